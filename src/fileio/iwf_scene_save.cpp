@@ -6,12 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include "app/editor_app.h"
 #include "fileio/editor_option_bits.h"
+#include "fileio/helper_threads.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
 #include "fileio/mesh_finisher.h"
@@ -497,27 +496,24 @@ void CZNIWFScene::WriteMeshChunks()
         }
     };
 
-    std::vector<std::thread> threads;
+    CZNHelperThreads *team = CZNHelperThreads::Acquire();
     auto stopHelpers = [&] {
         {
             std::lock_guard<std::mutex> hold(lock);
             stop = true;
         }
         changed.notify_all();
-        for (std::thread &t : threads)
-            t.join();
-        threads.clear();
+        if (team)
+            team->Wait();
+        team = nullptr;
     };
     // The helpers stop however this ends, before what they use goes.
     struct Stop {
         decltype(stopHelpers) &stop;
         ~Stop() { stop(); }
     } stopping{stopHelpers};
-    try {
-        for (unsigned h = 0; h < helpers; ++h)
-            threads.emplace_back(help, h);
-    } catch (const std::system_error &) {
-        // Each helper has its own share of the batches: without all of them, none are used.
+    // Each helper has its own share of the batches: without all of them, none are used.
+    if (!team || team->Run(helpers, help) < helpers) {
         stopHelpers();
         WriteMeshChunksHere();
         return;

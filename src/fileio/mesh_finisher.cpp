@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 #include <sched.h>
-#include <system_error>
 
 #include "scene/brush.h"
 #include "scene/face.h"
@@ -57,7 +56,7 @@ void CZNMeshFinisher::Add(ZNBRUSH *brush, const ZNMESHREADSTATE &state)
         m_Started = true;
         Start();
     }
-    if (m_Workers.empty()) {
+    if (!m_Workers) {
         // No thread could be started: finished here.
         if (!FinishAll(m_Gathered))
             m_Failed = true;
@@ -93,9 +92,10 @@ bool CZNMeshFinisher::Wait()
     m_Stop = true;
     lock.unlock();
     m_Changed.notify_all();
-    for (std::thread &worker : m_Workers)
-        worker.join();
-    m_Workers.clear();
+    if (m_Helpers)
+        m_Helpers->Wait();
+    m_Helpers = nullptr;
+    m_Workers = 0;
     m_Stop = false;
     m_Started = false;
     const bool failed = m_Failed;
@@ -116,12 +116,9 @@ void CZNMeshFinisher::Start()
     // The reading thread stays busy, so one processor is left to it.
     const unsigned cores = ProcessorCount();
     const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
-    try {
-        for (unsigned i = 0; i < workers; ++i)
-            m_Workers.emplace_back(&CZNMeshFinisher::Run, this);
-    } catch (const std::system_error &) {
-        // As many workers as could be started.
-    }
+    m_Helpers = CZNHelperThreads::Acquire();
+    if (m_Helpers)
+        m_Workers = m_Helpers->Run(workers, [this](unsigned) { Run(); });
 }
 
 void CZNMeshFinisher::Run()

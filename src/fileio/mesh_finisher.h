@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "fileio/helper_threads.h"
 #include "fileio/iwf_scene.h"
 
 class ZNBRUSH;
@@ -58,5 +58,6 @@ private:
     bool m_Failed = false;
     bool m_Stop = false;
     bool m_Started = false; // workers were asked for (there may be none)
-    std::vector<std::thread> m_Workers;
+    CZNHelperThreads *m_Helpers = nullptr; // the calling thread's, while workers run
+    unsigned m_Workers = 0;                // tasks running on them
 };
