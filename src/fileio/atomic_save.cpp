@@ -1,5 +1,6 @@
 #include "fileio/atomic_save.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,7 +62,7 @@ CZNAtomicSave::CZNAtomicSave(const char *path) : m_Target(SaveTarget(path))
     if (folder.empty())
         folder = ".";
     std::string pattern = (folder / ("." + m_Target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return;
     // The new file gets the old file's permissions, or those of a newly created file.
@@ -73,7 +74,7 @@ CZNAtomicSave::CZNAtomicSave(const char *path) : m_Target(SaveTarget(path))
         mode = 0666 & ~CurrentUmask();
     }
     ::fchmod(fd, mode);
-    ::close(fd);
+    m_Fd = fd;
     m_TempPath = pattern;
 }
 
@@ -82,8 +83,16 @@ CZNAtomicSave::~CZNAtomicSave()
     Discard();
 }
 
+void CZNAtomicSave::CloseDescriptor()
+{
+    if (m_Fd >= 0)
+        ::close(m_Fd);
+    m_Fd = -1;
+}
+
 void CZNAtomicSave::Discard()
 {
+    CloseDescriptor();
     if (!m_TempPath.empty())
         std::remove(m_TempPath.c_str());
     m_TempPath.clear();
@@ -91,7 +100,13 @@ void CZNAtomicSave::Discard()
 
 bool CZNAtomicSave::OpenStream(CZNFileStreamIO &stream)
 {
-    return IsReady() && stream.Open(m_TempPath.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
+    if (!IsReady())
+        return false;
+    if (m_Fd < 0)
+        return stream.Open(m_TempPath.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
+    const int fd = m_Fd;
+    m_Fd = -1;
+    return stream.OpenDescriptor(fd, m_TempPath.c_str());
 }
 
 bool CZNAtomicSave::Commit(CZNFileStreamIO &stream)
@@ -109,6 +124,7 @@ bool CZNAtomicSave::Commit(CZNFileStreamIO &stream)
 
 bool CZNAtomicSave::Commit()
 {
+    CloseDescriptor();
     if (m_TempPath.empty())
         return false;
     if (std::rename(m_TempPath.c_str(), m_Target.c_str()) != 0) {

@@ -35,8 +35,13 @@ public:
 
 private:
     void Discard();
+    void CloseDescriptor();
 
     std::filesystem::path m_Target;
     std::string m_TempPath;
     bool m_Writable = false;
+    // The temporary file, open from its making until a stream takes it: writing through it
+    // spares a reopening that would truncate the file, which makes some file systems write it
+    // out at once when it is closed.
+    int m_Fd = -1;
 };

@@ -98,6 +98,34 @@ bool CZNFileStreamIO::Open(const char *path, DWORD flags)
     return true;
 }
 
+bool CZNFileStreamIO::OpenDescriptor(int fd, const char *path)
+{
+    if (fd < 0 || !path || m_File) {
+        if (fd >= 0)
+            ::close(fd);
+        SetError(m_File ? ZNERR_ALREADY_OPEN : ZNERR_INVALID_ARGS, -1, m_Name);
+        return false;
+    }
+    char *name = strdup(path);
+    if (!name) {
+        ::close(fd);
+        SetError(ZNERR_OUT_OF_MEMORY, -1, path);
+        return false;
+    }
+    errno = 0;
+    std::FILE *file = ::fdopen(fd, "wb");
+    if (!file) {
+        SetError(ZNERR_OPEN_FAILED, errno, path);
+        ::close(fd);
+        std::free(name);
+        return false;
+    }
+    m_File = file;
+    m_Name = name;
+    ClearError();
+    return true;
+}
+
 void CZNFileStreamIO::Close()
 {
     if (!m_File)

@@ -31,6 +31,9 @@ public:
     const char *GetName() override;
 
     virtual bool Open(const char *path, DWORD flags);
+    // Writes from the start of a descriptor already open for writing, named path, without
+    // truncating it; the stream owns the descriptor from then on, and closes it even on failure.
+    bool OpenDescriptor(int fd, const char *path);
 
 private:
     void Fail(DWORD code, int32_t osError);

@@ -1,13 +1,16 @@
 // The byte streams: error codes and texts, the file stream's open modes and positions, the
-// memory stream's growth and bounds.
+// memory stream's growth and bounds, and the atomic save's temporary file.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fileio/atomic_save.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/memory_stream_io.h"
 #include "support/temp_dir.h"
@@ -365,3 +368,48 @@ TEST(MemoryStream, GrownRangesReadAsZeros)
 }
 
 } // namespace
+
+namespace
+{
+size_t OpenDescriptors()
+{
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+} // namespace
+
+// The temporary file is written through the descriptor that made it; whether a stream commits it,
+// a writer fills it by name, or nothing is written at all, no descriptor stays open and only a
+// committed file remains.
+TEST(AtomicSave, EveryEndingClosesTheTemporaryFile)
+{
+    ZnTempDir dir;
+    const std::string path = dir.File("scene.iwf");
+    const size_t before = OpenDescriptors();
+    {
+        CZNAtomicSave save(path.c_str());
+        CZNFileStreamIO stream;
+        ASSERT_TRUE(save.OpenStream(stream));
+        EXPECT_TRUE(stream.Write("streamed", 8));
+        EXPECT_TRUE(save.Commit(stream));
+    }
+    EXPECT_EQ(ZnReadFile(path), "streamed");
+    {
+        CZNAtomicSave save(path.c_str());
+        ASSERT_TRUE(save.IsReady());
+        CZNFileStreamIO byName(save.GetTempPath().c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
+        EXPECT_TRUE(byName.Write("named", 5));
+        byName.Close();
+        EXPECT_TRUE(save.Commit());
+    }
+    EXPECT_EQ(ZnReadFile(path), "named");
+    {
+        CZNAtomicSave save(path.c_str());
+        CZNFileStreamIO stream;
+        ASSERT_TRUE(save.OpenStream(stream));
+        EXPECT_TRUE(stream.Write("dropped", 7));
+    }
+    EXPECT_EQ(ZnReadFile(path), "named");
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+}
