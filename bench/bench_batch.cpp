@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/editor_app.h"
+#include "bench_scene.h"
 #include "fileio/batch_host.h"
 #include "fileio/batch_job.h"
 #include "fileio/file_stream_io.h"
@@ -29,14 +30,6 @@
 #include "platform/d3d9/offscreen_gl_context.h"
 #include "platform/os/recording_reporter.h"
 #include "platform/os/window.h"
-#include "render/direct3d.h"
-#include "render/image/image.h"
-#include "render/texture.h"
-#include "render/texture_manager.h"
-#include "scene/group.h"
-#include "scene/material.h"
-#include "scene/selection_entry.h"
-#include "support/shapes.h"
 
 namespace
 {
@@ -85,66 +78,18 @@ struct Inputs {
         root = pattern;
         fs::create_directories(root / "in");
         GetEditorApp()->SetReporter(&reporter);
-        CZN3D *wrapper = GetEditorApp()->Get3D();
-        std::vector<CZNTexture *> textures;
-        for (int i = 0; i < kTextures; ++i) {
-            CZNImage image;
-            image.AllocImageMem(16, 16, 24, false);
-            for (DWORD p = 0; p < 256; ++p) {
-                image.GetRedPlane()[p] = static_cast<BYTE>(i * 13 + p);
-                image.GetGreenPlane()[p] = static_cast<BYTE>(i * 7);
-                image.GetBluePlane()[p] = static_cast<BYTE>(p ^ i);
-            }
-            const std::string path = (root / ("texture" + std::to_string(i) + ".bmp")).string();
-            image.SaveBMP(path.c_str());
-            auto *texture = new CZNTexture(path.c_str(), nullptr);
-            GetEditorApp()->GetTextureManager()->AddTexture(texture);
-            textures.push_back(texture);
-        }
-        const DWORD firstMaterial = wrapper->GetMaterialList()->GetElementCount();
-        for (int i = 0; i < kMaterials; ++i) {
-            CZNMATERIAL *m = wrapper->GetMaterialRecord(static_cast<DWORD>(wrapper->AddMaterial()));
-            m->SetName(("Material " + std::to_string(i)).c_str());
-            D3DMATERIAL9 value{};
-            value.Diffuse = {i / 8.0f, 0.5f, 0.5f, 1.0f};
-            m->SetD3DMaterial(&value);
-        }
-        std::vector<ZNBRUSH *> brushes;
-        std::vector<CZNGROUP *> groups;
-        std::vector<ZNSELECTIONENTRY> entries;
-        for (int i = 0; i < kBrushes; ++i) {
-            auto *b = new ZNBRUSH;
-            const D3DXVECTOR3 lo(static_cast<float>(i % 25) * 3, 0, static_cast<float>(i / 25) * 3);
-            ZnBuildMixedShape(*b, i, lo);
-            for (DWORD f = 0; f < b->GetFaceCount(); ++f) {
-                b->GetFace(f)->SetTexture(textures[(i + f) % kTextures]);
-                b->GetFace(f)->SetMaterial(static_cast<LONG>(firstMaterial + (i + f) % kMaterials));
-            }
-            if (i % 50 == 0)
-                groups.push_back(new CZNGROUP);
-            if (i % 50 < 5)
-                groups.back()->AddChild(b);
-            brushes.push_back(b);
-            ZNSELECTIONENTRY e{};
-            e.Type = ZNSELECT_BRUSH;
-            e.Object = reinterpret_cast<uintptr_t>(b);
-            entries.push_back(e);
-        }
+        ZnBenchScene scene;
+        scene.Build(root.string(), kTextures, kMaterials, kBrushes, 25);
         for (int s = 0; s < kScenes; ++s) {
             const std::string path = (root / "in" / ("scene" + std::to_string(s) + ".iwf")).string();
             CZNFileStreamIO out(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
             CZNIWFScene writer;
-            writer.SaveObjects(out, entries, IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, nullptr);
+            writer.SaveObjects(out, scene.entries, IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, nullptr);
             writer.FreeLists();
             out.Close();
             files.push_back(path);
         }
-        for (CZNGROUP *g : groups)
-            g->Clear();
-        for (ZNBRUSH *b : brushes)
-            delete b;
-        for (CZNGROUP *g : groups)
-            delete g;
+        scene.Free();
         const fs::path data(ZN_TEST_DATA_DIR);
         const std::pair<const char *, const char *> samples[] = {{"3ds/test1.3ds", ".3ds"},
                                                                  {"3ds/cube_with_diffuse_texture.3DS", ".3ds"},

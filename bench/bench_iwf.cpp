@@ -15,18 +15,11 @@
 #include <vector>
 
 #include "app/editor_app.h"
+#include "bench_scene.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
 #include "platform/os/recording_reporter.h"
-#include "render/direct3d.h"
-#include "render/image/image.h"
-#include "render/texture.h"
-#include "render/texture_manager.h"
-#include "scene/group.h"
-#include "scene/material.h"
-#include "scene/selection_entry.h"
-#include "support/shapes.h"
 
 namespace
 {
@@ -34,14 +27,11 @@ namespace
 constexpr int kBrushes = 10000;
 constexpr int kMaterials = 20;
 constexpr int kTextures = 20;
-constexpr int kGroupEvery = 50; // one group of five brushes in every fifty
 constexpr DWORD kBlock = 64 * 1024;
 
 struct Scene {
     std::string folder;
-    std::vector<ZNBRUSH *> brushes;
-    std::vector<CZNGROUP *> groups;
-    std::vector<ZNSELECTIONENTRY> entries;
+    ZnBenchScene objects;
     CZNRecordingReporter reporter;
 
     Scene()
@@ -51,49 +41,7 @@ struct Scene {
             return;
         folder = pattern + "/";
         GetEditorApp()->SetReporter(&reporter);
-        CZN3D *wrapper = GetEditorApp()->Get3D();
-        std::vector<CZNTexture *> textures;
-        for (int i = 0; i < kTextures; ++i) {
-            CZNImage image;
-            image.AllocImageMem(16, 16, 24, false);
-            for (DWORD p = 0; p < 256; ++p) {
-                image.GetRedPlane()[p] = static_cast<BYTE>(i * 13 + p);
-                image.GetGreenPlane()[p] = static_cast<BYTE>(i * 7);
-                image.GetBluePlane()[p] = static_cast<BYTE>(p ^ i);
-            }
-            std::string path = folder + "texture" + std::to_string(i) + ".bmp";
-            image.SaveBMP(path.c_str());
-            auto *texture = new CZNTexture(path.c_str(), nullptr);
-            GetEditorApp()->GetTextureManager()->AddTexture(texture);
-            textures.push_back(texture);
-        }
-        for (int i = 0; i < kMaterials; ++i) {
-            int index = wrapper->AddMaterial();
-            CZNMATERIAL *m = wrapper->GetMaterialRecord(static_cast<DWORD>(index));
-            m->SetName(("Material " + std::to_string(i)).c_str());
-            D3DMATERIAL9 value{};
-            value.Diffuse = {i / 20.0f, 0.5f, 0.5f, 1.0f};
-            value.Power = static_cast<float>(i);
-            m->SetD3DMaterial(&value);
-        }
-        for (int i = 0; i < kBrushes; ++i) {
-            auto *b = new ZNBRUSH;
-            const D3DXVECTOR3 lo(static_cast<float>(i % 100) * 3, 0, static_cast<float>(i / 100) * 3);
-            ZnBuildMixedShape(*b, i, lo);
-            for (DWORD f = 0; f < b->GetFaceCount(); ++f) {
-                b->GetFace(f)->SetTexture(textures[(i + f) % kTextures]);
-                b->GetFace(f)->SetMaterial(static_cast<LONG>((i + f) % kMaterials));
-            }
-            if (i % kGroupEvery == 0)
-                groups.push_back(new CZNGROUP);
-            if (i % kGroupEvery < 5)
-                groups.back()->AddChild(b);
-            brushes.push_back(b);
-            ZNSELECTIONENTRY e;
-            e.Type = ZNSELECT_BRUSH;
-            e.Object = reinterpret_cast<uintptr_t>(b);
-            entries.push_back(e);
-        }
+        objects.Build(pattern, kTextures, kMaterials, kBrushes, 100);
     }
     ~Scene()
     {
@@ -124,13 +72,13 @@ int64_t SaveAndLoad(CZNStreamIO &out, const std::function<CZNStreamIO &()> &reop
     Scene &scene = TheScene();
     {
         CZNIWFScene writer;
-        writer.SaveObjects(out, scene.entries, IWFSAVE_ALL, nullptr);
+        writer.SaveObjects(out, scene.objects.entries, IWFSAVE_ALL, nullptr);
     }
     int64_t length = out.GetLength();
     CZNStreamIO &in = reopen();
     auto reader = std::make_unique<CZNIWFScene>();
     reader->Load(in, false);
-    if (reader->m_Brushes.size() != scene.brushes.size() || !scene.reporter.Entries().empty() ||
+    if (reader->m_Brushes.size() != scene.objects.brushes.size() || !scene.reporter.Entries().empty() ||
         !scene.reporter.MissingResources().empty()) {
         if (state)
             state->SkipWithError("the scene did not load back as saved");

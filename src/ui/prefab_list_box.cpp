@@ -14,6 +14,7 @@
 #include "platform/os/reporter.h"
 #include "render/image/image.h"
 #include "ui/owner_draw_delegate.h"
+#include "ui/sorted_row.h"
 
 namespace
 {
@@ -65,19 +66,11 @@ int CZNPrefabListBox::AddPrefab(CZNPrefab *prefab)
     if (!prefab)
         return -1;
     const QString name = PrefabText(prefab);
-    // After every row that sorts before or equal to the name: equal names keep their order.
-    int low = 0, high = count();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (item(middle)->text().compare(name, Qt::CaseInsensitive) <= 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
+    const int position = ZnSortedRow(count(), name, [this](int row) { return item(row)->text(); });
     auto *row = new QListWidgetItem(name);
     row->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(prefab)));
-    insertItem(low, row);
-    return low;
+    insertItem(position, row);
+    return position;
 }
 
 CZNPrefab *CZNPrefabListBox::GetPrefab(int row) const

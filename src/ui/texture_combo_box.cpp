@@ -9,6 +9,7 @@
 #include "render/texture.h"
 #include "render/texture_manager.h"
 #include "ui/owner_draw_delegate.h"
+#include "ui/sorted_row.h"
 
 namespace
 {
@@ -34,17 +35,9 @@ int CZNTextureComboBox::AddTexture(CZNTexture *texture)
     if (!texture)
         return -1;
     const QString name = TextureName(texture);
-    // After every row that sorts before or equal to the name: equal names keep their order.
-    int low = 0, high = count();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (itemText(middle).compare(name, Qt::CaseInsensitive) <= 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    insertItem(low, name, QVariant::fromValue(reinterpret_cast<quintptr>(texture)));
-    return low;
+    const int position = ZnSortedRow(count(), name, [this](int row) { return itemText(row); });
+    insertItem(position, name, QVariant::fromValue(reinterpret_cast<quintptr>(texture)));
+    return position;
 }
 
 CZNTexture *CZNTextureComboBox::GetTexture(int row) const

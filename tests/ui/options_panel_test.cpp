@@ -10,15 +10,11 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <filesystem>
 
-#include "app/primitive_plugin_manager.h"
 #include "editor/undo_record.h"
 #include "platform/os/command_ids.h"
-#include "support/temp_dir.h"
 #include "ui/num_spin_ctrl.h"
 #include "ui/options_panel_fixture.h"
-#include "ui/qt_app_shell.h"
 
 namespace
 {
@@ -224,74 +220,6 @@ TEST_F(OptionsPanelTest, PlacementCommandsShowTheirPagesAndSelectReturnsToTheSav
     Activate(CZNOptionsSheet::PAGE_FACES);
     frame->RunCommand(ZNCMD_PLACE_SELECT);
     EXPECT_EQ(Sheet()->GetActiveIndex(), CZNOptionsSheet::PAGE_FACES);
-}
-
-// The editor as start-up leaves it: the Qt shell owns the document and the window, and the Cube
-// plug-in from a program folder of the test's own is the active primitive.
-class PlacementShellTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
-        ZnWidgetApp();
-        app = GetEditorApp();
-        savedDirectory = app->GetProgramDirectory();
-        savedOptions = app->Options();
-        app->SetDefaultOptions();
-        app->Options().m_SnapToGrid = 0;
-        const std::filesystem::path program = dir.Path() / "program";
-        std::filesystem::create_directories(program / "Plugins" / "Primitives");
-        std::filesystem::create_directories(program / "Debug Logs");
-        std::filesystem::copy_file(std::filesystem::path(ZN_SHIPPED_PLUGIN_DIR) / "Primitives" / "cube.so",
-                                   program / "Plugins" / "Primitives" / "cube.so");
-        app->SetProgramDirectory(program.string() + "/");
-        ASSERT_EQ(app->GetPrimitivePluginManager()->LoadPlugins(
-                      nullptr, (program / "Plugins" / "Primitives").string().append("/").c_str(), "*.so"),
-                  1);
-        shell = std::make_unique<CZNQtAppShell>(nullptr);
-        ASSERT_TRUE(shell->CreateMainFrame());
-        app->SetShell(shell.get());
-        frame = shell->GetMainFrame();
-        frame->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        app->SetShell(nullptr);
-        shell.reset();
-        app->GetPrimitivePluginManager()->UnloadPlugins();
-        app->SetPlacementMode(ZNPLACE_SELECT);
-        app->Options() = savedOptions;
-        app->SetProgramDirectory(savedDirectory);
-    }
-
-    ZnTempDir dir;
-    CZNEDITORApp *app = nullptr;
-    std::unique_ptr<CZNQtAppShell> shell;
-    CZNMainFrame *frame = nullptr;
-    std::string savedDirectory;
-    ZNAPPOPTIONS savedOptions{};
-};
-
-TEST_F(PlacementShellTest, ACubePlacedInTheTopViewReturnsToTheScenePageWhichListsIt)
-{
-    CZNOptionsSheet *sheet = frame->GetOptionsBar()->GetSheet();
-    sheet->SetActivePage(CZNOptionsSheet::PAGE_SCENE);
-    frame->RunCommand(ZNCMD_PLACE_PRIMITIVE);
-    ASSERT_EQ(sheet->GetActiveIndex(), CZNOptionsSheet::PAGE_PRIMITIVES);
-
-    QWidget *top = frame->GetSplitter()->GetPane(0, 0);
-    QTest::mouseClick(top, Qt::LeftButton, {}, top->rect().center());
-    QCoreApplication::processEvents();
-    ASSERT_NE(app->GetDocument()->GetBrushList(), nullptr);
-    EXPECT_EQ(app->GetPlacementMode(), ZNPLACE_SELECT);
-    EXPECT_TRUE(frame->GetAction(ZNCMD_PLACE_SELECT)->isChecked());
-    EXPECT_EQ(sheet->GetActiveIndex(), CZNOptionsSheet::PAGE_SCENE);
-    QTreeWidget *tree = sheet->GetScenePage()->GetTree();
-    ASSERT_EQ(tree->topLevelItemCount(), 1);
-    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
-    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("Cube01"));
 }
 
 TEST(NumSpinCtrlTest, TypedTextStaysUntilAnArrowAppliesTheRule)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "ui/main_frame.h"
 #include "ui/options_bar.h"
 #include "ui/options_sheet.h"
+#include "ui/scene_page.h"
 #include "ui/qt_app_shell.h"
 #include "ui/splitter_wnd.h"
 
@@ -126,6 +128,23 @@ protected:
     BYTE savedFaceFlag = 1;
     BYTE savedAutoRebuild = 0;
 };
+
+TEST_F(PlacementCommandTest, ACubePlacedInTheTopViewReturnsToTheScenePageWhichListsIt)
+{
+    Sheet()->SetActivePage(CZNOptionsSheet::PAGE_SCENE);
+    frame->RunCommand(ZNCMD_PLACE_PRIMITIVE);
+    ASSERT_EQ(Sheet()->GetActiveIndex(), CZNOptionsSheet::PAGE_PRIMITIVES);
+
+    ClickTopPane();
+    ASSERT_NE(Document()->GetBrushList(), nullptr);
+    EXPECT_EQ(app->GetPlacementMode(), ZNPLACE_SELECT);
+    EXPECT_TRUE(frame->GetAction(ZNCMD_PLACE_SELECT)->isChecked());
+    EXPECT_EQ(Sheet()->GetActiveIndex(), CZNOptionsSheet::PAGE_SCENE);
+    QTreeWidget *tree = Sheet()->GetScenePage()->GetTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("Cube01"));
+}
 
 TEST_F(PlacementCommandTest, PrimitiveThenEntityThenSelectReturnsToTheFacesPage)
 {
