@@ -1,10 +1,15 @@
 // Loads an arbitrary byte image as an IWF scene: silent and not (the reporter answers with its
-// default buttons), and as a thumbnail, which is then drawn; every load is followed by
-// Clear(0x7FFF). A hostile image may only end in a thrown code, and no material of the shared
-// list may be freed. Entity chunks reach the shipped entity plug-ins and the test-built ones that
+// default buttons), silent again with zeros after it that make it large enough for its meshes to
+// be read on helper threads (an image that loads must load to the same brushes), and as a
+// thumbnail, which is then drawn; every load is followed by Clear(0x7FFF). A hostile image may
+// only end in a thrown code, and no material of the shared list may be freed. Entity chunks reach the shipped entity plug-ins and the test-built ones that
 // save their own form or use the string layout.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "app/editor_app.h"
 #include "app/entity_plugin_manager.h"
@@ -16,6 +21,8 @@
 #include "render/direct3d.h"
 #include "render/image/draw_paletted_image.h"
 #include "render/image/image.h"
+#include "scene/brush.h"
+#include "scene/face.h"
 
 namespace
 {
@@ -43,6 +50,38 @@ struct Canvas {
     CZNBitmap *old = nullptr;
 };
 
+constexpr size_t kLarge = 64 * 1024;
+
+// A silent load of the image and what it read: for each brush its faces, their vertices, texture
+// and material, and the vertices' fields; false when the load fails.
+bool Summary(void *bytes, size_t size, std::vector<uint64_t> &out)
+{
+    CZNMemoryStreamIO stream(bytes, static_cast<DWORD>(size), ZNSTREAM_READ, false);
+    CZNIWFScene scene;
+    bool loaded = true;
+    try {
+        scene.Load(stream, true);
+    } catch (LONG) {
+        loaded = false;
+    }
+    for (const ZNBRUSH *brush : scene.m_Brushes) {
+        out.push_back(brush->GetFaceCount());
+        for (DWORD f = 0; f < brush->GetFaceCount(); ++f) {
+            const ZNFACE *face = brush->m_Faces[f];
+            out.push_back(static_cast<uint64_t>(face->GetVertexCount()));
+            out.push_back(reinterpret_cast<uintptr_t>(face->GetTexture()));
+            out.push_back(static_cast<uint64_t>(face->GetMaterial()));
+            for (short v = 0; v < face->GetVertexCount(); ++v) {
+                uint32_t words[sizeof(ZNVERTEX) / 4];
+                std::memcpy(words, &face->m_Vertices[v], sizeof words);
+                out.insert(out.end(), std::begin(words), std::end(words));
+            }
+        }
+    }
+    scene.Clear(IWFSAVE_ALL);
+    return loaded;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -65,6 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } catch (LONG) {
         }
         scene.Clear(IWFSAVE_ALL);
+    }
+    // Large images have their meshes read on helper threads. Zeros after the image make it large
+    // and change nothing for an image that loads: it must load to the same brushes.
+    if (size < kLarge) {
+        std::vector<uint8_t> padded(data, data + size);
+        padded.resize(kLarge, 0);
+        std::vector<uint64_t> plain, large;
+        const bool loads = Summary(block, size, plain);
+        const bool loadsLarge = Summary(padded.data(), padded.size(), large);
+        if (loads && (!loadsLarge || plain != large))
+            std::abort();
     }
     {
         CZNMemoryStreamIO stream(block, static_cast<DWORD>(size), ZNSTREAM_READ, false);

@@ -1,5 +1,7 @@
 #include "fileio/helper_threads.h"
 
+#include "fileio/spin_wait.h"
+
 #include <algorithm>
 #include <memory>
 #include <system_error>
@@ -52,7 +54,7 @@ unsigned CZNHelperThreads::Run(unsigned count, std::function<void(unsigned)> tas
 void CZNHelperThreads::Wait()
 {
     std::unique_lock<std::mutex> lock(m_Lock);
-    m_Changed.wait(lock, [&] { return m_Running == 0; });
+    ZnWaitSpinning(lock, m_Changed, [&] { return m_Running == 0; });
     m_Task = nullptr;
     m_Count = 0;
     m_InUse = false;
@@ -63,7 +65,7 @@ void CZNHelperThreads::Serve(unsigned index, unsigned long seen)
     // seen is the round before the first this helper may take: only the owner changes m_Round.
     std::unique_lock<std::mutex> lock(m_Lock);
     for (;;) {
-        m_Changed.wait(lock, [&] { return m_Stop || m_Round != seen; });
+        ZnWaitSpinning(lock, m_Changed, [&] { return m_Stop || m_Round != seen; });
         if (m_Stop)
             return;
         seen = m_Round;

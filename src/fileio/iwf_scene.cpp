@@ -1,16 +1,23 @@
 #include "fileio/iwf_scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 
+#include "app/editor_app.h"
+#include "fileio/face_reference_tally.h"
+#include "fileio/helper_threads.h"
+#include "fileio/iwf_mesh_reader.h"
 #include "fileio/iwf_stage_stream.h"
 #include "fileio/iwf_window_stream.h"
 #include "fileio/memory_stream_io.h"
 #include "fileio/mesh_finisher.h"
 #include "fileio/stream_io.h"
 #include "render/image/image.h"
+#include "render/texture.h"
 #include "scene/brush.h"
 #include "scene/entity.h"
 #include "scene/face.h"
@@ -23,6 +30,17 @@ namespace
 {
 
 constexpr WORD kContainerChunk = 0x02;
+// Memory images from this size on have their meshes' children read on helper threads; smaller
+// ones (undo records, pastes, prefabs) are read as they are walked.
+constexpr int64_t kDeferFrom = 64 * 1024;
+
+// Generations of texture and material records, unique over the process, so that a helper's
+// copies never pass for those of another load.
+unsigned NextGeneration()
+{
+    static std::atomic<unsigned> next{0};
+    return ++next;
+}
 // Thrown inside a thumbnail-only walk once the picture is decoded, to end the walk early.
 constexpr LONG kThumbnailDone = 0;
 
@@ -125,7 +143,9 @@ void CZNIWFScene::Clear(DWORD flags)
         m_Groups.clear();
     }
     if (flags & IWFSAVE_BRUSHES) {
-        DeleteListedBrushes();
+        if (!DeleteBrushesOnHelpers())
+            DeleteListedBrushes();
+        m_BrushReaders.clear();
     }
     if (flags & IWFSAVE_OVERLAYS) {
         for (CZNOverlay *overlay : m_Overlays) {
@@ -162,6 +182,17 @@ void CZNIWFScene::Load(CZNStreamIO &stream, bool silent)
     m_Silent = silent;
     m_Thumbnail = nullptr;
     m_EditorOptionsPresent = false;
+    // The meshes handed to helpers are forgotten only after the finisher is done with them.
+    struct Deferral {
+        CZNIWFScene &scene;
+        ~Deferral()
+        {
+            scene.NoteBrushReaders();
+            scene.m_Deferring = false;
+            scene.m_Deferred.clear();
+            scene.m_Settled = 0;
+        }
+    } deferral{*this};
     // The brushes read are finished alongside the reading; every one is finished before this
     // returns or throws.
     CZNMeshFinisher finisher;
@@ -176,6 +207,8 @@ void CZNIWFScene::Load(CZNStreamIO &stream, bool silent)
     } inPlace{m_InPlace};
     if (auto *memory = dynamic_cast<CZNMemoryStreamIO *>(&stream); memory || !stream.IsOpen()) {
         m_InPlace = memory;
+        m_Deferring = memory && memory->GetLength() >= kDeferFrom;
+        m_Generation = NextGeneration();
         Open(stream, IWF_MODE_READ);
         SetAuthorId(IWF_AUTHOR_ID, IWF_AUTHOR_ID_LENGTH);
         ReadAll(finisher);
@@ -215,18 +248,117 @@ void CZNIWFScene::Load(CZNStreamIO &stream, bool silent)
 
 void CZNIWFScene::ReadAll(CZNMeshFinisher &finisher)
 {
+    // A mesh handed over lies before anything the walk failed on, so its failure comes first.
     try {
         ReadFile(nullptr);
     } catch (const std::bad_alloc &) {
         finisher.Wait();
+        ThrowFirstDeferredFailure();
         Throw(ZNERR_OUT_OF_MEMORY);
     } catch (...) {
         finisher.Wait();
+        ThrowFirstDeferredFailure();
         throw;
     }
-    if (!finisher.Wait())
+    if (!finisher.Wait()) {
+        ThrowFirstDeferredFailure();
         Throw(ZNERR_OUT_OF_MEMORY);
+    }
+    SettleDeferred();
     DropEmptyGroups();
+}
+
+void CZNIWFScene::NoteBrushReaders()
+{
+    m_BrushReaders.clear();
+    if (m_Deferred.empty())
+        return;
+    m_BrushReaders.assign(m_Brushes.size(), 0);
+    // Both lists are in file order, the meshes handed over a part of the brushes.
+    size_t next = 0;
+    for (size_t i = 0; i < m_Brushes.size() && next < m_Deferred.size(); ++i)
+        if (m_Brushes[i] == m_Deferred[next]->Brush)
+            m_BrushReaders[i] = m_Deferred[next++]->Reader;
+}
+
+bool CZNIWFScene::DeleteBrushesOnHelpers()
+{
+    if (m_BrushReaders.size() != m_Brushes.size())
+        return false;
+    unsigned readers = 0;
+    for (size_t i = 0; i < m_Brushes.size(); ++i) {
+        // A member of a kept group is taken out of it first, which only one thread may do.
+        if (m_Brushes[i] && m_Brushes[i]->GetParent())
+            return false;
+        readers = std::max<unsigned>(readers, m_BrushReaders[i]);
+    }
+    if (!readers)
+        return false;
+    CZNHelperThreads *helpers = CZNHelperThreads::Acquire();
+    if (!helpers)
+        return false;
+    // The faces and shared-face lists a thread made go back on that thread; the brushes
+    // themselves were made by the walk on this one.
+    auto releaseReadBy = [this](unsigned reader) noexcept {
+        // The faces' references are handed back in one count per record, not one per face.
+        CZNFaceReferenceTally references;
+        for (size_t i = 0; i < m_Brushes.size(); ++i) {
+            ZNBRUSH *brush = m_Brushes[i];
+            if (!brush || m_BrushReaders[i] != reader)
+                continue;
+            for (DWORD f = 0; f < brush->GetFaceCount(); ++f) {
+                ZNFACE *face = brush->GetFace(f);
+                references.SetTexture(*face, nullptr);
+                references.SetMaterial(*face, -1);
+            }
+            brush->ReleaseFaces();
+            brush->m_SharedFaceInfo.Reset();
+        }
+    };
+    const unsigned started = helpers->Run(readers, [&](unsigned index) { releaseReadBy(index + 1); });
+    releaseReadBy(0);
+    for (unsigned reader = started + 1; reader <= readers; ++reader)
+        releaseReadBy(reader);
+    helpers->Wait();
+    SyncRecordTextures();
+    for (ZNBRUSH *brush : m_Brushes)
+        delete brush;
+    m_Brushes.clear();
+    m_BrushReaders.clear();
+    return true;
+}
+
+void CZNIWFScene::ThrowFirstDeferredFailure()
+{
+    for (size_t i = m_Settled; i < m_Deferred.size(); ++i)
+        if (m_Deferred[i]->Failed)
+            std::rethrow_exception(m_Deferred[i]->Failure);
+}
+
+void CZNIWFScene::SettleDeferred()
+{
+    if (m_Settled == m_Deferred.size())
+        return;
+    const bool finished = m_Finisher ? m_Finisher->Wait() : true;
+    ThrowFirstDeferredFailure();
+    if (!finished)
+        Throw(ZNERR_OUT_OF_MEMORY);
+    for (size_t i = m_Settled; i < m_Deferred.size(); ++i)
+        if (!m_Deferred[i]->State.TexCoordsPresent)
+            CZNMeshFinisher::Finish(m_Deferred[i]->Brush, m_Deferred[i]->State);
+    m_Settled = m_Deferred.size();
+    SyncRecordTextures();
+    // What the walk reads next may change the records.
+    m_Generation = NextGeneration();
+}
+
+void CZNIWFScene::SyncRecordTextures()
+{
+    if (!GetEditorApp()->IsUIThread())
+        return;
+    for (const ZNTEXTUREREF &ref : m_TextureRefs)
+        if (ref.Texture)
+            ref.Texture->SyncDeviceTexture();
 }
 
 void CZNIWFScene::DropEmptyGroups()
@@ -281,6 +413,10 @@ void CZNIWFScene::ProcessChunk(IWFCHUNK *chunk, void *data)
         return;
     }
 
+    // Meshes, groups and containers only list their objects in file order; anything else waits
+    // until the meshes handed over before it have been read.
+    if (chunk->ChunkId != CHUNK_MESH && chunk->ChunkId != CHUNK_GROUP && chunk->ChunkId != kContainerChunk)
+        SettleDeferred();
     switch (chunk->ChunkId) {
     case kContainerChunk:
         ReadChunks(data);

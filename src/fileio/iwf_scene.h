@@ -98,9 +98,13 @@ struct IWFPARENTCONTEXT {
 };
 
 class CZNMeshFinisher;
+class CZNIWFMeshReader;
+struct ZNDEFERREDMESH;
 
 class ZN_API CZNIWFScene : public CZNIWFFile
 {
+    friend class CZNIWFMeshReader;
+
 public:
     CZNIWFScene();
     ~CZNIWFScene() override;
@@ -213,6 +217,13 @@ protected:
     CZNMemoryStreamIO *m_InPlace; // the image a Load walks, whose bodies are read in place
     CZNStreamIO *m_Window;        // the window over another stream a Load walks, read in place too
     CZNMeshFinisher *m_Finisher;  // finishes the brushes a Load reads, or null (finished as read)
+    // A large memory image has the children of its meshes read on the finisher's helpers: the
+    // meshes handed over, in file order, and how many of them are settled.
+    bool m_Deferring = false;
+    std::vector<std::unique_ptr<ZNDEFERREDMESH>> m_Deferred;
+    size_t m_Settled = 0;
+    unsigned m_Generation = 0;        // of the texture and material records the meshes resolve against
+    std::vector<BYTE> m_BrushReaders; // per listed brush, the finisher's number of its reader
 
 private:
     // The walk of a Load over the opened stream; every brush read is finished when it returns
@@ -220,6 +231,23 @@ private:
     void ReadAll(CZNMeshFinisher &finisher);
     // Deletes the listed groups whose trees hold no object.
     void DropEmptyGroups();
+    // Hands the children of the open mesh chunk to the finisher when a helper may read them;
+    // false when the walk reads them here.
+    bool DeferMeshChildren(ZNBRUSH *brush, const D3DXMATRIX *matrix);
+    // Waits for the meshes handed over so far and throws the first failure among them in file
+    // order; brushes whose texture coordinates must be worked out are finished here. Anything
+    // after them in the file is read only once they have been read well.
+    void SettleDeferred();
+    void ThrowFirstDeferredFailure();
+    // Notes which thread read each listed brush (m_BrushReaders) from the meshes handed over.
+    void NoteBrushReaders();
+    // Deletes the listed brushes, those read on helper threads by the same helpers again, so
+    // that each thread gives back its own memory; false (nothing deleted) when the brushes were
+    // not read so or one is still in a group.
+    bool DeleteBrushesOnHelpers();
+    // On the UI thread: the device textures of the texture records follow their counts, which
+    // helpers changed without building or freeing any.
+    void SyncRecordTextures();
     // Opens for writing on a stage that hands finished top-level chunks to the stream; EndSave
     // hands on the rest and flushes the stream.
     void BeginSave(CZNStreamIO &stream);

@@ -14,6 +14,7 @@
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
 #include "fileio/mesh_finisher.h"
+#include "fileio/spin_wait.h"
 #include "platform/cpu/prefetch.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
@@ -454,7 +455,7 @@ void CZNIWFScene::WriteMeshChunks()
         for (size_t b = first; b < batches; b += helpers) {
             {
                 std::unique_lock<std::mutex> hold(lock);
-                changed.wait(hold, [&] { return stop || b < taken + kBatchesAhead * helpers; });
+                ZnWaitSpinning(hold, changed, [&] { return stop || b < taken + kBatchesAhead * helpers; });
                 if (stop)
                     return;
             }
@@ -523,7 +524,7 @@ void CZNIWFScene::WriteMeshChunks()
         MeshBatch result;
         {
             std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return results[b].Done; });
+            ZnWaitSpinning(hold, changed, [&] { return results[b].Done; });
             result = std::move(results[b]);
             taken = b + 1;
         }

@@ -4,6 +4,9 @@
 #include <new>
 #include <sched.h>
 
+#include "fileio/iwf_mesh_reader.h"
+#include "fileio/spin_wait.h"
+
 #include "scene/brush.h"
 #include "scene/face.h"
 
@@ -49,7 +52,18 @@ void CZNMeshFinisher::Add(ZNBRUSH *brush, const ZNMESHREADSTATE &state)
         Finish(brush, state);
         return;
     }
-    m_Gathered.push_back({brush, state});
+    m_Gathered.push_back({brush, state, nullptr, nullptr});
+    Dispatch();
+}
+
+void CZNMeshFinisher::AddDeferred(const CZNIWFScene &source, ZNDEFERREDMESH *mesh)
+{
+    m_Gathered.push_back({mesh->Brush, ZNMESHREADSTATE(), mesh, &source});
+    Dispatch();
+}
+
+void CZNMeshFinisher::Dispatch()
+{
     if (m_Gathered.size() < kBatch)
         return;
     if (!m_Started) {
@@ -58,7 +72,8 @@ void CZNMeshFinisher::Add(ZNBRUSH *brush, const ZNMESHREADSTATE &state)
     }
     if (!m_Workers) {
         // No thread could be started: finished here.
-        if (!FinishAll(m_Gathered))
+        std::unique_ptr<CZNIWFMeshReader> reader;
+        if (!FinishAll(m_Gathered, reader, 0))
             m_Failed = true;
         m_Gathered.clear();
         return;
@@ -77,14 +92,15 @@ bool CZNMeshFinisher::Wait()
 {
     // What is gathered is finished here, and so are the batches still queued, alongside the
     // workers, so that workers running behind do not leave a long wait.
-    bool finished = FinishAll(m_Gathered);
+    std::unique_ptr<CZNIWFMeshReader> reader;
+    bool finished = FinishAll(m_Gathered, reader, 0);
     m_Gathered.clear();
     std::unique_lock<std::mutex> lock(m_Lock);
     while (!m_Queue.empty()) {
         Batch batch = std::move(m_Queue.front());
         m_Queue.pop_front();
         lock.unlock();
-        finished = FinishAll(batch) && finished;
+        finished = FinishAll(batch, reader, 0) && finished;
         lock.lock();
     }
     if (!finished)
@@ -118,31 +134,42 @@ void CZNMeshFinisher::Start()
     const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
     m_Helpers = CZNHelperThreads::Acquire();
     if (m_Helpers)
-        m_Workers = m_Helpers->Run(workers, [this](unsigned) { Run(); });
+        m_Workers = m_Helpers->Run(workers, [this](unsigned index) { Run(index + 1); });
 }
 
-void CZNMeshFinisher::Run()
+void CZNMeshFinisher::Run(unsigned thread)
 {
+    std::unique_ptr<CZNIWFMeshReader> reader;
     std::unique_lock<std::mutex> lock(m_Lock);
     for (;;) {
-        m_Changed.wait(lock, [&] { return m_Stop || !m_Queue.empty(); });
+        ZnWaitSpinning(lock, m_Changed, [&] { return m_Stop || !m_Queue.empty(); });
         if (m_Queue.empty())
             return;
         Batch batch = std::move(m_Queue.front());
         m_Queue.pop_front();
         lock.unlock();
-        const bool finished = FinishAll(batch);
+        const bool finished = FinishAll(batch, reader, thread);
         lock.lock();
         if (!finished)
             m_Failed = true;
     }
 }
 
-bool CZNMeshFinisher::FinishAll(const Batch &batch) noexcept
+bool CZNMeshFinisher::FinishAll(const Batch &batch, std::unique_ptr<CZNIWFMeshReader> &reader, unsigned thread) noexcept
 {
     try {
-        for (const Entry &entry : batch)
-            Finish(entry.Brush, entry.State);
+        for (const Entry &entry : batch) {
+            if (!entry.Deferred) {
+                Finish(entry.Brush, entry.State);
+                continue;
+            }
+            if (!reader)
+                reader = std::make_unique<CZNIWFMeshReader>();
+            entry.Deferred->Reader = static_cast<BYTE>(thread);
+            reader->Read(*entry.Source, *entry.Deferred);
+            if (!entry.Deferred->Failed && entry.Deferred->State.TexCoordsPresent)
+                Finish(entry.Brush, entry.Deferred->State);
+        }
     } catch (const std::bad_alloc &) {
         return false;
     }

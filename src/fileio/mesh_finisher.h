@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "fileio/iwf_scene.h"
 
 class ZNBRUSH;
+class CZNIWFMeshReader;
+struct ZNDEFERREDMESH;
 
 class CZNMeshFinisher
 {
@@ -30,6 +33,10 @@ public:
 
     // Finishes a brush read with the given state, here or on a worker.
     void Add(ZNBRUSH *brush, const ZNMESHREADSTATE &state);
+    // Reads the children of a mesh out of the image source is loading, then finishes its brush
+    // (unless its texture coordinates must be worked out on the loading thread, which is left to
+    // the caller), here or on a worker. A failed read is kept in the record.
+    void AddDeferred(const CZNIWFScene &source, ZNDEFERREDMESH *mesh);
     // Finishes what is gathered and waits until every brush is finished; false when a worker
     // ran out of memory (its brush is then finished only in part, as a failed load leaves it).
     bool Wait();
@@ -43,13 +50,19 @@ private:
     struct Entry {
         ZNBRUSH *Brush;
         ZNMESHREADSTATE State;
+        ZNDEFERREDMESH *Deferred; // children still to be read, or null
+        const CZNIWFScene *Source;
     };
     using Batch = std::vector<Entry>;
 
     void Start();
-    void Run();
-    // Finishes a batch; false when memory ran out.
-    static bool FinishAll(const Batch &batch) noexcept;
+    // A worker's loop; thread numbers it (1 on), the calling thread being 0.
+    void Run(unsigned thread);
+    // Hands the gathered entries on once a batch is full.
+    void Dispatch();
+    // Finishes a batch, reading deferred children with reader; false when memory ran out.
+    // The reader is made at the first deferred entry; thread numbers the thread that runs it.
+    static bool FinishAll(const Batch &batch, std::unique_ptr<CZNIWFMeshReader> &reader, unsigned thread) noexcept;
 
     Batch m_Gathered;
     std::mutex m_Lock;
@@ -57,7 +70,7 @@ private:
     std::deque<Batch> m_Queue;
     bool m_Failed = false;
     bool m_Stop = false;
-    bool m_Started = false; // workers were asked for (there may be none)
+    bool m_Started = false;                // workers were asked for (there may be none)
     CZNHelperThreads *m_Helpers = nullptr; // the calling thread's, while workers run
     unsigned m_Workers = 0;                // tasks running on them
 };

@@ -360,13 +360,25 @@ bool ZNBRUSH::ResizeFaceArray(DWORD count)
 
 LONG ZNBRUSH::AddFaces(DWORD n, short vertexCount)
 {
+    return AppendNewFaces(n, vertexCount, true);
+}
+
+LONG ZNBRUSH::AddFacesWithoutMaterial(DWORD n)
+{
+    return AppendNewFaces(n, 0, false);
+}
+
+LONG ZNBRUSH::AppendNewFaces(DWORD n, short vertexCount, bool material)
+{
     const DWORD first = m_FaceCount;
     if (n == 0 || vertexCount < 0 || n > 0x7FFFFFFFu - first)
         return -1;
     if (!ResizeFaceArray(first + n))
         return -1;
     for (DWORD i = first; i < m_FaceCount; ++i) {
-        ZNFACE *face = vertexCount > 0 ? new (std::nothrow) ZNFACE(vertexCount) : new (std::nothrow) ZNFACE;
+        ZNFACE *face = !material     ? new (std::nothrow) ZNFACE(ZNFACE_NO_MATERIAL)
+                       : vertexCount ? new (std::nothrow) ZNFACE(vertexCount)
+                                     : new (std::nothrow) ZNFACE;
         if (!face || face->GetVertexCount() != vertexCount) {
             delete face;
             for (DWORD k = first; k < i; ++k)
@@ -686,6 +698,9 @@ struct ListSumKeyHash {
 
 using ListSums = std::unordered_map<ListSumKey, D3DXVECTOR3, ListSumKeyHash>;
 
+// Lists of up to this many faces are summed for every vertex that names them.
+constexpr DWORD kSummedDirectly = 32;
+
 DWORD BitsOf(float v)
 {
     DWORD bits;
@@ -718,7 +733,9 @@ void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, ListSums *
         }
         const ListSumKey key = {index, crease ? BitsOf(own.x) : 0, crease ? BitsOf(own.y) : 0,
                                 crease ? BitsOf(own.z) : 0};
-        if (sums) {
+        // A short list costs less to sum again than to look up: only long ones are kept.
+        const bool keep = sums && list->GetIndexCount() > kSummedDirectly;
+        if (keep) {
             const auto found = sums->find(key);
             if (found != sums->end()) {
                 StoreVertexNormal(face->m_Vertices[j], UnitVector(found->second));
@@ -736,7 +753,7 @@ void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, ListSums *
                 continue;
             sum += n;
         }
-        if (sums)
+        if (keep)
             sums->emplace(key, sum);
         StoreVertexNormal(face->m_Vertices[j], UnitVector(sum));
     }

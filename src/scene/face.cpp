@@ -66,6 +66,11 @@ ZNFACE::ZNFACE() : m_ObjectType(ZNOBJECT_FACE)
     InitFace();
 }
 
+ZNFACE::ZNFACE(ZNFACENOMATERIAL) : m_ObjectType(ZNOBJECT_FACE)
+{
+    InitFields();
+}
+
 ZNFACE::ZNFACE(short n) : m_ObjectType(ZNOBJECT_FACE)
 {
     InitFace();
@@ -108,6 +113,12 @@ ZNFACE::~ZNFACE()
 
 void ZNFACE::InitFace()
 {
+    InitFields();
+    SetMaterial(0);
+}
+
+void ZNFACE::InitFields()
+{
     // The object type is set by the constructors and kept, so that an overlay's face stays one
     // when its data is released.
     m_Vertices = nullptr;
@@ -136,7 +147,6 @@ void ZNFACE::InitFace()
     m_FaceFlag = 0;
     // The face holds no material reference yet.
     m_Material = -1;
-    SetMaterial(0);
 }
 
 void ZNFACE::FreeFaceData()

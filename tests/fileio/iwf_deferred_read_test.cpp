@@ -1,0 +1,293 @@
+// Large IWF images read from memory have their meshes' faces read on helper threads. The scene,
+// the reference counts and the error a damaged image gives must be what reading the same bytes
+// from a file, mesh after mesh on one thread, gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "fileio/file_stream_io.h"
+#include "iwf_scene_fixture.h"
+#include "scene/face.h"
+#include "scene/face_index_list.h"
+#include "scene/object_type.h"
+
+namespace
+{
+
+constexpr LONG kBadLengths = LONG(0x89671B5A);
+constexpr LONG kNoChunk = LONG(0x89671B5D);
+
+class DeferredReadTest : public IwfSceneTest
+{
+protected:
+    // Brushes of three shapes over the textures and materials in turn, some in nested groups;
+    // well over the size from which meshes are read on helpers.
+    IwfBytes BuildScene(int count = 400)
+    {
+        for (int i = 0; i < 4; ++i)
+            sceneTextures.push_back(AddTexture("t" + std::to_string(i) + ".bmp", i + 1));
+        for (int i = 0; i < 3; ++i)
+            sceneMaterials.push_back(AddMaterial("M" + std::to_string(i), 0.2f * static_cast<float>(i + 1)));
+        CZNGROUP *outer = Group("Outer");
+        CZNGROUP *inner = Group("Inner");
+        outer->AddChild(inner);
+        std::vector<ZNBRUSH *> list;
+        for (int i = 0; i < count; ++i) {
+            ZNBRUSH *b = Own(new ZNBRUSH);
+            const D3DXVECTOR3 lo(static_cast<float>(i % 20) * 3, 0, static_cast<float>(i / 20) * 3);
+            if (i % 3 == 0)
+                ZnBuildBox(*b, lo, lo + D3DXVECTOR3(2, 1, 2));
+            else if (i % 3 == 1)
+                ZnBuildWedge(*b, lo, lo + D3DXVECTOR3(2, 2, 1));
+            else
+                ZnBuildCylinder(*b, lo, 1.0f, 2.0f, 5 + i % 7);
+            for (DWORD f = 0; f < b->GetFaceCount(); ++f) {
+                if ((i + f) % 5)
+                    b->GetFace(f)->SetTexture(sceneTextures[(i + f) % sceneTextures.size()]);
+                b->GetFace(f)->SetMaterial(sceneMaterials[(i * 7 + f) % sceneMaterials.size()]);
+            }
+            if (i % 40 == 1)
+                inner->AddChild(b);
+            else if (i % 40 == 2)
+                outer->AddChild(b);
+            list.push_back(b);
+        }
+        IwfBytes image = SaveObjects(list, IWFSAVE_ALL);
+        EXPECT_GT(image.size(), 256u * 1024u);
+        return image;
+    }
+
+    // The bytes read through a file, where meshes are read one after the other as the walk
+    // meets them; the code thrown, or 0.
+    LONG LoadFromFile(CZNIWFScene &scene, const IwfBytes &bytes)
+    {
+        const std::string path = dir.File("scene.iwf");
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        CZNFileStreamIO file(path.c_str(), ZNSTREAM_READ);
+        try {
+            scene.Load(file, true);
+        } catch (LONG code) {
+            return code;
+        }
+        return 0;
+    }
+
+    std::vector<LONG> Counts() const
+    {
+        std::vector<LONG> counts;
+        for (CZNTexture *t : sceneTextures)
+            counts.push_back(t->GetRefCount());
+        for (LONG m : sceneMaterials)
+            counts.push_back(GetEditorApp()->Get3D()->GetMaterialRecord(static_cast<DWORD>(m))->GetReferenceCount());
+        counts.push_back(GetEditorApp()->Get3D()->GetMaterialRecord(0)->GetReferenceCount());
+        return counts;
+    }
+
+    std::vector<CZNTexture *> sceneTextures;
+    std::vector<LONG> sceneMaterials;
+};
+
+void ExpectSameBrush(const ZNBRUSH *got, const ZNBRUSH *want, size_t i)
+{
+    EXPECT_STREQ(got->m_Name ? got->m_Name : "", want->m_Name ? want->m_Name : "") << i;
+    EXPECT_EQ(got->m_Flags, want->m_Flags) << i;
+    EXPECT_EQ(std::memcmp(&got->m_Bounds, &want->m_Bounds, sizeof(ZNBBOX)), 0) << i;
+    ASSERT_EQ(got->GetFaceCount(), want->GetFaceCount()) << i;
+    const ZNFACELISTCONTAINER &lists = got->m_SharedFaceInfo;
+    ASSERT_EQ(lists.GetFaceIndexListCount(), want->m_SharedFaceInfo.GetFaceIndexListCount()) << i;
+    for (DWORD l = 0; l < lists.GetFaceIndexListCount(); ++l) {
+        const ZNFACEINDEXLIST *a = lists.GetFaceIndexList(l);
+        const ZNFACEINDEXLIST *b = want->m_SharedFaceInfo.GetFaceIndexList(l);
+        ASSERT_EQ(a->GetIndexCount(), b->GetIndexCount()) << i;
+        for (DWORD k = 0; k < a->GetIndexCount(); ++k)
+            EXPECT_EQ(a->GetIndex(k), b->GetIndex(k)) << i;
+    }
+    for (DWORD f = 0; f < got->GetFaceCount(); ++f) {
+        const ZNFACE *a = got->m_Faces[f];
+        const ZNFACE *b = want->m_Faces[f];
+        EXPECT_EQ(a->GetTexture(), b->GetTexture()) << i << ' ' << f;
+        EXPECT_EQ(a->GetMaterial(), b->GetMaterial()) << i << ' ' << f;
+        EXPECT_EQ(a->m_Normal, b->m_Normal) << i;
+        EXPECT_EQ(a->m_CenterPoint, b->m_CenterPoint) << i;
+        ASSERT_EQ(a->GetVertexCount(), b->GetVertexCount()) << i;
+        ASSERT_EQ(!a->m_TriIndices, !b->m_TriIndices) << i;
+        if (a->m_TriIndices) {
+            EXPECT_EQ(std::memcmp(a->m_TriIndices, b->m_TriIndices, sizeof(WORD) * 3 * (a->GetVertexCount() - 2)), 0);
+        }
+        EXPECT_EQ(std::memcmp(a->m_Vertices, b->m_Vertices, sizeof(ZNVERTEX) * a->GetVertexCount()), 0) << i;
+        EXPECT_EQ(
+            std::memcmp(a->m_VertexFaceListIndices, b->m_VertexFaceListIndices, sizeof(LONG) * a->GetVertexCount()), 0)
+            << i;
+    }
+}
+
+TEST_F(DeferredReadTest, MemoryAndFileGiveTheSameSceneAndCounts)
+{
+    const IwfBytes image = BuildScene();
+    const std::vector<LONG> before = Counts();
+
+    CZNIWFScene fromFile;
+    ASSERT_EQ(LoadFromFile(fromFile, image), 0);
+    const std::vector<LONG> afterOne = Counts();
+    CZNIWFScene fromMemory;
+    ASSERT_EQ(Load(fromMemory, image, true), 0);
+    const std::vector<LONG> afterTwo = Counts();
+    // Both loads took the same references.
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(afterTwo[i] - afterOne[i], afterOne[i] - before[i]) << i;
+
+    ASSERT_EQ(fromMemory.m_Brushes.size(), fromFile.m_Brushes.size());
+    for (size_t i = 0; i < fromFile.m_Brushes.size(); ++i)
+        ExpectSameBrush(fromMemory.m_Brushes[i], fromFile.m_Brushes[i], i);
+    ASSERT_EQ(fromMemory.m_Groups.size(), 1u);
+    const CZNGROUP *outer = fromMemory.m_Groups[0];
+    ASSERT_EQ(outer->GetChildCount(), fromFile.m_Groups[0]->GetChildCount());
+    for (DWORD c = 1; c < outer->GetChildCount(); ++c) {
+        // Members are the brushes at the same places of the lists.
+        const auto *member = static_cast<const ZNBRUSH *>(outer->GetChild(c));
+        const auto *twin = static_cast<const ZNBRUSH *>(fromFile.m_Groups[0]->GetChild(c));
+        const auto at = std::find(fromMemory.m_Brushes.begin(), fromMemory.m_Brushes.end(), member);
+        const auto twinAt = std::find(fromFile.m_Brushes.begin(), fromFile.m_Brushes.end(), twin);
+        EXPECT_EQ(at - fromMemory.m_Brushes.begin(), twinAt - fromFile.m_Brushes.begin());
+        EXPECT_EQ(member->GetParent(), outer);
+    }
+    // Both save to the same bytes.
+    std::vector<ZNBRUSH *> again(fromMemory.m_Brushes.begin(), fromMemory.m_Brushes.end());
+    std::vector<ZNBRUSH *> twin(fromFile.m_Brushes.begin(), fromFile.m_Brushes.end());
+    EXPECT_EQ(SaveObjects(again, IWFSAVE_ALL), SaveObjects(twin, IWFSAVE_ALL));
+
+    fromMemory.Clear(IWFSAVE_ALL);
+    EXPECT_EQ(Counts(), afterOne);
+    fromFile.Clear(IWFSAVE_ALL);
+    EXPECT_EQ(Counts(), before);
+}
+
+TEST_F(DeferredReadTest, BrushesClearedWithoutTheirGroupsLeaveTheGroups)
+{
+    const IwfBytes image = BuildScene();
+    const std::vector<LONG> before = Counts();
+    CZNIWFScene scene;
+    ASSERT_EQ(Load(scene, image, true), 0);
+    ASSERT_EQ(scene.m_Groups.size(), 1u);
+    CZNGROUP *outer = scene.m_Groups[0];
+    scene.Clear(IWFSAVE_BRUSHES);
+    EXPECT_TRUE(scene.m_Brushes.empty());
+    // Only the nested group is left as a member.
+    ASSERT_EQ(outer->GetChildCount(), 1u);
+    EXPECT_EQ(GetObjectType(outer->GetChild(0)), ZNOBJECT_GROUP);
+    EXPECT_EQ(Counts(), before);
+    scene.Clear(IWFSAVE_ALL);
+}
+
+// Damage placed into the top level of a large image: the mesh at a position gets a vertex block
+// longer than its chunk, or a surface chunk is put where it does not belong.
+struct DamageCase {
+    const char *name;
+    std::vector<int> badMeshes; // mesh positions whose vertices overrun their chunk
+    int misplacedSurfaceAt;     // a top-level position for a stray surface, or -1
+    bool texturesAfterMeshes;   // the texture table moves behind the first hundred meshes
+    LONG code;
+};
+
+void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DeferredDamageTest : public DeferredReadTest, public ::testing::WithParamInterface<DamageCase>
+{
+};
+
+void OverrunVertices(IwfNode &mesh)
+{
+    for (IwfNode &surface : mesh.children)
+        for (IwfNode &child : surface.children)
+            if (child.id == 0x50) {
+                // The first block's vertex count grows past what the chunk holds.
+                child.data[1 + 4 + 4 + 1] = 0xFF;
+                child.data[1 + 4 + 4 + 2] = 0x70;
+                return;
+            }
+    FAIL() << "no vertex block";
+}
+
+TEST_P(DeferredDamageTest, TheFirstDamageInFileOrderIsReported)
+{
+    const DamageCase &c = GetParam();
+    std::vector<IwfNode> top = IwfParse(BuildScene());
+    std::vector<size_t> meshes;
+    for (size_t i = 0; i < top.size(); ++i)
+        if (top[i].id == 0x20)
+            meshes.push_back(i);
+    ASSERT_GT(meshes.size(), 300u);
+    for (int k : c.badMeshes)
+        OverrunVertices(top[meshes[static_cast<size_t>(k)]]);
+    if (c.texturesAfterMeshes) {
+        const auto textures = std::find_if(top.begin(), top.end(), [](const IwfNode &n) { return n.id == 0xA0; });
+        ASSERT_NE(textures, top.end());
+        IwfNode moved = *textures;
+        top.erase(textures);
+        top.insert(top.begin() + static_cast<std::ptrdiff_t>(meshes[100]), moved);
+    }
+    if (c.misplacedSurfaceAt >= 0)
+        top.insert(top.begin() + static_cast<std::ptrdiff_t>(meshes[static_cast<size_t>(c.misplacedSurfaceAt)]),
+                   IwfChunk(0x30, IwfBody().U32(0).bytes));
+    const IwfBytes image = IwfBuild(top);
+    const std::vector<LONG> before = Counts();
+
+    CZNIWFScene fromFile;
+    EXPECT_EQ(LoadFromFile(fromFile, image), c.code);
+    CZNIWFScene fromMemory;
+    EXPECT_EQ(Load(fromMemory, image, true), c.code);
+    if (!c.code) {
+        ASSERT_EQ(fromMemory.m_Brushes.size(), fromFile.m_Brushes.size());
+        for (size_t i = 0; i < fromFile.m_Brushes.size(); ++i)
+            ExpectSameBrush(fromMemory.m_Brushes[i], fromFile.m_Brushes[i], i);
+    }
+    fromFile.Clear(IWFSAVE_ALL);
+    fromMemory.Clear(IWFSAVE_ALL);
+    EXPECT_EQ(Counts(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeferredDamageTest,
+                         ::testing::Values(DamageCase{"OneBadMesh", {150}, -1, false, kBadLengths},
+                                           DamageCase{"BadMeshBeforeAStraySurface", {120}, 250, false, kBadLengths},
+                                           DamageCase{"StraySurfaceBeforeABadMesh", {250}, 120, false, kNoChunk},
+                                           DamageCase{"StraySurfaceOnly", {}, 200, false, kNoChunk},
+                                           DamageCase{"TwoBadMeshes", {30, 310}, -1, false, kBadLengths},
+                                           DamageCase{"TexturesAfterSomeMeshes", {}, -1, true, 0},
+                                           DamageCase{"BadMeshBeforeLateTextures", {60}, -1, true, kBadLengths}),
+                         [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DeferredReadTest, MeshesHoldingMoreThanFacesKeepTheirPlaceInTheLists)
+{
+    std::vector<IwfNode> top = IwfParse(BuildScene());
+    std::vector<size_t> meshes;
+    for (size_t i = 0; i < top.size(); ++i)
+        if (top[i].id == 0x20)
+            meshes.push_back(i);
+    ASSERT_GT(meshes.size(), 300u);
+    // A mesh nested in another is listed right after it, whether or not the nested one could
+    // be read on a helper itself.
+    top[meshes[50]].children.push_back(top[meshes[51]]);
+    top[meshes[200]].children.push_back(top[meshes[10]]);
+    const IwfBytes image = IwfBuild(top);
+
+    CZNIWFScene fromFile;
+    ASSERT_EQ(LoadFromFile(fromFile, image), 0);
+    CZNIWFScene fromMemory;
+    ASSERT_EQ(Load(fromMemory, image, true), 0);
+    ASSERT_EQ(fromMemory.m_Brushes.size(), fromFile.m_Brushes.size());
+    for (size_t i = 0; i < fromFile.m_Brushes.size(); ++i)
+        ExpectSameBrush(fromMemory.m_Brushes[i], fromFile.m_Brushes[i], i);
+    fromFile.Clear(IWFSAVE_ALL);
+    fromMemory.Clear(IWFSAVE_ALL);
+}
+
+} // namespace
