@@ -52,10 +52,12 @@ mode_t CurrentUmask()
 
 CZNAtomicSave::CZNAtomicSave(const char *path) : m_Target(SaveTarget(path))
 {
-    std::error_code error;
-    if (m_Target.empty() || std::filesystem::is_directory(m_Target, error))
+    // One look at the target tells whether it is a folder, whether it exists and its mode.
+    struct stat old;
+    const bool exists = !m_Target.empty() && ::stat(m_Target.c_str(), &old) == 0;
+    if (m_Target.empty() || (exists && S_ISDIR(old.st_mode)))
         return;
-    m_Writable = !std::filesystem::exists(m_Target, error) || ::access(m_Target.c_str(), W_OK) == 0;
+    m_Writable = !exists || ::access(m_Target.c_str(), W_OK) == 0;
     if (!m_Writable)
         return;
     std::filesystem::path folder = m_Target.parent_path();
@@ -66,13 +68,7 @@ CZNAtomicSave::CZNAtomicSave(const char *path) : m_Target(SaveTarget(path))
     if (fd < 0)
         return;
     // The new file gets the old file's permissions, or those of a newly created file.
-    struct stat old;
-    mode_t mode;
-    if (::stat(m_Target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode = 0666 & ~CurrentUmask();
-    }
+    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
     ::fchmod(fd, mode);
     m_Fd = fd;
     m_TempPath = pattern;

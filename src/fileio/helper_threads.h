@@ -20,7 +20,7 @@ class ZN_API CZNHelperThreads
 {
 public:
     // At most this many helpers per thread.
-    static constexpr unsigned kMaxHelpers = 3;
+    static constexpr unsigned kMaxHelpers = 7;
 
     // The calling thread's helpers, or null while it already uses them.
     static CZNHelperThreads *Acquire();

@@ -16,8 +16,9 @@ namespace
 // Brushes per batch: enough that handing one over costs little against finishing it, few
 // enough that the workers start early and a load ends with little left to wait for.
 constexpr size_t kBatch = 64;
-// Workers at most: with the reading thread this keeps up with a load's reading.
-constexpr unsigned kMaxWorkers = 3;
+// Workers at most. A large image read from memory has its meshes read by the workers too, so
+// they take the processors the machine has beside the reading thread.
+constexpr unsigned kMaxWorkers = CZNHelperThreads::kMaxHelpers;
 
 } // namespace
 

@@ -94,7 +94,9 @@ struct Scratch {
     std::vector<DWORD> Indices;
     std::vector<ZNFACEINDEXLIST *> Lists;
 };
-thread_local Scratch t_Scratch;
+// The core library is loaded with the program, so its thread-local data can sit in the initial
+// block, reached without a call on every use.
+[[gnu::tls_model("initial-exec")]] thread_local Scratch t_Scratch;
 
 // Gives the lists back after a very large mesh, so a thread does not hold its size for good.
 struct ScratchTrim {
