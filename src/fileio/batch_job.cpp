@@ -77,6 +77,9 @@ bool IsExistingFile(const std::string &path)
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+// Files up to this size are read whole before a reader is picked for them.
+constexpr int64_t kReadFirst = 64 * 1024;
+
 // The whole of a file opened for reading, with the file back at its start; null (and the file
 // left to be read as a stream) when it is empty, too long to be held, or cannot be read at once.
 std::unique_ptr<BYTE[]> ReadWhole(CZNFileStreamIO &file, DWORD *size)
@@ -239,9 +242,18 @@ int CZNBatchJob::ConvertFile(const std::string &path)
         Log(kInputNotOpened);
         return onFailure;
     }
+    // A small file is read at once and picked and read from memory: the readers' tests seek
+    // back and forth, and on the file each seek and read is a system call. A large one is
+    // tested on the file, so a picture or a video in a walked folder costs only its first bytes.
+    DWORD size = 0;
+    std::unique_ptr<BYTE[]> bytes;
+    if (file.GetLength() <= kReadFirst)
+        bytes = ReadWhole(file, &size);
+    CZNMemoryStreamIO memory;
+    bool inMemory = bytes && memory.Open(bytes.get(), size, ZNSTREAM_READ, false);
     std::unique_ptr<CZNSceneFile> reader;
     try {
-        reader = ZnPickSceneReader(file);
+        reader = ZnPickSceneReader(inMemory ? static_cast<CZNStreamIO &>(memory) : file);
     } catch (const std::bad_alloc &) {
         Log(kReaderOutOfMemory);
         return 0;
@@ -277,10 +289,10 @@ int CZNBatchJob::ConvertFile(const std::string &path)
     // A reader took the file: it is read from memory when it can be read at once. The readers
     // seek back and forth over a file's chunks, and on the file each seek out of the read buffer
     // costs a system call and a new read.
-    DWORD size = 0;
-    std::unique_ptr<BYTE[]> bytes = ReadWhole(file, &size);
-    CZNMemoryStreamIO memory;
-    const bool inMemory = bytes && memory.Open(bytes.get(), size, ZNSTREAM_READ, false);
+    if (!inMemory) {
+        bytes = ReadWhole(file, &size);
+        inMemory = bytes && memory.Open(bytes.get(), size, ZNSTREAM_READ, false);
+    }
     CZNStreamIO &input = inMemory ? static_cast<CZNStreamIO &>(memory) : file;
 
     const bool wantThumbnail = m_Settings.OutputType == ZNBATCH_IWF && m_Settings.Options.Option[IWFOPT_THUMBNAIL];

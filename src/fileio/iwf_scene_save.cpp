@@ -385,7 +385,7 @@ namespace
 {
 
 // Brushes per batch of mesh chunks made on a helper thread.
-constexpr size_t kMeshBatch = 64;
+constexpr size_t kMeshBatch = 32;
 // Batches each helper may make before the writer takes them, which bounds the memory held.
 constexpr size_t kBatchesAhead = 2;
 

@@ -16,6 +16,11 @@ namespace
 // Brushes per batch: enough that handing one over costs little against finishing it, few
 // enough that the workers start early and a load ends with little left to wait for.
 constexpr size_t kBatch = 64;
+// Meshes whose faces are still to be read cost several times as much: they go in smaller
+// batches, so that the workers share them evenly to the end of the load.
+constexpr size_t kDeferredBatch = 16;
+// The pieces the last, partly filled batch of a load is cut into.
+constexpr size_t kTail = 8;
 // Workers at most. A large image read from memory has its meshes read by the workers too, so
 // they take the processors the machine has beside the reading thread.
 constexpr unsigned kMaxWorkers = CZNHelperThreads::kMaxHelpers;
@@ -65,7 +70,7 @@ void CZNMeshFinisher::AddDeferred(const CZNIWFScene &source, ZNDEFERREDMESH *mes
 
 void CZNMeshFinisher::Dispatch()
 {
-    if (m_Gathered.size() < kBatch)
+    if (m_Gathered.size() < (m_Gathered.back().Deferred ? kDeferredBatch : kBatch))
         return;
     if (!m_Started) {
         m_Started = true;
@@ -94,7 +99,22 @@ bool CZNMeshFinisher::Wait()
     // What is gathered is finished here, and so are the batches still queued, alongside the
     // workers, so that workers running behind do not leave a long wait.
     std::unique_ptr<CZNIWFMeshReader> reader;
-    bool finished = FinishAll(m_Gathered, reader, 0);
+    bool finished = true;
+    if (m_Workers && m_Gathered.size() > kTail) {
+        // The last batch is shared out in small pieces, so the workers are not left idle while
+        // this thread finishes it alone.
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            for (size_t first = 0; first < m_Gathered.size(); first += kTail) {
+                const size_t end = std::min(m_Gathered.size(), first + kTail);
+                m_Queue.emplace_back(m_Gathered.begin() + static_cast<std::ptrdiff_t>(first),
+                                     m_Gathered.begin() + static_cast<std::ptrdiff_t>(end));
+            }
+        }
+        m_Changed.notify_all();
+    } else {
+        finished = FinishAll(m_Gathered, reader, 0);
+    }
     m_Gathered.clear();
     std::unique_lock<std::mutex> lock(m_Lock);
     while (!m_Queue.empty()) {
