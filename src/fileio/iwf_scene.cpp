@@ -190,6 +190,7 @@ void CZNIWFScene::Load(CZNStreamIO &stream, bool silent)
             scene.NoteBrushReaders();
             scene.m_Deferring = false;
             scene.m_Deferred.clear();
+            scene.m_DeferredBlocks.clear();
             scene.m_Settled = 0;
         }
     } deferral{*this};

@@ -18,6 +18,7 @@
 // (0x89671B5A for any count, length or skip that does not fit the chunk holding it, 0x89671B5D
 // for a chunk out of place, 0x89671B58 for a wrong signature) and 0x896707D0 for memory. After a
 // failed load the lists hold what was made so far. LoadThumbnail never throws.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -220,7 +221,8 @@ protected:
     // A large memory image has the children of its meshes read on the finisher's helpers: the
     // meshes handed over, in file order, and how many of them are settled.
     bool m_Deferring = false;
-    std::vector<std::unique_ptr<ZNDEFERREDMESH>> m_Deferred;
+    std::vector<ZNDEFERREDMESH *> m_Deferred;
+    std::vector<std::unique_ptr<ZNDEFERREDMESH[]>> m_DeferredBlocks; // their storage
     size_t m_Settled = 0;
     unsigned m_Generation = 0;        // of the texture and material records the meshes resolve against
     std::vector<BYTE> m_BrushReaders; // per listed brush, the finisher's number of its reader
@@ -257,9 +259,10 @@ private:
     // the stream's code.
     void PassFinishedChunks(bool all);
     void AppendSelection(const std::vector<ZNSELECTIONENTRY> &entries, DWORD flags);
-    // The mesh chunks of the brush list, top level, in list order (a large list is made on
-    // helper threads); WriteMeshChunksHere writes them one by one on this thread.
-    void WriteMeshChunks();
+    // The mesh chunks of the brush list, top level, in list order after what before writes (a
+    // large list is made on helper threads meanwhile); WriteMeshChunksHere writes them one by
+    // one on this thread.
+    void WriteMeshChunks(const std::function<void()> &before);
     void WriteMeshChunksHere();
     // The material and texture tables in one walk over the saved faces.
     void BuildTables(bool materials, bool textures);

@@ -445,7 +445,11 @@ bool CZNIWFScene::DeferMeshChildren(ZNBRUSH *brush, const D3DXMATRIX *matrix)
         SettleDeferred();
         return false;
     }
-    auto mesh = std::make_unique<ZNDEFERREDMESH>();
+    // The records are made in blocks, not one allocation per mesh.
+    constexpr size_t kBlock = 256;
+    if (m_Deferred.size() % kBlock == 0)
+        m_DeferredBlocks.push_back(std::make_unique<ZNDEFERREDMESH[]>(kBlock));
+    ZNDEFERREDMESH *mesh = &m_DeferredBlocks.back()[m_Deferred.size() % kBlock];
     mesh->Brush = brush;
     mesh->Chunk = *chunk;
     mesh->Chunk.Outer = mesh->Chunk.Inner = nullptr;
@@ -455,8 +459,8 @@ bool CZNIWFScene::DeferMeshChildren(ZNBRUSH *brush, const D3DXMATRIX *matrix)
         mesh->HasMatrix = true;
     }
     mesh->Generation = m_Generation;
-    m_Deferred.push_back(std::move(mesh));
-    m_Finisher->AddDeferred(*this, m_Deferred.back().get());
+    m_Deferred.push_back(mesh);
+    m_Finisher->AddDeferred(*this, mesh);
     return true;
 }
 

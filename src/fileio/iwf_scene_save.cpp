@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -413,15 +414,17 @@ void CZNIWFScene::WriteMeshChunksHere()
     }
 }
 
-void CZNIWFScene::WriteMeshChunks()
+void CZNIWFScene::WriteMeshChunks(const std::function<void()> &before)
 {
     // A mesh chunk depends only on its brush and the tables, so the chunks of a large save are
     // made in batches on helper threads, each by a writer of its own into memory, and put in
-    // order into the image here. This thread mostly waits for them, so there is a helper per
-    // processor (up to seven). A small save, or one with a single processor, is written here.
+    // order into the image here, after what before writes meanwhile. This thread mostly waits
+    // for them, so there is a helper per processor (up to seven). A small save, or one with a
+    // single processor, is written here.
     const size_t count = m_Brushes.size();
     const unsigned helpers = std::min(CZNMeshFinisher::ProcessorCount(), CZNHelperThreads::kMaxHelpers);
     if (count < 2 * kMeshBatch || helpers < 2) {
+        before();
         WriteMeshChunksHere();
         return;
     }
@@ -516,9 +519,11 @@ void CZNIWFScene::WriteMeshChunks()
     // Each helper has its own share of the batches: without all of them, none are used.
     if (!team || team->Run(helpers, help) < helpers) {
         stopHelpers();
+        before();
         WriteMeshChunksHere();
         return;
     }
+    before();
 
     for (size_t b = 0; b < batches; ++b) {
         MeshBatch result;
@@ -559,15 +564,17 @@ void CZNIWFScene::WriteFile()
         WriteMaterials();
         EndChunk();
     }
-    for (CZNGROUP *group : m_Groups) {
-        if (!group)
-            continue;
-        BeginChunk(CHUNK_GROUP);
-        WriteGroup(group);
-        EndChunk();
-        PassFinishedChunks(false);
-    }
-    WriteMeshChunks();
+    // The groups are written while helpers make the loose meshes' chunks.
+    WriteMeshChunks([this] {
+        for (CZNGROUP *group : m_Groups) {
+            if (!group)
+                continue;
+            BeginChunk(CHUNK_GROUP);
+            WriteGroup(group);
+            EndChunk();
+            PassFinishedChunks(false);
+        }
+    });
     for (CZNOverlay *overlay : m_Overlays) {
         if (!overlay)
             continue;
