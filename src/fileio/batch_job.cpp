@@ -12,6 +12,7 @@
 #include "fileio/atomic_save.h"
 #include "fileio/batch_host.h"
 #include "fileio/file_stream_io.h"
+#include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
 #include "fileio/scene_readers.h"
 #include "fileio/x_scene.h"
@@ -206,8 +207,18 @@ void CZNBatchJob::Run()
     } catch (...) {
         Log(Format(kStoppedEnd, m_Converted, m_Total));
     }
+    FinishRetiring();
     GetEditorApp()->RunOnUIThread(SyncDeviceTextures);
     m_Host->EnableClose(TRUE);
+}
+
+void CZNBatchJob::FinishRetiring()
+{
+    if (!m_Retiring)
+        return;
+    static_cast<CZNIWFScene *>(m_Retiring.get())->FinishClear();
+    m_Retiring->FreeLists();
+    m_Retiring.reset();
 }
 
 int CZNBatchJob::CheckOverwrite(const std::vector<std::string> &files)
@@ -268,16 +279,24 @@ int CZNBatchJob::ConvertFile(const std::string &path)
     // The reader's objects go whatever happens; the log shows the clean-up only on a run that
     // goes on.
     struct Cleanup {
-        CZNSceneFile &reader;
+        CZNBatchJob &job;
+        std::unique_ptr<CZNSceneFile> &reader;
         ~Cleanup()
         {
+            job.FinishRetiring();
+            // Brushes that helpers read are released by them while the next file is opened.
+            if (auto *scene = dynamic_cast<CZNIWFScene *>(reader.get())) {
+                scene->StartClear(IWFSAVE_ALL);
+                job.m_Retiring = std::move(reader);
+                return;
+            }
             try {
-                reader.Clear(IWFSAVE_ALL);
+                reader->Clear(IWFSAVE_ALL);
             } catch (...) {
             }
-            reader.FreeLists();
+            reader->FreeLists();
         }
-    } cleanup{*reader};
+    } cleanup{*this, reader};
     auto finish = [&](int result) {
         if (result) {
             Log("Cleaning up redundant items....  ");
@@ -303,6 +322,8 @@ int CZNBatchJob::ConvertFile(const std::string &path)
         if (wantThumbnail)
             ready = reader->LoadThumbnail(input, thumbnail.get());
         input.SeekTo(0);
+        // The helpers are this load's again.
+        FinishRetiring();
         reader->Load(input, true);
         if (wantThumbnail && !ready)
             GetEditorApp()->RunOnUIThread([&] {

@@ -88,6 +88,7 @@ CZNIWFScene::CZNIWFScene()
 
 CZNIWFScene::~CZNIWFScene()
 {
+    FinishClear();
     CZNIWFFile::Close();
 }
 
@@ -136,15 +137,29 @@ DWORD CZNIWFScene::ExportOptionsToFlags(const IWFEXPORTOPTIONS &options)
 
 void CZNIWFScene::Clear(DWORD flags)
 {
+    StartClear(flags);
+    FinishClear();
+}
+
+void CZNIWFScene::FinishClear()
+{
+    FinishBrushRelease();
+    if (m_ClearTexturesLater)
+        m_TextureRefs.clear();
+    m_ClearTexturesLater = false;
+}
+
+void CZNIWFScene::StartClear(DWORD flags)
+{
+    FinishClear();
     if (flags & IWFSAVE_GROUPS) {
         for (CZNGROUP *group : m_Groups)
             if (group)
                 DeleteGroupTree(group);
         m_Groups.clear();
     }
-    if (flags & IWFSAVE_BRUSHES) {
-        if (!DeleteBrushesOnHelpers())
-            DeleteListedBrushes();
+    if (flags & IWFSAVE_BRUSHES && !StartBrushRelease()) {
+        DeleteListedBrushes();
         m_BrushReaders.clear();
     }
     if (flags & IWFSAVE_OVERLAYS) {
@@ -170,8 +185,13 @@ void CZNIWFScene::Clear(DWORD flags)
     if (flags & IWFSAVE_MATERIALS) {
         DeleteMaterialRefs();
     }
-    if (flags & IWFSAVE_TEXTURES)
-        m_TextureRefs.clear();
+    // The helpers' device textures follow the texture records once they are done.
+    if (flags & IWFSAVE_TEXTURES) {
+        if (m_Releasing)
+            m_ClearTexturesLater = true;
+        else
+            m_TextureRefs.clear();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -179,6 +199,7 @@ void CZNIWFScene::Clear(DWORD flags)
 
 void CZNIWFScene::Load(CZNStreamIO &stream, bool silent)
 {
+    FinishClear();
     m_Silent = silent;
     m_Thumbnail = nullptr;
     m_EditorOptionsPresent = false;
@@ -282,7 +303,7 @@ void CZNIWFScene::NoteBrushReaders()
             m_BrushReaders[i] = m_Deferred[next++]->Reader;
 }
 
-bool CZNIWFScene::DeleteBrushesOnHelpers()
+bool CZNIWFScene::StartBrushRelease()
 {
     if (m_BrushReaders.size() != m_Brushes.size())
         return false;
@@ -298,35 +319,44 @@ bool CZNIWFScene::DeleteBrushesOnHelpers()
     CZNHelperThreads *helpers = CZNHelperThreads::Acquire();
     if (!helpers)
         return false;
-    // The faces and shared-face lists a thread made go back on that thread; the brushes
-    // themselves were made by the walk on this one.
-    auto releaseReadBy = [this](unsigned reader) noexcept {
-        // The faces' references are handed back in one count per record, not one per face.
-        CZNFaceReferenceTally references;
-        for (size_t i = 0; i < m_Brushes.size(); ++i) {
-            ZNBRUSH *brush = m_Brushes[i];
-            if (!brush || m_BrushReaders[i] != reader)
-                continue;
-            for (DWORD f = 0; f < brush->GetFaceCount(); ++f) {
-                ZNFACE *face = brush->GetFace(f);
-                references.SetTexture(*face, nullptr);
-                references.SetMaterial(*face, -1);
-            }
-            brush->ReleaseFaces();
-            brush->m_SharedFaceInfo.Reset();
-        }
-    };
-    const unsigned started = helpers->Run(readers, [&](unsigned index) { releaseReadBy(index + 1); });
-    releaseReadBy(0);
+    const unsigned started = helpers->Run(readers, [this](unsigned index) { ReleaseBrushesReadBy(index + 1); });
+    ReleaseBrushesReadBy(0);
     for (unsigned reader = started + 1; reader <= readers; ++reader)
-        releaseReadBy(reader);
-    helpers->Wait();
+        ReleaseBrushesReadBy(reader);
+    m_Releasing = helpers;
+    return true;
+}
+
+void CZNIWFScene::FinishBrushRelease()
+{
+    if (!m_Releasing)
+        return;
+    m_Releasing->Wait();
+    m_Releasing = nullptr;
     SyncRecordTextures();
+    // The brushes themselves were made by the walk on this thread.
     for (ZNBRUSH *brush : m_Brushes)
         delete brush;
     m_Brushes.clear();
     m_BrushReaders.clear();
-    return true;
+}
+
+void CZNIWFScene::ReleaseBrushesReadBy(unsigned reader) noexcept
+{
+    // The faces' references are handed back in one count per record, not one per face.
+    CZNFaceReferenceTally references;
+    for (size_t i = 0; i < m_Brushes.size(); ++i) {
+        ZNBRUSH *brush = m_Brushes[i];
+        if (!brush || m_BrushReaders[i] != reader)
+            continue;
+        for (DWORD f = 0; f < brush->GetFaceCount(); ++f) {
+            ZNFACE *face = brush->GetFace(f);
+            references.SetTexture(*face, nullptr);
+            references.SetMaterial(*face, -1);
+        }
+        brush->ReleaseFaces();
+        brush->m_SharedFaceInfo.Reset();
+    }
 }
 
 void CZNIWFScene::ThrowFirstDeferredFailure()

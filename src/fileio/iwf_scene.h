@@ -100,6 +100,7 @@ struct IWFPARENTCONTEXT {
 
 class CZNMeshFinisher;
 class CZNIWFMeshReader;
+class CZNHelperThreads;
 struct ZNDEFERREDMESH;
 
 class ZN_API CZNIWFScene : public CZNIWFFile
@@ -126,6 +127,11 @@ public:
     // Deletes the objects of the chosen lists (0x08 groups with their nested groups, 0x01 brushes,
     // 0x02 overlays, 0x04 entities, 0x20 owned materials) and empties the chosen lists.
     void Clear(DWORD flags) override;
+    // Clear in two steps: StartClear leaves brushes that helper threads read to those helpers
+    // and returns; FinishClear waits for them and completes it (so do the next Load and the
+    // destructor). In between the lists must not be touched.
+    void StartClear(DWORD flags);
+    void FinishClear();
 
     void ProcessChunk(IWFCHUNK *chunk, void *context) override;
 
@@ -224,8 +230,10 @@ protected:
     std::vector<ZNDEFERREDMESH *> m_Deferred;
     std::vector<std::unique_ptr<ZNDEFERREDMESH[]>> m_DeferredBlocks; // their storage
     size_t m_Settled = 0;
-    unsigned m_Generation = 0;        // of the texture and material records the meshes resolve against
-    std::vector<BYTE> m_BrushReaders; // per listed brush, the finisher's number of its reader
+    unsigned m_Generation = 0;               // of the texture and material records the meshes resolve against
+    std::vector<BYTE> m_BrushReaders;        // per listed brush, the finisher's number of its reader
+    CZNHelperThreads *m_Releasing = nullptr; // the helpers releasing brushes after StartClear
+    bool m_ClearTexturesLater = false;       // the texture records go when FinishClear does
 
 private:
     // The walk of a Load over the opened stream; every brush read is finished when it returns
@@ -243,10 +251,14 @@ private:
     void ThrowFirstDeferredFailure();
     // Notes which thread read each listed brush (m_BrushReaders) from the meshes handed over.
     void NoteBrushReaders();
-    // Deletes the listed brushes, those read on helper threads by the same helpers again, so
-    // that each thread gives back its own memory; false (nothing deleted) when the brushes were
-    // not read so or one is still in a group.
-    bool DeleteBrushesOnHelpers();
+    // Starts deleting the listed brushes, the faces of those read on helper threads by the same
+    // helpers again, so that each thread gives back its own memory; false (nothing deleted)
+    // when the brushes were not read so or one is still in a group. FinishBrushRelease waits
+    // for the helpers and deletes the brushes themselves.
+    bool StartBrushRelease();
+    void FinishBrushRelease();
+    // Takes the faces and shared-face lists of the brushes the given thread read.
+    void ReleaseBrushesReadBy(unsigned reader) noexcept;
     // On the UI thread: the device textures of the texture records follow their counts, which
     // helpers changed without building or freeing any.
     void SyncRecordTextures();

@@ -26,9 +26,13 @@
 #include "render/direct3d.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
+#include "scene/brush.h"
 #include "scene/container.h"
+#include "scene/face.h"
 #include "scene/material.h"
+#include "scene/selection_entry.h"
 #include "support/file_size_limit.h"
+#include "support/shapes.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -193,7 +197,7 @@ TEST_F(BatchJobTest, FoldersAreWalkedSortedToEveryDepthAfterYes)
     settings.SelectFolders = 1;
     CZNBatchJob job(settings, &host);
     EXPECT_EQ(job.ListFiles(), (std::vector<std::string>{(in / "sub/deeper/cube.3DS").string(),
-                                                          (in / "sub/m.x").string(), (in / "z.3ds").string()}));
+                                                         (in / "sub/m.x").string(), (in / "z.3ds").string()}));
     reporter.QueueAnswer(IDYES);
     job.Run();
     EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 3 of 3 file(s) successfully.");
@@ -431,6 +435,63 @@ TEST_F(BatchJobTest, TheJobRunsBesideAUIThreadReadingTheSharedLists)
     EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 16 of 16 file(s) successfully.");
 }
 
+TEST_F(BatchJobTest, LargeScenesBetweenDirectXFilesConvertWhileTheirBrushesAreReleasedAlongside)
+{
+    // Large scenes have their faces read and released on helper threads, the release going on
+    // while the next file is picked; the .X files between them add materials on the UI thread.
+    static int argc = 1;
+    static char name[] = "batch";
+    static char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::vector<ZNBRUSH *> brushes;
+    std::vector<ZNSELECTIONENTRY> entries;
+    for (int i = 0; i < 400; ++i) {
+        auto *b = new ZNBRUSH;
+        ZnBuildMixedShape(*b, i, D3DXVECTOR3(static_cast<float>(i % 20) * 3, 0, static_cast<float>(i / 20) * 3));
+        brushes.push_back(b);
+        ZNSELECTIONENTRY e{};
+        e.Type = ZNSELECT_BRUSH;
+        e.Object = reinterpret_cast<uintptr_t>(b);
+        entries.push_back(e);
+    }
+    for (int k = 0; k < 3; ++k) {
+        const std::string path = (in / ("scene" + std::to_string(k) + ".iwf")).string();
+        CZNFileStreamIO file(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
+        CZNIWFScene writer;
+        writer.SaveObjects(file, entries, IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, nullptr);
+        writer.FreeLists();
+        file.Close();
+        ASSERT_GT(fs::file_size(path), 64u * 1024u);
+        settings.Selection.push_back(path);
+        settings.Selection.push_back(Copy("models/x/test_cube_text.x", "x" + std::to_string(k) + ".x"));
+    }
+    for (ZNBRUSH *b : brushes)
+        delete b;
+    CZNBatchJob job(settings, &host);
+    job.Start();
+    while (host.closeCalls.load() < 2)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    job.Join();
+    EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 6 of 6 file(s) successfully.");
+    for (int k = 0; k < 3; ++k) {
+        CZNFileStreamIO file((out / ("scene" + std::to_string(k) + ".iwf")).string().c_str(), ZNSTREAM_READ);
+        CZNIWFScene scene;
+        scene.Load(file, true);
+        ASSERT_EQ(scene.m_Brushes.size(), 400u);
+        for (size_t i = 0; i < 400; ++i) {
+            ZNBRUSH shape;
+            ZnBuildMixedShape(shape, static_cast<int>(i),
+                              D3DXVECTOR3(static_cast<float>(i % 20) * 3, 0, static_cast<float>(i / 20) * 3));
+            ASSERT_EQ(scene.m_Brushes[i]->GetFaceCount(), shape.GetFaceCount()) << i;
+            for (DWORD f = 0; f < shape.GetFaceCount(); ++f)
+                ASSERT_EQ(scene.m_Brushes[i]->GetFace(f)->GetVertexCount(), shape.GetFace(f)->GetVertexCount());
+        }
+        scene.Clear(IWFSAVE_ALL);
+    }
+    // Every reference the loads took was given back.
+    EXPECT_EQ(GetEditorApp()->Get3D()->GetMaterialRecord(0)->GetReferenceCount(), 0);
+}
+
 struct ZNOUTPUTCASE {
     const char *name;
     const char *input;
@@ -449,12 +510,12 @@ TEST_P(MakeOutputPathTest, CutsAtTheFirstDotAfterTheFirstCharacter)
     EXPECT_EQ(job.MakeOutputPath(GetParam().input), GetParam().output);
 }
 INSTANTIATE_TEST_SUITE_P(Names, MakeOutputPathTest,
-                         ::testing::Values(ZNOUTPUTCASE{"TwoDots", "/in/castle.old.3ds", ZNBATCH_IWF, "/out/castle.iwf"},
+                         ::testing::Values(ZNOUTPUTCASE{"TwoDots", "/in/castle.old.3ds", ZNBATCH_IWF,
+                                                        "/out/castle.iwf"},
                                            ZNOUTPUTCASE{"DirectX", "/in/a/b.iwf", ZNBATCH_X, "/out/b.x"},
                                            ZNOUTPUTCASE{"NoDot", "/in/scene", ZNBATCH_IWF, "/out/scene.iwf"},
                                            ZNOUTPUTCASE{"LeadingDot", "/in/.hidden", ZNBATCH_IWF, "/out/.hidden.iwf"},
-                                           ZNOUTPUTCASE{"LeadingDotThenExtension", "/in/.a.x", ZNBATCH_X,
-                                                        "/out/.a.x"}),
+                                           ZNOUTPUTCASE{"LeadingDotThenExtension", "/in/.a.x", ZNBATCH_X, "/out/.a.x"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct ZNOPTIONSCASE {
@@ -476,12 +537,11 @@ TEST_P(ParseOptionsTest, ReadsSeventeenNumbersSkippingTheSpares)
 }
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseOptionsTest,
-    ::testing::Values(ZNOPTIONSCASE{"Default", IWF_EXPORT_OPTIONS_DEFAULT, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1}},
-                      ZNOPTIONSCASE{"SparesIgnored",
-                                    "0 0 0 0 0 7 7 7 1 1 1 1 1 1 1 1 1",
-                                    {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-                      ZNOPTIONSCASE{"FiveNumbers", "1 0 1 0 1", {1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-                      ZNOPTIONSCASE{"NotANumber", "x 1 1", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
+    ::testing::Values(
+        ZNOPTIONSCASE{"Default", IWF_EXPORT_OPTIONS_DEFAULT, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1}},
+        ZNOPTIONSCASE{"SparesIgnored", "0 0 0 0 0 7 7 7 1 1 1 1 1 1 1 1 1", {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        ZNOPTIONSCASE{"FiveNumbers", "1 0 1 0 1", {1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        ZNOPTIONSCASE{"NotANumber", "x 1 1", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(IwfExportOptionsTest, AMissingLineStoresTheDefaultAndSparesAreWrittenAsZero)

@@ -93,6 +93,16 @@ protected:
     std::vector<LONG> sceneMaterials;
 };
 
+// The places of the top level's mesh chunks.
+std::vector<size_t> MeshPlaces(const std::vector<IwfNode> &top)
+{
+    std::vector<size_t> meshes;
+    for (size_t i = 0; i < top.size(); ++i)
+        if (top[i].id == 0x20)
+            meshes.push_back(i);
+    return meshes;
+}
+
 void ExpectSameBrush(const ZNBRUSH *got, const ZNBRUSH *want, size_t i)
 {
     EXPECT_STREQ(got->m_Name ? got->m_Name : "", want->m_Name ? want->m_Name : "") << i;
@@ -221,10 +231,7 @@ TEST_P(DeferredDamageTest, TheFirstDamageInFileOrderIsReported)
 {
     const DamageCase &c = GetParam();
     std::vector<IwfNode> top = IwfParse(BuildScene());
-    std::vector<size_t> meshes;
-    for (size_t i = 0; i < top.size(); ++i)
-        if (top[i].id == 0x20)
-            meshes.push_back(i);
+    const std::vector<size_t> meshes = MeshPlaces(top);
     ASSERT_GT(meshes.size(), 300u);
     for (int k : c.badMeshes)
         OverrunVertices(top[meshes[static_cast<size_t>(k)]]);
@@ -268,10 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeferredDamageTest,
 TEST_F(DeferredReadTest, MeshesHoldingMoreThanFacesKeepTheirPlaceInTheLists)
 {
     std::vector<IwfNode> top = IwfParse(BuildScene());
-    std::vector<size_t> meshes;
-    for (size_t i = 0; i < top.size(); ++i)
-        if (top[i].id == 0x20)
-            meshes.push_back(i);
+    const std::vector<size_t> meshes = MeshPlaces(top);
     ASSERT_GT(meshes.size(), 300u);
     // A mesh nested in another is listed right after it, whether or not the nested one could
     // be read on a helper itself.
