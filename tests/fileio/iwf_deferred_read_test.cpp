@@ -109,15 +109,9 @@ void ExpectSameBrush(const ZNBRUSH *got, const ZNBRUSH *want, size_t i)
     EXPECT_EQ(got->m_Flags, want->m_Flags) << i;
     EXPECT_EQ(std::memcmp(&got->m_Bounds, &want->m_Bounds, sizeof(ZNBBOX)), 0) << i;
     ASSERT_EQ(got->GetFaceCount(), want->GetFaceCount()) << i;
-    const ZNFACELISTCONTAINER &lists = got->m_SharedFaceInfo;
-    ASSERT_EQ(lists.GetFaceIndexListCount(), want->m_SharedFaceInfo.GetFaceIndexListCount()) << i;
-    for (DWORD l = 0; l < lists.GetFaceIndexListCount(); ++l) {
-        const ZNFACEINDEXLIST *a = lists.GetFaceIndexList(l);
-        const ZNFACEINDEXLIST *b = want->m_SharedFaceInfo.GetFaceIndexList(l);
-        ASSERT_EQ(a->GetIndexCount(), b->GetIndexCount()) << i;
-        for (DWORD k = 0; k < a->GetIndexCount(); ++k)
-            EXPECT_EQ(a->GetIndex(k), b->GetIndex(k)) << i;
-    }
+    ExpectSameSharedFaceLists(got, want, i);
+    if (::testing::Test::HasFatalFailure())
+        return;
     for (DWORD f = 0; f < got->GetFaceCount(); ++f) {
         const ZNFACE *a = got->m_Faces[f];
         const ZNFACE *b = want->m_Faces[f];

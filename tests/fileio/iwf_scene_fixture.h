@@ -20,11 +20,26 @@
 #include "render/texture_manager.h"
 #include "scene/brush.h"
 #include "scene/container.h"
+#include "scene/face_index_list.h"
 #include "scene/group.h"
 #include "scene/material.h"
 #include "scene/selection_entry.h"
 #include "support/shapes.h"
 #include "support/temp_dir.h"
+
+// The shared-face lists of a read brush are those of the brush it should equal.
+inline void ExpectSameSharedFaceLists(const ZNBRUSH *got, const ZNBRUSH *want, size_t brush)
+{
+    const ZNFACELISTCONTAINER &lists = got->m_SharedFaceInfo;
+    ASSERT_EQ(lists.GetFaceIndexListCount(), want->m_SharedFaceInfo.GetFaceIndexListCount()) << brush;
+    for (DWORD l = 0; l < lists.GetFaceIndexListCount(); ++l) {
+        const ZNFACEINDEXLIST *a = lists.GetFaceIndexList(l);
+        const ZNFACEINDEXLIST *b = want->m_SharedFaceInfo.GetFaceIndexList(l);
+        ASSERT_EQ(a->GetIndexCount(), b->GetIndexCount()) << brush;
+        for (DWORD k = 0; k < a->GetIndexCount(); ++k)
+            EXPECT_EQ(a->GetIndex(k), b->GetIndex(k)) << brush;
+    }
+}
 
 class IwfSceneTest : public ::testing::Test
 {
