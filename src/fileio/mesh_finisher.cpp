@@ -100,19 +100,22 @@ bool CZNMeshFinisher::Wait()
     // workers, so that workers running behind do not leave a long wait.
     std::unique_ptr<CZNIWFMeshReader> reader;
     bool finished = true;
+    // The last batch is shared out in small pieces, so the workers are not left idle while this
+    // thread finishes it alone; pieces that cannot be queued (memory ran out) are finished here.
+    size_t queued = 0;
     if (m_Workers && m_Gathered.size() > kTail) {
-        // The last batch is shared out in small pieces, so the workers are not left idle while
-        // this thread finishes it alone.
-        {
+        try {
             std::lock_guard<std::mutex> lock(m_Lock);
-            for (size_t first = 0; first < m_Gathered.size(); first += kTail) {
-                const size_t end = std::min(m_Gathered.size(), first + kTail);
-                m_Queue.emplace_back(m_Gathered.begin() + static_cast<std::ptrdiff_t>(first),
-                                     m_Gathered.begin() + static_cast<std::ptrdiff_t>(end));
-            }
+            for (; queued < m_Gathered.size(); queued = std::min(m_Gathered.size(), queued + kTail))
+                m_Queue.emplace_back(m_Gathered.begin() + static_cast<std::ptrdiff_t>(queued),
+                                     m_Gathered.begin() +
+                                         static_cast<std::ptrdiff_t>(std::min(m_Gathered.size(), queued + kTail)));
+        } catch (const std::bad_alloc &) {
         }
         m_Changed.notify_all();
-    } else {
+    }
+    if (queued < m_Gathered.size()) {
+        m_Gathered.erase(m_Gathered.begin(), m_Gathered.begin() + static_cast<std::ptrdiff_t>(queued));
         finished = FinishAll(m_Gathered, reader, 0);
     }
     m_Gathered.clear();
