@@ -1,10 +1,12 @@
 // The layer rule of src/: each folder includes only its own layer and those below it, apart from
 // the shared headers and the upward reaches that docs/architecture.md lists file by file. The
-// rule is read from that page, so the page and the code cannot drift apart. The render layer
-// also may not reach the document, the selection band or the plug-in managers through the
-// application object, a reach no include line shows.
+// rule is read from that page, so the page and the code cannot drift apart. Calls through the
+// application object are reaches no include line shows: below editor/ the document, the
+// selection band and the plug-in managers are reached only from the files the page lists, and
+// each floor calls only the application members the page lists for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +27,8 @@ struct LayerRule {
     std::map<std::string, std::set<std::string>> allowedFolders; // folder -> folders it may include
     std::set<std::string> sharedHeaders;                         // reachable from above platform
     std::map<std::string, std::set<std::string>> exceptions;     // src/ file -> headers
+    std::map<std::string, std::set<std::string>> editorCalls;    // src/ file -> editor getters
+    std::map<std::string, std::set<std::string>> floorMembers;   // folder -> application members
 };
 
 std::vector<std::string> Cells(const std::string &row)
@@ -73,6 +77,12 @@ LayerRule ReadRule(const fs::path &page)
         } else if (section.rfind("Upward reaches", 0) == 0 && cells.size() >= 2) {
             for (const std::string &header : Quoted(cells[1]))
                 rule.exceptions[first[0]].insert(header);
+        } else if (section.rfind("The document and the selection band", 0) == 0 && cells.size() >= 2) {
+            for (const std::string &getter : Quoted(cells[1]))
+                rule.editorCalls[first[0]].insert(getter);
+        } else if (section.rfind("Calls into the application", 0) == 0 && cells.size() >= 2) {
+            for (const std::string &member : Quoted(cells[1]))
+                rule.floorMembers[first[0]].insert(member);
         }
     }
     return rule;
@@ -84,16 +94,24 @@ struct Include {
     bool system;
 };
 
+// The .h and .cpp files below dir, by their path relative to the repository.
+std::vector<std::pair<std::string, fs::path>> SourceFiles(const fs::path &dir)
+{
+    std::vector<std::pair<std::string, fs::path>> files;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir)) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp"))
+            files.emplace_back(fs::relative(entry.path(), kRoot).generic_string(), entry.path());
+    }
+    return files;
+}
+
 std::vector<Include> ReadIncludes()
 {
     std::vector<Include> includes;
     static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(kRoot / "src")) {
-        const std::string ext = entry.path().extension().string();
-        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
-            continue;
-        const std::string file = fs::relative(entry.path(), kRoot).generic_string();
-        std::ifstream in(entry.path());
+    for (const auto &[file, path] : SourceFiles(kRoot / "src")) {
+        std::ifstream in(path);
         std::string line;
         std::smatch m;
         while (std::getline(in, line))
@@ -103,11 +121,58 @@ std::vector<Include> ReadIncludes()
     return includes;
 }
 
+// A file's text without its // comments, so that a call named in a comment is no call.
+std::string CodeOf(const fs::path &path)
+{
+    std::ifstream in(path);
+    std::string code, line;
+    while (std::getline(in, line))
+        code += line.substr(0, line.find("//")) + "\n";
+    return code;
+}
+
+int LineOf(const std::string &code, std::ptrdiff_t offset)
+{
+    return 1 + static_cast<int>(std::count(code.begin(), code.begin() + offset, '\n'));
+}
+
+struct Call {
+    std::string file;
+    int line;
+    std::string member;
+};
+
+// The floors below editor/ whose calls into the application object the page governs.
+const char *const kCallingFloors[] = {"render", "scene", "fileio"};
+
+// Every call of a member of the application object: through GetEditorApp() directly or through
+// a CZNEDITORApp pointer or reference the file names.
+std::vector<Call> ApplicationCalls(const std::string &file, const std::string &code)
+{
+    static const std::regex alias(R"(CZNEDITORApp\s*[*&]\s*(?:const\s+)?(\w+)\s*=)");
+    std::string objects = R"(GetEditorApp\s*\(\s*\)\s*->)";
+    for (std::sregex_iterator it(code.begin(), code.end(), alias), end; it != end; ++it)
+        objects += "|\\b" + (*it)[1].str() + R"(\s*(?:->|\.))";
+    const std::regex call("(?:" + objects + R"()\s*(\w+)\s*\()");
+    std::vector<Call> calls;
+    for (std::sregex_iterator it(code.begin(), code.end(), call), end; it != end; ++it)
+        calls.push_back({file, LineOf(code, it->position()), (*it)[1]});
+    return calls;
+}
+
 // "src/render/view/x.cpp" -> "render"; "render/image/image.h" -> "render".
 std::string FolderOf(const std::string &path)
 {
     std::string p = path.rfind("src/", 0) == 0 ? path.substr(4) : path;
     return p.substr(0, p.find('/'));
+}
+
+std::string Report(const std::vector<std::string> &violations)
+{
+    std::string report;
+    for (const std::string &v : violations)
+        report += "\n  " + v;
+    return report;
 }
 
 TEST(IncludeRule, EverySourceKeepsToItsLayer)
@@ -150,43 +215,81 @@ TEST(IncludeRule, EverySourceKeepsToItsLayer)
                 violations.push_back("docs/architecture.md lists " + file + " -> " + header +
                                      ", which no longer exists: remove the line");
 
-    std::string report;
-    for (const std::string &v : violations)
-        report += "\n  " + v;
-    EXPECT_TRUE(violations.empty()) << "reaches the layer rule of docs/architecture.md does not allow:" << report;
+    EXPECT_TRUE(violations.empty()) << "reaches the layer rule of docs/architecture.md does not allow:"
+                                    << Report(violations);
 }
 
 // The views draw and forward input; the document and the selection band reach them through the
-// view's source and input. A call through the application object is a reach the include check
-// above cannot see, so it is looked for here.
-TEST(IncludeRule, RenderCallsNothingOfTheEditorThroughTheApplication)
+// view's source and input. Below editor/ a call of the editor's getters through the application
+// object is a reach the include check above cannot see, so it is looked for here: only the files
+// the page lists make one, and only of the getters it lists for them.
+TEST(IncludeRule, TheEditorIsReachedThroughTheApplicationOnlyFromListedFiles)
 {
+    const LayerRule rule = ReadRule(kRoot / "docs" / "architecture.md");
+    ASSERT_FALSE(rule.editorCalls.empty()) << "the document table of docs/architecture.md was not found";
     static const std::regex call(
         R"(\b(GetDocument|GetSelectionBand|GetPrimitivePluginManager|GetEntityPluginManager)\s*\(\s*\))");
     std::vector<std::string> violations;
-    int scanned = 0;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(kRoot / "src" / "render")) {
-        const std::string ext = entry.path().extension().string();
-        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
-            continue;
-        ++scanned;
-        const std::string file = fs::relative(entry.path(), kRoot).generic_string();
-        std::ifstream in(entry.path());
-        std::string line;
-        std::smatch m;
-        for (int number = 1; std::getline(in, line); ++number) {
-            const std::string code = line.substr(0, line.find("//"));
-            if (!std::regex_search(code, m, call))
-                continue;
-            violations.push_back(file + ":" + std::to_string(number) + " calls " + m[1].str() + "()");
+    std::set<std::pair<std::string, std::string>> used;
+    for (const char *floor : kCallingFloors) {
+        const std::vector<std::pair<std::string, fs::path>> files = SourceFiles(kRoot / "src" / floor);
+        ASSERT_GT(files.size(), 20u) << "src/" << floor << " was not found";
+        for (const auto &[file, path] : files) {
+            const std::string code = CodeOf(path);
+            for (std::sregex_iterator it(code.begin(), code.end(), call), end; it != end; ++it) {
+                const std::string getter = (*it)[1];
+                auto listed = rule.editorCalls.find(file);
+                if (listed != rule.editorCalls.end() && listed->second.count(getter)) {
+                    used.insert({file, getter});
+                    continue;
+                }
+                violations.push_back(file + ":" + std::to_string(LineOf(code, it->position())) + " calls " + getter +
+                                     "()");
+            }
         }
     }
-    ASSERT_GT(scanned, 20) << "src/render was not found";
+    for (const auto &[file, getters] : rule.editorCalls)
+        for (const std::string &getter : getters)
+            if (!used.count({file, getter}))
+                violations.push_back("docs/architecture.md lists " + file + " -> " + getter +
+                                     ", which it no longer calls: remove the line");
+    EXPECT_TRUE(violations.empty()) << "calls that reach the editor through the application object:"
+                                    << Report(violations);
+}
 
-    std::string report;
-    for (const std::string &v : violations)
-        report += "\n  " + v;
-    EXPECT_TRUE(violations.empty()) << "render/ reaches the editor through the application object:" << report;
+// What each floor below editor/ asks the application object for is a short reviewed list: a new
+// member called from render/, scene/ or fileio/ fails until the page lists it with its reason.
+TEST(IncludeRule, EachFloorCallsOnlyTheApplicationMembersListedForIt)
+{
+    const LayerRule rule = ReadRule(kRoot / "docs" / "architecture.md");
+    static const std::set<std::string> editorGetters = {"GetDocument", "GetSelectionBand", "GetPrimitivePluginManager",
+                                                        "GetEntityPluginManager"};
+    std::vector<std::string> violations;
+    std::set<std::pair<std::string, std::string>> used;
+    for (const char *floor : kCallingFloors) {
+        const auto members = rule.floorMembers.find(floor);
+        ASSERT_NE(members, rule.floorMembers.end()) << "docs/architecture.md lists no members for " << floor;
+        size_t calls = 0;
+        for (const auto &[file, path] : SourceFiles(kRoot / "src" / floor))
+            for (const Call &c : ApplicationCalls(file, CodeOf(path))) {
+                ++calls;
+                if (editorGetters.count(c.member))
+                    continue; // the test above governs these
+                if (members->second.count(c.member))
+                    used.insert({floor, c.member});
+                else
+                    violations.push_back(c.file + ":" + std::to_string(c.line) + " calls the application's " +
+                                         c.member + "()");
+            }
+        EXPECT_GT(calls, 5u) << "no calls into the application were found under src/" << floor;
+    }
+    for (const auto &[floor, members] : rule.floorMembers)
+        for (const std::string &member : members)
+            if (!used.count({floor, member}))
+                violations.push_back("docs/architecture.md lists " + member + " for " + floor +
+                                     ", which no file there calls any more: remove the line");
+    EXPECT_TRUE(violations.empty()) << "calls into the application object the page does not list:"
+                                    << Report(violations);
 }
 
 } // namespace
