@@ -44,7 +44,7 @@ void SetHidden(const ZNSELECTIONENTRY &e, bool hide)
         bit = ZNBRUSH_HIDDEN;
     } else if (e.Type == ZNSELECT_ENTITY) {
         flags = &reinterpret_cast<CZNEntity *>(e.Object)->m_Flags;
-        bit = 1;
+        bit = ZNENTITY_HIDDEN;
     } else if (e.Type == ZNSELECT_OVERLAY) {
         flags = &reinterpret_cast<CZNOverlay *>(e.Object)->m_Flags;
         bit = ZNOVERLAY_HIDDEN;

@@ -19,6 +19,7 @@ namespace
 constexpr WORD kMakerScopedTypes = 0x200; // type codes from here on belong to one maker
 constexpr WORD kStringType = 0x31;        // the type whose data the editor lays out itself
 constexpr DWORD kHeadSize = 64;
+constexpr DWORD kEntityFlagHidden = 0x1;                     // bit 0 of the stored flags word
 constexpr DWORD kStringField = 256;                          // the zero-terminated string after the flag byte
 constexpr DWORD kStringBlock = kHeadSize + 1 + kStringField; // 321: where the remainder starts
 
@@ -68,7 +69,7 @@ void CZNIWFScene::WriteEntity(CZNEntity *entity)
     m_Out.U16(info.TypeId);
     m_Out.U8(nameLength);
     m_Out.Bytes(name, nameLength);
-    m_Out.U32(entity->m_Flags & 1u);
+    m_Out.U32(entity->IsHidden() ? kEntityFlagHidden : 0);
     m_Out.Bytes(block, kHeadSize);
     if (info.TypeId == kStringType) {
         const DWORD room = size > 1 ? std::min<DWORD>(size - 1, 255) : 0;
@@ -124,8 +125,8 @@ void CZNIWFScene::ReadEntity(IWFCHUNK *chunk, IWFPARENTCONTEXT *context)
     const BYTE *name = in.Take(nameLength);
     if (nameLength)
         entity->SetName(std::string(reinterpret_cast<const char *>(name), nameLength).c_str());
-    if (in.U32() & 1u)
-        entity->m_Flags = 1;
+    if (in.U32() & kEntityFlagHidden)
+        entity->m_Flags = ZNENTITY_HIDDEN;
 
     D3DXMATRIX head;
     in.Bytes(&head, kHeadSize);

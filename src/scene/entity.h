@@ -26,6 +26,11 @@ struct OVERRIDEDATA;
 struct PICK3DINFO;
 struct RENDERINFO2D;
 
+// Entity flag bits (m_Flags).
+enum ZNENTITYFLAGS : DWORD {
+    ZNENTITY_HIDDEN = 0x1, // not drawn, picked or rubber-band selected
+};
+
 class ZN_API CZNEntity
 {
 public:
@@ -61,7 +66,7 @@ public:
     const char *GetName() const { return m_Name; }
     // Takes a copy of name; null clears it.
     void SetName(const char *name);
-    bool IsHidden() const { return (m_Flags & 1u) != 0; }
+    bool IsHidden() const { return (m_Flags & ZNENTITY_HIDDEN) != 0; }
 
     // The saved head of a drag (entity_transform.cpp). SaveData copies the first 64 bytes (a
     // zeroed copy without a block); RestoreSavedData copies them back when both exist.
@@ -116,7 +121,7 @@ public:
     // Fields, in the order of the record.
     BYTE m_ObjectType; // ZNOBJECT_ENTITY
     CZNEntity *m_Next; // the document's entity list; null when unlinked
-    DWORD m_Flags;     // bit 0 hidden
+    DWORD m_Flags;     // ZNENTITYFLAGS
     int32_t m_Type;    // plug-in index; -1 for none
     DWORD m_DataSize;
     BYTE *m_Data;

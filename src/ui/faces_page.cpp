@@ -10,6 +10,7 @@
 #include "app/editor_app.h"
 #include "editor/editor_doc.h"
 #include "editor/selection_band.h"
+#include "editor/undo_record.h"
 #include "render/direct3d.h"
 #include "render/material_preview.h"
 #include "scene/brush.h"
@@ -246,7 +247,7 @@ void CZNFacesPage::OnSelectMaterial(int index)
 {
     if (!AreEditsEnabled() || index < 0)
         return;
-    ZnPageUndoStep(60, "Set Material", [index](CZNSelectionBand *band) { band->SetMaterial(index); });
+    ZnPageUndoStep(ZNUNDO_MATERIAL, "Set Material", [index](CZNSelectionBand *band) { band->SetMaterial(index); });
     SetPreviewMaterial(index);
 }
 
@@ -258,7 +259,7 @@ void CZNFacesPage::OnAlphaBlend()
         return;
     const int source = checked ? m_SrcBlend->currentIndex() : kBlendNone;
     const int dest = checked ? m_DestBlend->currentIndex() : kBlendNone;
-    ZnPageUndoStep(62, "Modify Alpha Modes", [source, dest](CZNSelectionBand *band) {
+    ZnPageUndoStep(ZNUNDO_ALPHAMODES, "Modify Alpha Modes", [source, dest](CZNSelectionBand *band) {
         band->SetAlphaBlend(static_cast<int8_t>(source), static_cast<int8_t>(dest));
     });
 }
@@ -271,7 +272,8 @@ void CZNFacesPage::OnFaceStyle()
     for (int i = 0; i < 5; ++i)
         if (m_StyleBoxes[i]->isChecked())
             style |= kStyleBoxes[i].bit;
-    ZnPageUndoStep(61, "Modify Face Style", [style](CZNSelectionBand *band) { band->SetFaceStyle(style); });
+    ZnPageUndoStep(ZNUNDO_FACESTYLE, "Modify Face Style",
+                   [style](CZNSelectionBand *band) { band->SetFaceStyle(style); });
 }
 
 void CZNFacesPage::UpdateWorkshopButton()
@@ -305,7 +307,8 @@ void CZNFacesPage::OnCreateNewMaterial()
         sphere->SetMaterial(material);
         sphere->SetTexture(app->GetMaterialPreviewTexture(), 1);
     }
-    ZnPageUndoStep(60, "Set Material", [material](CZNSelectionBand *band) { band->SetMaterial(material); });
+    ZnPageUndoStep(ZNUNDO_MATERIAL, "Set Material",
+                   [material](CZNSelectionBand *band) { band->SetMaterial(material); });
     CZNMaterialWorkshopDlg workshop(MainFrameOf(this));
     workshop.Run();
     if (CZNEDITORDoc *doc = app->GetDocument())

@@ -15,7 +15,6 @@
 namespace
 {
 constexpr int kContentHeight = 150;
-constexpr DWORD kEntityHidden = 0x1;
 
 // A group box of the page holding its check boxes, one row each.
 QGroupBox *Group(QWidget *parent, const char *title, int y, int rows)
@@ -91,7 +90,7 @@ void CZNGeneralPage::UpdateFromSelection()
     else if (overlay)
         m_Hidden->setChecked((overlay->m_Flags & ZNOVERLAY_HIDDEN) != 0);
     else
-        m_Hidden->setChecked(entity && (entity->m_Flags & kEntityHidden) != 0);
+        m_Hidden->setChecked(entity && (entity->m_Flags & ZNENTITY_HIDDEN) != 0);
     m_Detail->update();
     m_Hidden->update();
 }
@@ -126,6 +125,6 @@ void CZNGeneralPage::OnHidden()
     ZnPageUndoStep(ZNUNDO_FLAGS, "Hide / Unhide Object(s)", [hidden](CZNSelectionBand *band) {
         band->SetBrushProperty(hidden ? DWORD(ZNBRUSH_HIDDEN) : 0, ZNBRUSH_HIDDEN);
         band->SetOverlayProperty(hidden ? DWORD(ZNOVERLAY_HIDDEN) : 0, ZNOVERLAY_HIDDEN);
-        band->SetEntityProperty(hidden ? kEntityHidden : 0, kEntityHidden);
+        band->SetEntityProperty(hidden ? DWORD(ZNENTITY_HIDDEN) : 0, ZNENTITY_HIDDEN);
     });
 }

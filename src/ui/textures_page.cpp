@@ -11,6 +11,7 @@
 
 #include "app/editor_app.h"
 #include "editor/selection_band.h"
+#include "editor/undo_record.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
 #include "scene/face.h"
@@ -150,15 +151,15 @@ CZNTexturesPage::CZNTexturesPage(QWidget *parent) : CZNOptionsPage(QStringLitera
         if (!AreEditsEnabled())
             return;
         CZNTexture *texture = GetEditorApp()->GetTextureManager()->GetCurrentTexture();
-        ZnPageUndoStep(40, "Set Texture", [texture](CZNSelectionBand *band) { band->SetTexture(texture); });
+        ZnPageUndoStep(ZNUNDO_TEXTURE, "Set Texture", [texture](CZNSelectionBand *band) { band->SetTexture(texture); });
     });
     connect(m_Remove, &QPushButton::clicked, this, [this] {
         if (AreEditsEnabled())
-            ZnPageUndoStep(40, "Set Texture", [](CZNSelectionBand *band) { band->SetTexture(nullptr); });
+            ZnPageUndoStep(ZNUNDO_TEXTURE, "Set Texture", [](CZNSelectionBand *band) { band->SetTexture(nullptr); });
     });
     connect(m_SetOrigin, &QPushButton::clicked, this, [this] {
         if (AreEditsEnabled())
-            ZnPageUndoStep(111, "Set Mapping Origin",
+            ZnPageUndoStep(ZNUNDO_MAPPINGORIGIN, "Set Mapping Origin",
                            [](CZNSelectionBand *band) { band->CalculateWorldTextureCoords(1); });
     });
     connect(m_ResetOrigin, &QPushButton::clicked, this, [this] {
@@ -358,7 +359,7 @@ void CZNTexturesPage::OnMappingMode(int item)
         }
         mode = static_cast<BYTE>(item + 1);
     }
-    ZnPageUndoStep(44, "Modify Texture Mode", [mode](CZNSelectionBand *band) {
+    ZnPageUndoStep(ZNUNDO_TEXTUREMODE, "Modify Texture Mode", [mode](CZNSelectionBand *band) {
         if (mode)
             band->SetMappingMode(mode);
     });

@@ -343,7 +343,7 @@ TEST_F(DocumentEntityTest, SavedEntitiesComeBackWhenTheSceneIsOpened)
 {
     ZnTempDir dir;
     CZNEntity *light = doc.NewEntity(ZnEntityPlugins::kLight, 1, 2, 3);
-    light->m_Flags = 1;
+    light->m_Flags = ZNENTITY_HIDDEN;
     doc.NewEntity(ZnEntityPlugins::kFog, 0, 0, 0);
     const std::vector<BYTE> lightBlock(light->GetData(), light->GetData() + 144);
     const std::string path = dir.File("entities.iwf");
@@ -352,7 +352,7 @@ TEST_F(DocumentEntityTest, SavedEntitiesComeBackWhenTheSceneIsOpened)
     const std::vector<CZNEntity *> back = Listed(doc);
     ASSERT_EQ(back.size(), 2u);
     EXPECT_STREQ(back[0]->GetName(), "Light01");
-    EXPECT_EQ(back[0]->m_Flags, 1u);
+    EXPECT_EQ(back[0]->m_Flags, DWORD(ZNENTITY_HIDDEN));
     EXPECT_EQ(std::vector<BYTE>(back[0]->GetData(), back[0]->GetData() + 144), lightBlock);
     EXPECT_STREQ(back[1]->GetName(), "Fog01");
     EXPECT_EQ(back[1]->GetType(), ZnEntityPlugins::kFog);

@@ -111,7 +111,7 @@ TEST_F(EntityBandTest, RubberBandTakesVisibleEntitiesInsideAndCtrlRemovesThem)
     ZNBRUSH *b = Box({0, 0, 0}, {20, 20, 20});
     CZNEntity *inside = Light(50, 500, 30); // any height in the Top view
     CZNEntity *hidden = Light(60, 0, 30);
-    hidden->m_Flags = 1;
+    hidden->m_Flags = ZNENTITY_HIDDEN;
     CZNEntity *outside = Light(150, 0, 150);
 
     Drag(Top(-30, -30), Top(80, 50));

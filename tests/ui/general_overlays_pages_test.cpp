@@ -215,7 +215,7 @@ TEST_F(OptionsPropertyPagesTest, HiddenChangesOnlyTheHiddenBitOfAMixedSelectionA
     EXPECT_EQ(detail->m_Flags, DWORD(ZNBRUSH_DETAIL | ZNBRUSH_HIDDEN));
     EXPECT_EQ(plain->m_Flags, DWORD(ZNBRUSH_HIDDEN)) << "the plain brush stays structural";
     EXPECT_EQ(overlay->m_Flags, DWORD(ZNOVERLAY_HIDDEN));
-    EXPECT_EQ(light->m_Flags, 1u);
+    EXPECT_EQ(light->m_Flags, DWORD(ZNENTITY_HIDDEN));
     EXPECT_EQ(boxUnderOverlay->m_Flags, 0u) << "not selected";
 
     ASSERT_EQ(doc->OnEditUndo(), 1);

@@ -52,7 +52,7 @@ protected:
         light = NewEntity("Light01");
         grouped = NewEntity(nullptr);
         ghost = NewEntity(nullptr);
-        ghost->m_Flags |= 1;
+        ghost->m_Flags |= ZNENTITY_HIDDEN;
         decal = doc->NewOverlay(D3DXVECTOR3(0, 0, 300));
         decal->m_Name = Copy("Decal");
         veil = doc->NewOverlay(D3DXVECTOR3(0, 0, 500));
