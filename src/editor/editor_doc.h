@@ -267,6 +267,10 @@ public:
     // Copy, then the selection removed as one "Cut Selected" level; nothing removed when the
     // copy fails.
     int OnEditCut();
+    // Delete: asks first, then removes the selection as one "Delete Objects" level; 1 when the
+    // answer was Yes. A selection whose level cannot be written is removed all the same (the
+    // question said it would be), and the reporter is told that it cannot be undone.
+    int OnEditDelete();
     int OnEditCopy();
     int OnEditPaste();
     int OnEditSelectAll();

@@ -1,4 +1,5 @@
-// The document's clipboard commands (Copy, Paste) and Select All, with their enable rules.
+// The document's clipboard commands (Cut, Copy, Paste), Delete and Select All, with the enable
+// rules of the clipboard commands and Select All.
 // Clipboard data is outside data: its length word is checked against the block, and an image
 // that does not read leaves the scene, the selection, the undo list and the material list as
 // they were.
@@ -40,6 +41,9 @@ constexpr char kCannotSet[] = "Unable to set Clipboard data";
 constexpr char kCannotGet[] = "Unable to get Clipboard data";
 constexpr char kOneMaterial[] = "Info : 1 non-existant material utilised by the data stored within the clipboard\r\n"
                                 "has been automatically added to the scene.";
+constexpr char kDeleteQuestion[] =
+    " This will permenantly REMOVE the selected brushes from the scene.\n Are you sure you wish to continue";
+constexpr char kDeleteNotRecorded[] = "Delete Objects: no undo level could be written; the objects were deleted.";
 constexpr char kManyMaterials[] = "Info : %i non-existant materials utilised by the data stored within the "
                                   "clipboard\r\nhave been automatically added to the scene.";
 
@@ -356,4 +360,20 @@ bool CZNEDITORDoc::IsClipboardCommandEnabled(UINT id) const
     default:
         return false;
     }
+}
+
+int CZNEDITORDoc::OnEditDelete()
+{
+    if (GetEditorApp()->GetReporter()->Message(kDeleteQuestion, kCaption, MB_YESNO) != IDYES)
+        return 0;
+    CZNSelectionBand *band = GetEditorApp()->GetSelectionBand();
+    // Group records too, so that Undo brings the groups back with their objects.
+    CZNUndoLevel level(this, "Delete Objects");
+    if (!level.RecordSelection(ZNUNDO_REMOVE, 1) && band->GetEntryCount() > 0)
+        Report(kDeleteNotRecorded, MB_OK | MB_ICONWARNING);
+    band->DeleteSelected();
+    level.Commit();
+    if (m_Shell)
+        m_Shell->RebuildSceneTree();
+    return 1;
 }

@@ -2,14 +2,9 @@
 // with their update rules.
 #include <QAction>
 
-#include <cstdio>
-#include <vector>
-
 #include "app/editor_app.h"
 #include "editor/editor_doc.h"
 #include "editor/selection_band.h"
-#include "editor/undo_level.h"
-#include "editor/undo_record.h"
 #include "platform/os/command_ids.h"
 #include "platform/os/reporter.h"
 #include "render/camera.h"
@@ -20,8 +15,6 @@ namespace
 {
 
 constexpr const char *kCaption = "TOVRA";
-constexpr const char *kDeleteQuestion =
-    " This will permenantly REMOVE the selected brushes from the scene.\n Are you sure you wish to continue";
 
 // The message of a CSG command that failed, by command id.
 const char *CsgFailure(UINT id)
@@ -51,20 +44,10 @@ bool CZNMainFrame::RunSelectionCommand(UINT id)
     CZNSelectionBand *band = app->GetSelectionBand();
     IZNReporter *reporter = app->GetReporter();
     switch (id) {
-    case ZNCMD_EDIT_DELETE: {
-        if (reporter->Message(kDeleteQuestion, kCaption, MB_YESNO) != IDYES)
-            return true;
-        std::vector<ZNSELECTIONENTRY> entries;
-        band->GetEntries(entries);
-        CZNUndoLevel level(m_Document, "Delete Objects");
-        if (!level.RecordSelection(ZNUNDO_REMOVE, 1) && m_Document && !entries.empty())
-            std::fprintf(stderr, "Delete Objects: no undo level could be written; the objects were deleted.\n");
-        band->DeleteSelected();
-        level.Commit();
+    case ZNCMD_EDIT_DELETE:
         if (m_Document)
-            RebuildSceneTree();
+            m_Document->OnEditDelete();
         return true;
-    }
     case ZNCMD_CSG_CARVE:
     case ZNCMD_CSG_UNION:
     case ZNCMD_CSG_INTERSECTION:

@@ -1,5 +1,5 @@
-// Copy, Paste and Select All of the document, their enable rules, and clipboard data that does
-// not hold what it promises. The clipboard is a memory clipboard, except for one round trip
+// Cut, Copy, Paste, Delete and Select All of the document, their enable rules, and clipboard
+// data that does not hold what it promises. The clipboard is a memory clipboard, except for one round trip
 // through the real one on Qt's offscreen platform.
 #include <gtest/gtest.h>
 
@@ -638,4 +638,53 @@ TEST_F(ClipboardTest, CutWhoseCopyFailsRemovesNothing)
     EXPECT_EQ(Band()->GetEntryCount(), 1u);
     EXPECT_EQ(RecordCount(), 0u);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to set Clipboard data"});
+}
+
+TEST_F(ClipboardTest, DeleteAnsweredNoChangesNothing)
+{
+    std::vector<ZNBRUSH *> boxes = Boxes(2);
+    Select({boxes[0]});
+    doc->SetModifiedFlag(FALSE);
+    reporter.QueueAnswer(IDNO);
+    EXPECT_EQ(doc->OnEditDelete(), 0);
+    ASSERT_EQ(reporter.Entries().size(), 1u);
+    EXPECT_EQ(reporter.Entries()[0].text,
+              " This will permenantly REMOVE the selected brushes from the scene.\n Are you sure you wish to continue");
+    EXPECT_EQ(reporter.Entries()[0].type, unsigned(MB_YESNO));
+    EXPECT_EQ(Listed(), boxes);
+    EXPECT_EQ(Band()->GetEntryCount(), 1u);
+    EXPECT_EQ(RecordCount(), 0u);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(shell.treeRebuilds, 0);
+}
+
+// Delete leaves the clipboard alone, removes the selection as one "Delete Objects" level and
+// tells the window to rebuild its scene tree; Undo brings positions and group back.
+TEST_F(ClipboardTest, DeleteRemovesTheSelectionAsOneLevelThatUndoBringsBack)
+{
+    std::vector<ZNBRUSH *> boxes = Boxes(3);
+    GroupOf({boxes[0], boxes[1]}, "Pair");
+    const D3DXVECTOR3 first = Centre(boxes[0]), second = Centre(boxes[1]);
+    Select({boxes[0]});
+    doc->SetModifiedFlag(FALSE);
+    reporter.QueueAnswer(IDYES);
+    ASSERT_EQ(doc->OnEditDelete(), 1);
+    EXPECT_EQ(Listed(), std::vector<ZNBRUSH *>{boxes[2]});
+    EXPECT_EQ(Band()->GetEntryCount(), 0u);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(RecordCount(), 1u);
+    ASSERT_NE(doc->GetUndoList(), nullptr);
+    EXPECT_EQ(doc->GetUndoList()->Type, DWORD(ZNUNDO_REMOVE));
+    EXPECT_STREQ(doc->GetUndoList()->Description, "Delete Objects");
+    EXPECT_EQ(shell.treeRebuilds, 1);
+    EXPECT_EQ(Messages().size(), 1u) << "only the question: the level was written";
+    EXPECT_TRUE(Block().empty()) << "the clipboard is not touched";
+
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    const std::vector<ZNBRUSH *> listed = Listed();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(Centre(listed[0]), first);
+    EXPECT_EQ(Centre(listed[1]), second);
+    ASSERT_NE(listed[0]->GetParent(), nullptr);
+    EXPECT_EQ(listed[0]->GetParent(), listed[1]->GetParent());
 }
