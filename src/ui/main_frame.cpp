@@ -150,35 +150,6 @@ constexpr ZNACTIONDEF kActions[] = {
 };
 // clang-format on
 
-// The document's view commands and As Prefab, run and enabled by the document.
-struct ZNDOCCOMMAND {
-    UINT id;
-    void (*run)(CZNEDITORDoc &);
-};
-constexpr ZNDOCCOMMAND kDocCommands[] = {
-    {ZNCMD_HIDE_ALL, [](CZNEDITORDoc &d) { d.OnHideAll(); }},
-    {ZNCMD_HIDE_SELECTED, [](CZNEDITORDoc &d) { d.OnHideSelected(); }},
-    {ZNCMD_HIDE_DESELECTED, [](CZNEDITORDoc &d) { d.OnHideDeselected(); }},
-    {ZNCMD_UNHIDE_ALL, [](CZNEDITORDoc &d) { d.OnUnhideAll(); }},
-    {ZNCMD_UNHIDE_SELECTED, [](CZNEDITORDoc &d) { d.OnUnhideSelected(); }},
-    {ZNCMD_UNHIDE_DESELECTED, [](CZNEDITORDoc &d) { d.OnUnhideDeselected(); }},
-    {ZNCMD_SANITIZE_SELECTED, [](CZNEDITORDoc &d) { d.OnSanitizeSelectedBrushes(); }},
-    {ZNCMD_STATISTICS_SCENE, [](CZNEDITORDoc &d) { d.OnSceneStatistics(); }},
-    {ZNCMD_STATISTICS_SELECTED, [](CZNEDITORDoc &d) { d.OnSelectionStatistics(); }},
-    {ZNCMD_CENTRE_ON_SELECTED, [](CZNEDITORDoc &d) { d.OnCentreOnSelected(); }},
-    {ZNCMD_ZOOM_INTO_SELECTED, [](CZNEDITORDoc &d) { d.OnZoomIntoSelected(); }},
-    {ZNCMD_FILE_EXPORT_PREFAB, [](CZNEDITORDoc &d) { d.OnSavePrefab(); }},
-    {ZNCMD_FILE_EXPORT_FILE, [](CZNEDITORDoc &d) { d.OnSaveSelectionAsIWF(); }},
-};
-
-const ZNDOCCOMMAND *FindDocCommand(UINT id)
-{
-    for (const ZNDOCCOMMAND &c : kDocCommands)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
 // The input events after which the command states are brought up to date.
 bool IsInputEvent(QEvent::Type type)
 {
@@ -331,7 +302,82 @@ QSettings Settings()
 }
 
 constexpr const char *kPaneNames[3] = {"Top", "Right", "Front"};
+
+// The commands that pick one of a set: placement modes, edit modes, render modes and the 3D
+// view's background colours.
+const std::map<UINT, ZNPLACEMENTMODE> kPlacements = {{ZNCMD_PLACE_SELECT, ZNPLACE_SELECT},
+                                                     {ZNCMD_PLACE_PRIMITIVE, ZNPLACE_PRIMITIVE},
+                                                     {ZNCMD_PLACE_ENTITY, ZNPLACE_ENTITY},
+                                                     {ZNCMD_PLACE_OVERLAY, ZNPLACE_OVERLAY},
+                                                     {ZNCMD_PLACE_PREFAB, ZNPLACE_PREFAB}};
+const std::map<UINT, ZNEDITMODE> kEditModes = {{ZNCMD_EDITMODE_BRUSH, ZNEDITMODE_BRUSH},
+                                               {ZNCMD_EDITMODE_FACE, ZNEDITMODE_FACE},
+                                               {ZNCMD_EDITMODE_VERTEX, ZNEDITMODE_VERTEX},
+                                               {ZNCMD_EDITMODE_OVERLAY, ZNEDITMODE_OVERLAY}};
+const std::map<UINT, DWORD> kRenderModes = {
+    {ZNCMD_RENDER_TEXTURED, 4}, {ZNCMD_RENDER_SOLID, 3}, {ZNCMD_RENDER_WIREFRAME, 2}, {ZNCMD_RENDER_POINT, 1}};
+const std::map<UINT, D3DCOLOR> kBackgrounds = {{ZNCMD_3D_BACKGROUND_BLACK, 0xFF000000},
+                                               {ZNCMD_3D_BACKGROUND_BLUE, 0xFF0000FF},
+                                               {ZNCMD_3D_BACKGROUND_WHITE, 0xFFFFFFFF},
+                                               {ZNCMD_3D_BACKGROUND_GRAY, 0xFFAAAAAA}};
 } // namespace
+
+// A command run from the table rather than a case: the document's (nothing happens without a
+// document) or the window's, with the document's enable rule for its item (none: the item stays
+// enabled, or another update rule sets it).
+struct ZNDOCCOMMAND {
+    UINT id;
+    void (*document)(CZNEDITORDoc &) = nullptr;
+    bool (CZNEDITORDoc::*enabled)(UINT) const = nullptr;
+    void (*window)(CZNMainFrame &) = nullptr;
+};
+
+std::span<const ZNDOCCOMMAND> CZNMainFrame::DocCommands()
+{
+    constexpr auto kRule = &CZNEDITORDoc::IsCommandEnabled;
+    constexpr auto kClipboard = &CZNEDITORDoc::IsClipboardCommandEnabled;
+    // The lambdas are the frame's own code: the Help rows reach its page opener.
+    static const ZNDOCCOMMAND kDocCommands[] = {
+        {ZNCMD_HIDE_ALL, [](CZNEDITORDoc &d) { d.OnHideAll(); }, kRule},
+        {ZNCMD_HIDE_SELECTED, [](CZNEDITORDoc &d) { d.OnHideSelected(); }, kRule},
+        {ZNCMD_HIDE_DESELECTED, [](CZNEDITORDoc &d) { d.OnHideDeselected(); }, kRule},
+        {ZNCMD_UNHIDE_ALL, [](CZNEDITORDoc &d) { d.OnUnhideAll(); }, kRule},
+        {ZNCMD_UNHIDE_SELECTED, [](CZNEDITORDoc &d) { d.OnUnhideSelected(); }, kRule},
+        {ZNCMD_UNHIDE_DESELECTED, [](CZNEDITORDoc &d) { d.OnUnhideDeselected(); }, kRule},
+        {ZNCMD_SANITIZE_SELECTED, [](CZNEDITORDoc &d) { d.OnSanitizeSelectedBrushes(); }, kRule},
+        {ZNCMD_STATISTICS_SCENE, [](CZNEDITORDoc &d) { d.OnSceneStatistics(); }, kRule},
+        {ZNCMD_STATISTICS_SELECTED, [](CZNEDITORDoc &d) { d.OnSelectionStatistics(); }, kRule},
+        {ZNCMD_CENTRE_ON_SELECTED, [](CZNEDITORDoc &d) { d.OnCentreOnSelected(); }, kRule},
+        {ZNCMD_ZOOM_INTO_SELECTED, [](CZNEDITORDoc &d) { d.OnZoomIntoSelected(); }, kRule},
+        {ZNCMD_FILE_EXPORT_PREFAB, [](CZNEDITORDoc &d) { d.OnSavePrefab(); }, kRule},
+        {ZNCMD_FILE_EXPORT_FILE, [](CZNEDITORDoc &d) { d.OnSaveSelectionAsIWF(); }, kRule},
+        {ZNCMD_FILE_NEW, [](CZNEDITORDoc &d) { d.DoFileNew(); }},
+        {ZNCMD_FILE_OPEN, [](CZNEDITORDoc &d) { d.OnFileOpen(); }},
+        {ZNCMD_FILE_SAVE, [](CZNEDITORDoc &d) { d.DoFileSave(); }},
+        {ZNCMD_FILE_SAVE_AS, [](CZNEDITORDoc &d) { d.DoSaveAs(); }},
+        {ZNCMD_FILE_IMPORT, [](CZNEDITORDoc &d) { d.OnFileImport(); }},
+        {ZNCMD_EDIT_UNDO, [](CZNEDITORDoc &d) { d.OnEditUndo(); }},
+        {ZNCMD_EDIT_CUT, [](CZNEDITORDoc &d) { d.OnEditCut(); }, kClipboard},
+        {ZNCMD_EDIT_COPY, [](CZNEDITORDoc &d) { d.OnEditCopy(); }, kClipboard},
+        {ZNCMD_EDIT_PASTE, [](CZNEDITORDoc &d) { d.OnEditPaste(); }, kClipboard},
+        {ZNCMD_EDIT_SELECT_ALL, [](CZNEDITORDoc &d) { d.OnEditSelectAll(); }, kClipboard},
+        {.id = ZNCMD_FILE_BATCH_CONVERSION, .window = [](CZNMainFrame &f) { CZNBatchConvertDlg(&f).exec(); }},
+        {.id = ZNCMD_FILE_EXIT, .window = [](CZNMainFrame &f) { f.close(); }},
+        {.id = ZNCMD_HELP_CONTENTS, .window = [](CZNMainFrame &f) { OpenHelpPage(f.m_UrlOpener); }},
+        {.id = ZNCMD_HELP_INDEX, .window = [](CZNMainFrame &f) { OpenHelpPage(f.m_UrlOpener); }},
+        {.id = ZNCMD_HELP_SEARCH, .window = [](CZNMainFrame &f) { OpenHelpPage(f.m_UrlOpener); }},
+        {.id = ZNCMD_HELP_ABOUT, .window = [](CZNMainFrame &f) { CZNAboutDlg(&f).exec(); }},
+    };
+    return kDocCommands;
+}
+
+const ZNDOCCOMMAND *CZNMainFrame::FindDocCommand(UINT id)
+{
+    for (const ZNDOCCOMMAND &c : DocCommands())
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
 
 CZNMainFrame::CZNMainFrame(CZNEDITORDoc *document, QWidget *parent) : QMainWindow(parent), m_Document(document)
 {
@@ -605,42 +651,28 @@ void CZNMainFrame::RunCommand(UINT id)
 {
     CZNEDITORApp *app = GetEditorApp();
     CZN3D *d3d = app->Get3D();
-    static const std::map<UINT, ZNPLACEMENTMODE> placements = {{ZNCMD_PLACE_SELECT, ZNPLACE_SELECT},
-                                                               {ZNCMD_PLACE_PRIMITIVE, ZNPLACE_PRIMITIVE},
-                                                               {ZNCMD_PLACE_ENTITY, ZNPLACE_ENTITY},
-                                                               {ZNCMD_PLACE_OVERLAY, ZNPLACE_OVERLAY},
-                                                               {ZNCMD_PLACE_PREFAB, ZNPLACE_PREFAB}};
-    static const std::map<UINT, ZNEDITMODE> editModes = {{ZNCMD_EDITMODE_BRUSH, ZNEDITMODE_BRUSH},
-                                                         {ZNCMD_EDITMODE_FACE, ZNEDITMODE_FACE},
-                                                         {ZNCMD_EDITMODE_VERTEX, ZNEDITMODE_VERTEX},
-                                                         {ZNCMD_EDITMODE_OVERLAY, ZNEDITMODE_OVERLAY}};
-    static const std::map<UINT, DWORD> renderModes = {
-        {ZNCMD_RENDER_TEXTURED, 4}, {ZNCMD_RENDER_SOLID, 3}, {ZNCMD_RENDER_WIREFRAME, 2}, {ZNCMD_RENDER_POINT, 1}};
-    static const std::map<UINT, D3DCOLOR> backgrounds = {{ZNCMD_3D_BACKGROUND_BLACK, 0xFF000000},
-                                                         {ZNCMD_3D_BACKGROUND_BLUE, 0xFF0000FF},
-                                                         {ZNCMD_3D_BACKGROUND_WHITE, 0xFFFFFFFF},
-                                                         {ZNCMD_3D_BACKGROUND_GRAY, 0xFFAAAAAA}};
-
     if (FindToggle(id)) {
         OnToggle(id);
     } else if (const ZNDOCCOMMAND *command = FindDocCommand(id)) {
-        if (m_Document)
-            command->run(*m_Document);
+        if (command->window)
+            command->window(*this);
+        else if (m_Document)
+            command->document(*m_Document);
     } else if (RunSelectionCommand(id)) {
         // Delete, CSG and grouping ran.
-    } else if (auto p = placements.find(id); p != placements.end()) {
+    } else if (auto p = kPlacements.find(id); p != kPlacements.end()) {
         app->SetPlacementMode(p->second);
         SwitchPlacementPage(id);
-    } else if (auto e = editModes.find(id); e != editModes.end()) {
+    } else if (auto e = kEditModes.find(id); e != kEditModes.end()) {
         // What the band holds belongs to the old mode: it is let go first.
         app->GetSelectionBand()->Clear(1, 0);
         app->SetEditMode(e->second);
         RefreshActivePage();
         RedrawAll();
-    } else if (auto r = renderModes.find(id); r != renderModes.end()) {
+    } else if (auto r = kRenderModes.find(id); r != kRenderModes.end()) {
         d3d->SetRenderMode(r->second);
         RedrawAll();
-    } else if (auto b = backgrounds.find(id); b != backgrounds.end()) {
+    } else if (auto b = kBackgrounds.find(id); b != kBackgrounds.end()) {
         m_3DView->SetBackground(b->second);
         m_3DView->Redraw(0, 0, 1);
     } else if (const int index = ToolBarOfCommand(id); index >= 0) {
@@ -675,41 +707,6 @@ void CZNMainFrame::RunCommand(UINT id)
         case ZNCMD_OPTIONS_SHEET:
             m_OptionsBar->setVisible(!m_OptionsBar->isVisible());
             break;
-        case ZNCMD_HELP_CONTENTS:
-        case ZNCMD_HELP_INDEX:
-        case ZNCMD_HELP_SEARCH:
-            OpenHelpPage(m_UrlOpener);
-            break;
-        case ZNCMD_HELP_ABOUT: {
-            CZNAboutDlg about(this);
-            about.exec();
-            break;
-        }
-        case ZNCMD_FILE_NEW:
-            if (m_Document)
-                m_Document->DoFileNew();
-            break;
-        case ZNCMD_FILE_OPEN:
-            if (m_Document)
-                m_Document->OnFileOpen();
-            break;
-        case ZNCMD_FILE_SAVE:
-            if (m_Document)
-                m_Document->DoFileSave();
-            break;
-        case ZNCMD_FILE_SAVE_AS:
-            if (m_Document)
-                m_Document->DoSaveAs();
-            break;
-        case ZNCMD_FILE_IMPORT:
-            if (m_Document)
-                m_Document->OnFileImport();
-            break;
-        case ZNCMD_FILE_BATCH_CONVERSION: {
-            CZNBatchConvertDlg batch(this);
-            batch.exec();
-            break;
-        }
         case ZNCMD_3D_BUILD_LIGHTMAPS: {
             std::vector<ZNSELECTIONENTRY> entries;
             if (m_Document && app->GetSelectionBand()->GetEntries(entries) && !entries.empty()) {
@@ -718,29 +715,6 @@ void CZNMainFrame::RunCommand(UINT id)
             }
             break;
         }
-        case ZNCMD_EDIT_UNDO:
-            if (m_Document)
-                m_Document->OnEditUndo();
-            break;
-        case ZNCMD_FILE_EXIT:
-            close();
-            break;
-        case ZNCMD_EDIT_CUT:
-            if (m_Document)
-                m_Document->OnEditCut();
-            break;
-        case ZNCMD_EDIT_COPY:
-            if (m_Document)
-                m_Document->OnEditCopy();
-            break;
-        case ZNCMD_EDIT_PASTE:
-            if (m_Document)
-                m_Document->OnEditPaste();
-            break;
-        case ZNCMD_EDIT_SELECT_ALL:
-            if (m_Document)
-                m_Document->OnEditSelectAll();
-            break;
         case ZNCMD_NEXT_PANE:
         case ZNCMD_PREV_PANE:
             CycleFocus(id == ZNCMD_NEXT_PANE ? 1 : -1);
@@ -834,10 +808,9 @@ void CZNMainFrame::UpdateCommandUI()
         check(ToolBarDefs()[i].visibilityCommand, m_ToolBars[i]->isVisible());
 
     UpdateSelectionCommandUI();
-    for (const ZNDOCCOMMAND &c : kDocCommands)
-        m_Actions[c.id]->setEnabled(m_Document && m_Document->IsCommandEnabled(c.id));
-    for (UINT id : {ZNCMD_EDIT_CUT, ZNCMD_EDIT_COPY, ZNCMD_EDIT_PASTE, ZNCMD_EDIT_SELECT_ALL})
-        m_Actions[id]->setEnabled(m_Document && m_Document->IsClipboardCommandEnabled(id));
+    for (const ZNDOCCOMMAND &c : DocCommands())
+        if (c.enabled)
+            m_Actions[c.id]->setEnabled(m_Document && (m_Document->*c.enabled)(c.id));
 
     // The newest undo record names the level Undo takes back.
     const ZNUNDORECORD *newest = m_Document ? m_Document->GetUndoList() : nullptr;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QToolBar;
+struct ZNDOCCOMMAND;
 
 class CZNMainFrame : public QMainWindow, public IZNDocShell
 {
@@ -149,6 +151,10 @@ private:
     bool m_PlacementSaved = false;
     bool m_CommandUpdatePending = false;
 
+    // The commands that are rows of a table, not cases of RunCommand: the document's, and the
+    // File, Edit and Help commands.
+    static std::span<const ZNDOCCOMMAND> DocCommands();
+    static const ZNDOCCOMMAND *FindDocCommand(UINT id);
     // Delete, the CSG commands and grouping (main_frame_selection.cpp): false for other ids.
     bool RunSelectionCommand(UINT id);
     void UpdateSelectionCommandUI();
