@@ -337,6 +337,7 @@ std::span<const ZNDOCCOMMAND> CZNMainFrame::DocCommands()
     constexpr auto kRule = &CZNEDITORDoc::IsCommandEnabled;
     constexpr auto kClipboard = &CZNEDITORDoc::IsClipboardCommandEnabled;
     // The lambdas are the frame's own code: the Help rows reach its page opener.
+    constexpr auto kHelp = [](CZNMainFrame &f) { OpenHelpPage(f.m_UrlOpener); };
     static const ZNDOCCOMMAND kDocCommands[] = {
         {ZNCMD_HIDE_ALL, [](CZNEDITORDoc &d) { d.OnHideAll(); }, kRule},
         {ZNCMD_HIDE_SELECTED, [](CZNEDITORDoc &d) { d.OnHideSelected(); }, kRule},
@@ -363,9 +364,9 @@ std::span<const ZNDOCCOMMAND> CZNMainFrame::DocCommands()
         {ZNCMD_EDIT_SELECT_ALL, [](CZNEDITORDoc &d) { d.OnEditSelectAll(); }, kClipboard},
         {.id = ZNCMD_FILE_BATCH_CONVERSION, .window = [](CZNMainFrame &f) { CZNBatchConvertDlg(&f).exec(); }},
         {.id = ZNCMD_FILE_EXIT, .window = [](CZNMainFrame &f) { f.close(); }},
-        {.id = ZNCMD_HELP_CONTENTS, .window = [](CZNMainFrame &f) { OpenHelpPage(f.m_UrlOpener); }},
-        {.id = ZNCMD_HELP_INDEX, .window = [](CZNMainFrame &f) { OpenHelpPage(f.m_UrlOpener); }},
-        {.id = ZNCMD_HELP_SEARCH, .window = [](CZNMainFrame &f) { OpenHelpPage(f.m_UrlOpener); }},
+        {.id = ZNCMD_HELP_CONTENTS, .window = kHelp},
+        {.id = ZNCMD_HELP_INDEX, .window = kHelp},
+        {.id = ZNCMD_HELP_SEARCH, .window = kHelp},
         {.id = ZNCMD_HELP_ABOUT, .window = [](CZNMainFrame &f) { CZNAboutDlg(&f).exec(); }},
     };
     return kDocCommands;

@@ -87,6 +87,18 @@ protected:
         const ZNBBOX box = b->GetBoundingBox(1);
         return (box.Min + box.Max) * 0.5f;
     }
+    // After a removal from Boxes(3) whose first two are a group: Undo brings both back at their
+    // centres, grouped again.
+    void ExpectUndoBringsBackThePair(const D3DXVECTOR3 &first, const D3DXVECTOR3 &second)
+    {
+        ASSERT_EQ(doc->OnEditUndo(), 1);
+        const std::vector<ZNBRUSH *> listed = Listed();
+        ASSERT_EQ(listed.size(), 3u);
+        EXPECT_EQ(Centre(listed[0]), first);
+        EXPECT_EQ(Centre(listed[1]), second);
+        ASSERT_NE(listed[0]->GetParent(), nullptr);
+        EXPECT_EQ(listed[0]->GetParent(), listed[1]->GetParent());
+    }
     std::vector<std::string> Messages() const
     {
         std::vector<std::string> out;
@@ -619,13 +631,7 @@ TEST_F(ClipboardTest, CutThenUndoBringsPositionsAndGroupBack)
     EXPECT_STREQ(doc->GetUndoList()->Description, "Cut Selected");
     EXPECT_GT(Block().size(), 4u);
 
-    ASSERT_EQ(doc->OnEditUndo(), 1);
-    const std::vector<ZNBRUSH *> listed = Listed();
-    ASSERT_EQ(listed.size(), 3u);
-    EXPECT_EQ(Centre(listed[0]), first);
-    EXPECT_EQ(Centre(listed[1]), second);
-    ASSERT_NE(listed[0]->GetParent(), nullptr);
-    EXPECT_EQ(listed[0]->GetParent(), listed[1]->GetParent());
+    ExpectUndoBringsBackThePair(first, second);
 }
 
 TEST_F(ClipboardTest, CutWhoseCopyFailsRemovesNothing)
@@ -680,11 +686,5 @@ TEST_F(ClipboardTest, DeleteRemovesTheSelectionAsOneLevelThatUndoBringsBack)
     EXPECT_EQ(Messages().size(), 1u) << "only the question: the level was written";
     EXPECT_TRUE(Block().empty()) << "the clipboard is not touched";
 
-    ASSERT_EQ(doc->OnEditUndo(), 1);
-    const std::vector<ZNBRUSH *> listed = Listed();
-    ASSERT_EQ(listed.size(), 3u);
-    EXPECT_EQ(Centre(listed[0]), first);
-    EXPECT_EQ(Centre(listed[1]), second);
-    ASSERT_NE(listed[0]->GetParent(), nullptr);
-    EXPECT_EQ(listed[0]->GetParent(), listed[1]->GetParent());
+    ExpectUndoBringsBackThePair(first, second);
 }

@@ -175,6 +175,18 @@ std::string Report(const std::vector<std::string> &violations)
     return report;
 }
 
+// A line of the page that no source needs any more is reported, so the lists stay short.
+void ReportUnused(const std::map<std::string, std::set<std::string>> &listed,
+                  const std::set<std::pair<std::string, std::string>> &used, const std::string &why,
+                  std::vector<std::string> *violations)
+{
+    for (const auto &[key, values] : listed)
+        for (const std::string &value : values)
+            if (!used.count({key, value}))
+                violations->push_back("docs/architecture.md lists " + key + " -> " + value + ", " + why +
+                                      ": remove the line");
+}
+
 TEST(IncludeRule, EverySourceKeepsToItsLayer)
 {
     const LayerRule rule = ReadRule(kRoot / "docs" / "architecture.md");
@@ -209,11 +221,7 @@ TEST(IncludeRule, EverySourceKeepsToItsLayer)
         }
         violations.push_back(inc.file + " includes \"" + inc.header + "\"");
     }
-    for (const auto &[file, headers] : rule.exceptions)
-        for (const std::string &header : headers)
-            if (!usedExceptions.count({file, header}))
-                violations.push_back("docs/architecture.md lists " + file + " -> " + header +
-                                     ", which no longer exists: remove the line");
+    ReportUnused(rule.exceptions, usedExceptions, "which no longer exists", &violations);
 
     EXPECT_TRUE(violations.empty()) << "reaches the layer rule of docs/architecture.md does not allow:"
                                     << Report(violations);
@@ -248,11 +256,7 @@ TEST(IncludeRule, TheEditorIsReachedThroughTheApplicationOnlyFromListedFiles)
             }
         }
     }
-    for (const auto &[file, getters] : rule.editorCalls)
-        for (const std::string &getter : getters)
-            if (!used.count({file, getter}))
-                violations.push_back("docs/architecture.md lists " + file + " -> " + getter +
-                                     ", which it no longer calls: remove the line");
+    ReportUnused(rule.editorCalls, used, "which it no longer calls", &violations);
     EXPECT_TRUE(violations.empty()) << "calls that reach the editor through the application object:"
                                     << Report(violations);
 }
@@ -283,11 +287,7 @@ TEST(IncludeRule, EachFloorCallsOnlyTheApplicationMembersListedForIt)
             }
         EXPECT_GT(calls, 5u) << "no calls into the application were found under src/" << floor;
     }
-    for (const auto &[floor, members] : rule.floorMembers)
-        for (const std::string &member : members)
-            if (!used.count({floor, member}))
-                violations.push_back("docs/architecture.md lists " + member + " for " + floor +
-                                     ", which no file there calls any more: remove the line");
+    ReportUnused(rule.floorMembers, used, "which no file there calls any more", &violations);
     EXPECT_TRUE(violations.empty()) << "calls into the application object the page does not list:"
                                     << Report(violations);
 }
