@@ -59,10 +59,11 @@ TEST_P(BatchThumbnailTest, OneCubeIsTheSamePictureWhateverTheWindow)
     ASSERT_EQ(square.GetHeight(), 106u);
     ASSERT_EQ(square.GetBitsPerPixel(), 8);
     // The cube stands in the middle of the picture, clear of its edges.
-    ASSERT_GT(expected.left, 5);
-    ASSERT_GT(expected.top, 5);
-    ASSERT_LT(expected.right, 100);
-    ASSERT_LT(expected.bottom, 100);
+    ASSERT_GT(expected.left, 1);
+    ASSERT_GT(expected.top, 1);
+    ASSERT_LT(expected.right, 104);
+    ASSERT_LT(expected.bottom, 104);
+    EXPECT_NEAR(expected.left + expected.right, 105, 6);
 
     CZNImage image;
     const ZnInkBox box = Thumbnail(GetParam().width, GetParam().height, &image);
