@@ -13,6 +13,7 @@
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_export_options.h"
 #include "fileio/iwf_scene.h"
+#include "platform/d3d9/direct3d_device9.h"
 #include "platform/d3d9/offscreen_gl_context.h"
 #include "platform/os/command_ids.h"
 #include "render/camera.h"
@@ -51,7 +52,7 @@ protected:
         context = std::make_unique<CZNOffscreenGLContext>();
         ASSERT_TRUE(context->Create());
         ASSERT_TRUE(context->MakeCurrent());
-        CZN3DViewWidget *pane = frame->findChild<CZN3DViewWidget *>();
+        CZN3DViewWidget *pane = Pane();
         ASSERT_NE(pane, nullptr);
         ASSERT_EQ(D3D()->Initialize(pane), 1);
         D3D()->SetRenderMode(4);
@@ -92,6 +93,14 @@ protected:
         GetEditorApp()->Options().m_Initialized = 0;
     }
     static CZN3D *D3D() { return GetEditorApp()->Get3D(); }
+    // The 3D pane (a plain widget: Qt's casts do not know it).
+    CZN3DViewWidget *Pane() const
+    {
+        for (QWidget *child : frame->findChildren<QWidget *>())
+            if (auto *widget = dynamic_cast<CZN3DViewWidget *>(child))
+                return widget;
+        return nullptr;
+    }
 
     std::unique_ptr<CZNOffscreenGLContext> context;
     std::unique_ptr<CZNTexture> texture;
@@ -132,7 +141,7 @@ TEST_P(SaveThumbnailTest, TheSavedFileHoldsAThumbnailShowingTheCubes)
     D3DVIEWPORT9 viewport = {};
     D3D()->GetDevice()->GetViewport(&viewport);
     RECT client = {};
-    frame->findChild<CZN3DViewWidget *>()->GetClientRect(&client);
+    Pane()->GetClientRect(&client);
     EXPECT_EQ(viewport.Width, static_cast<DWORD>(client.right));
     EXPECT_EQ(viewport.Height, static_cast<DWORD>(client.bottom));
 }
