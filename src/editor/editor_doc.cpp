@@ -355,6 +355,8 @@ void CZNEDITORDoc::DeleteContents()
     CZN3D *d3d = GetEditorApp()->Get3D();
     d3d->TrimMaterialList();
     d3d->SetDefaultLighting(1);
+    // The scene's ambient colour goes with its ambient lights, whatever opens next.
+    ApplySceneLightColour();
     RefillEntityContainers();
 }
 

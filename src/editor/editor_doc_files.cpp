@@ -404,8 +404,9 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
         return 0;
     }
 
-    // With export options, option 0 alone decides: the writer renders its own thumbnail.
-    std::unique_ptr<CZNImage> thumbnail = options ? nullptr : CZNIWFScene::RenderThumbnail();
+    // With export options, option 0 alone decides: the writer renders its own thumbnail. A
+    // whole-scene save shows the whole scene; a prefab (entries without options) its selection.
+    std::unique_ptr<CZNImage> thumbnail = options ? nullptr : CZNIWFScene::RenderThumbnail(entries ? 1 : 0);
     bool written = true;
     {
         WaitCursor wait(m_Shell);

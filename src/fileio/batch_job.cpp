@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -41,6 +42,8 @@ constexpr char kReadingFailed[] =
 constexpr char kOutputNotOpened[] = "FAILURE\r\nUnable to open the specified file. File was not converted.\r\n";
 constexpr char kWritingFailed[] =
     "FAILURE\r\nAn error occured whilst exporting the specified file. File was not converted.\r\n";
+constexpr char kLostTexture[] = "Warning: Texture '%s' could not be found; the exported file does not reference it.\r\n";
+constexpr char kLostTexturesEnd[] = "Warning: %i file(s) were exported without some of their textures.\r\n";
 constexpr char kNormalEnd[] = "Conversion process completed.\r\nConverted %i of %i file(s) successfully.";
 constexpr char kUserEnd[] = "Conversion process aborted by user.\r\nConverted %i of %i file(s) successfully.";
 constexpr char kStoppedEnd[] = "Conversion process aborted due to fatal error, or 'Stop on Error' "
@@ -58,6 +61,17 @@ void SyncDeviceTextures()
 {
     for (CZNTexture *t = GetEditorApp()->GetTextureManager()->GetFirstTexture(); t; t = t->GetNext())
         t->SyncDeviceTexture();
+}
+
+// The names of the texture records a read left unmatched, each once: no loaded texture stands
+// for them, so no output can reference them.
+std::vector<std::string> UnmatchedTextures(const CZNSceneFile &reader)
+{
+    std::vector<std::string> names;
+    for (const ZNTEXTUREREF &ref : reader.m_TextureRefs)
+        if (!ref.Texture && ref.Name[0] && std::find(names.begin(), names.end(), ref.Name) == names.end())
+            names.emplace_back(ref.Name);
+    return names;
 }
 
 std::string FileName(const std::string &path)
@@ -184,7 +198,7 @@ std::string CZNBatchJob::MakeOutputPath(const char *path) const
 
 void CZNBatchJob::Run()
 {
-    m_Converted = m_Processed = m_Total = 0;
+    m_Converted = m_Processed = m_Total = m_LostTextureFiles = 0;
     m_Host->EnableClose(FALSE);
     try {
         const std::vector<std::string> files = ListFiles();
@@ -198,18 +212,26 @@ void CZNBatchJob::Run()
         Log("Batch Export Path:\r\n        " + m_Settings.OutputFolder + "\r\n\r\n");
         Log("Beginning batch conversion process....\r\n\r\n");
         if ((m_Settings.SelectFolders && Ask(kSubFolders) != IDYES) || !CheckOverwrite(files)) {
-            Log(Format(kUserEnd, m_Converted, m_Total));
+            LogEnd(kUserEnd);
         } else if (ConvertAll(files) < 0) {
-            Log(Format(kStoppedEnd, m_Converted, m_Total));
+            LogEnd(kStoppedEnd);
         } else {
-            Log(Format(m_Host->IsAbortRequested() ? kUserEnd : kNormalEnd, m_Converted, m_Total));
+            LogEnd(m_Host->IsAbortRequested() ? kUserEnd : kNormalEnd);
         }
     } catch (...) {
-        Log(Format(kStoppedEnd, m_Converted, m_Total));
+        LogEnd(kStoppedEnd);
     }
     FinishRetiring();
     GetEditorApp()->RunOnUIThread(SyncDeviceTextures);
     m_Host->EnableClose(TRUE);
+}
+
+void CZNBatchJob::LogEnd(const char *endLine)
+{
+    // The count of files that lost textures comes just before the end line, which stays last.
+    if (m_LostTextureFiles > 0)
+        Log(Format(kLostTexturesEnd, m_LostTextureFiles, 0));
+    Log(Format(endLine, m_Converted, m_Total));
 }
 
 void CZNBatchJob::FinishRetiring()
@@ -373,5 +395,17 @@ int CZNBatchJob::ConvertFile(const std::string &path)
     }
     Log(kSuccess);
     ++m_Converted;
+    // A texture the converting editor has not loaded leaves the output without its name; an IWF
+    // output that writes no texture table loses nothing it was asked to keep.
+    if (m_Settings.OutputType == ZNBATCH_X || m_Settings.Options.Option[IWFOPT_TEXTURES]) {
+        const std::vector<std::string> lost = UnmatchedTextures(*reader);
+        for (const std::string &name : lost) {
+            char text[512];
+            std::snprintf(text, sizeof(text), kLostTexture, name.c_str());
+            Log(text);
+        }
+        if (!lost.empty())
+            ++m_LostTextureFiles;
+    }
     return finish(1);
 }

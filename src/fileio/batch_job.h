@@ -4,7 +4,9 @@
 // in sorted order to every depth), then reads each file with the first scene-file class that
 // accepts it (IWF, 3DS, .X), gives an IWF output a thumbnail when asked, and writes it into the
 // output folder as IWF (with the batch's export options) or as .X, one file at a time, reporting
-// every step to its host. Start runs it on a worker thread of its own; Run runs it on the caller's.
+// every step to its host. A file whose texture records name textures the editor has not loaded is
+// written without them: its log block names each, and the run's closing lines count such files.
+// Start runs it on a worker thread of its own; Run runs it on the caller's.
 // The two questions and the thumbnails run on the UI thread (CZNEDITORApp::RunOnUIThread).
 //
 // Ownership: the job copies the settings it is given; the host is not owned and must outlive
@@ -77,6 +79,9 @@ private:
     int ConvertFile(const std::string &path);
     int Ask(const char *question);
     void Log(const std::string &text);
+    // The closing lines: the count of files written without some of their textures (when there
+    // are any), then the end line with the counts of the run.
+    void LogEnd(const char *endLine);
     // Completes the clearing of the last file's reader, left to the helper threads while the
     // next file is opened and picked.
     void FinishRetiring();
@@ -88,4 +93,5 @@ private:
     int m_Converted = 0;
     int m_Processed = 0;
     int m_Total = 0;
+    int m_LostTextureFiles = 0; // files written without some of their textures
 };

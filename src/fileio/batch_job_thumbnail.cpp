@@ -13,6 +13,7 @@
 #include "render/direct3d.h"
 #include "render/image/image.h"
 #include "render/texture.h"
+#include "render/thumbnail_capture.h"
 #include "render/view/3d_view.h"
 #include "scene/bbox.h"
 #include "scene/brush.h"
@@ -29,6 +30,29 @@ D3DMATERIAL9 FaceMaterial(const CZNSceneFile &scene, const CZN3D &d3d, const ZNF
             if (ref.Material && ref.Index == static_cast<DWORD>(face.m_Material))
                 return ref.Material->GetD3DMaterial();
     return *d3d.GetBuiltInMaterial(0);
+}
+// Draws one face of a converted scene as the batch thumbnail shows it; invisible faces are left out.
+void DrawFace(const CZNSceneFile &scene, CZN3D &d3d, ZNFACE *face)
+{
+    const short count = face ? face->GetVertexCount() : 0;
+    if (count < 3 || !face->m_Vertices || (face->m_Style & ZNFACESTYLE_INVISIBLE))
+        return;
+    const D3DMATERIAL9 material = FaceMaterial(scene, d3d, *face);
+    d3d.SetMaterial(&material);
+    CZNTexture *texture = face->GetTexture();
+    if (texture)
+        texture->SyncDeviceTexture();
+    d3d.SetTexture(0, texture ? texture->GetD3DTexture() : nullptr);
+    const bool twoSided = (face->m_Style & ZNFACESTYLE_TWOSIDED) != 0;
+    if (twoSided)
+        d3d.SetCullMode(D3DCULL_NONE);
+    if (face->m_TriIndices)
+        d3d.DrawIndexedTriangles(face->m_Vertices, static_cast<DWORD>(count), face->m_TriIndices,
+                                 static_cast<DWORD>(count - 2));
+    else
+        d3d.DrawPrimitive(face->m_Vertices, static_cast<DWORD>(count));
+    if (twoSided)
+        d3d.SetCullMode(D3DCULL_CCW);
 }
 } // namespace
 
@@ -53,48 +77,23 @@ bool CZNBatchJob::BuildThumbnail(CZNSceneFile &scene, CZNImage *image)
     camera->SetPositionAndAxes(&position, &look, &up, &right, 1);
     CZN3DView::ZoomCameraToBounds(&box, 1);
 
-    RECT area{0, 0, 640, 640};
-    d3d->SetupViewport(&area);
-    d3d->ResetDevice(&area);
-    d3d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f);
     const DWORD lighting = d3d->IsDefaultLighting();
-    if (!lighting)
-        d3d->SetDefaultLighting(1);
-    DWORD fog = 0;
-    device->GetRenderState(D3DRS_FOGENABLE, &fog);
-    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    d3d->BeginScene();
-    for (ZNBRUSH *brush : scene.m_Brushes) {
-        for (DWORD i = 0; i < brush->GetFaceCount(); ++i) {
-            ZNFACE *face = brush->GetFace(i);
-            const short count = face ? face->GetVertexCount() : 0;
-            if (count < 3 || !face->m_Vertices || (face->m_Style & ZNFACESTYLE_INVISIBLE))
-                continue;
-            const D3DMATERIAL9 material = FaceMaterial(scene, *d3d, *face);
-            d3d->SetMaterial(&material);
-            CZNTexture *texture = face->GetTexture();
-            if (texture)
-                texture->SyncDeviceTexture();
-            d3d->SetTexture(0, texture ? texture->GetD3DTexture() : nullptr);
-            const bool twoSided = (face->m_Style & ZNFACESTYLE_TWOSIDED) != 0;
-            if (twoSided)
-                d3d->SetCullMode(D3DCULL_NONE);
-            if (face->m_TriIndices)
-                d3d->DrawIndexedTriangles(face->m_Vertices, static_cast<DWORD>(count), face->m_TriIndices,
-                                          static_cast<DWORD>(count - 2));
-            else
-                d3d->DrawPrimitive(face->m_Vertices, static_cast<DWORD>(count));
-            if (twoSided)
-                d3d->SetCullMode(D3DCULL_CCW);
-        }
-    }
-    d3d->SetTexture(0, nullptr);
-    d3d->EndScene();
-    device->SetRenderState(D3DRS_FOGENABLE, fog);
-    std::unique_ptr<CZNImage> captured(d3d->CaptureToImage());
+    std::unique_ptr<CZNImage> captured(ZnCaptureThumbnailFrame(*d3d, [&] {
+        d3d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f);
+        if (!lighting)
+            d3d->SetDefaultLighting(1);
+        DWORD fog = 0;
+        device->GetRenderState(D3DRS_FOGENABLE, &fog);
+        device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        d3d->BeginScene();
+        for (ZNBRUSH *brush : scene.m_Brushes)
+            for (DWORD i = 0; i < brush->GetFaceCount(); ++i)
+                DrawFace(scene, *d3d, brush->GetFace(i));
+        d3d->SetTexture(0, nullptr);
+        d3d->EndScene();
+        device->SetRenderState(D3DRS_FOGENABLE, fog);
+    }));
 
-    d3d->ResetDevice(nullptr);
-    d3d->SetupViewport(nullptr);
     camera->RestoreFromCache();
     camera->ClearCache();
     camera->UpdateViewMatrix();

@@ -152,8 +152,9 @@ public:
     // The save flags the export options stand for (option 0 gives none).
     static DWORD ExportOptionsToFlags(const IWFEXPORTOPTIONS &options);
     // The thumbnail renderer's capture brought to the stored form: blurred, 106 x 106, 8 bits.
-    // Null without a renderer or when a step fails.
-    static std::unique_ptr<CZNImage> RenderThumbnail();
+    // Only the selected objects are drawn when selectedOnly is not 0. Null without a renderer or
+    // when a step fails.
+    static std::unique_ptr<CZNImage> RenderThumbnail(int selectedOnly);
     // A 640 x 640 capture brought to the stored form in place; false when a step fails.
     static bool FinishThumbnail(CZNImage *capture);
     // Face style bits to file bits and back; bits without a counterpart are dropped.

@@ -92,10 +92,6 @@ template <class Visit>
 void VisitSavedFaces(const std::vector<CZNGROUP *> &groups, const std::vector<ZNBRUSH *> &brushes,
                      const std::vector<CZNOverlay *> &overlays, Visit visit)
 {
-    for (CZNOverlay *overlay : overlays)
-        if (overlay)
-            for (DWORD f = 0; f < overlay->GetFaceCount(); ++f)
-                visit(overlay->GetFace(f));
     for (CZNGROUP *group : groups)
         if (group)
             VisitGroupFaces(group, visit);
@@ -105,6 +101,10 @@ void VisitSavedFaces(const std::vector<CZNGROUP *> &groups, const std::vector<ZN
             for (DWORD f = 0; f < brush->GetFaceCount(); ++f)
                 visit(brush->GetFace(f));
     }
+    for (CZNOverlay *overlay : overlays)
+        if (overlay)
+            for (DWORD f = 0; f < overlay->GetFaceCount(); ++f)
+                visit(overlay->GetFace(f));
 }
 
 ZNTEXTUREREF MakeTextureRecord(CZNTexture *texture)
@@ -125,12 +125,12 @@ ZNTEXTUREREF MakeTextureRecord(CZNTexture *texture)
 
 // The capture of the thumbnail renderer brought to the stored form: blurred, 106 x 106,
 // 8 bits. Null without a renderer or when a step fails.
-std::unique_ptr<CZNImage> CZNIWFScene::RenderThumbnail()
+std::unique_ptr<CZNImage> CZNIWFScene::RenderThumbnail(int selectedOnly)
 {
     IZNThumbnailRenderer *renderer = GetEditorApp()->GetThumbnailRenderer();
     if (!renderer)
         return nullptr;
-    std::unique_ptr<CZNImage> image(renderer->CaptureThumbnail());
+    std::unique_ptr<CZNImage> image(renderer->CaptureThumbnail(selectedOnly));
     if (!image || !FinishThumbnail(image.get()))
         return nullptr;
     return image;
@@ -183,7 +183,8 @@ void CZNIWFScene::SaveObjectsWithOptions(CZNStreamIO &stream, const std::vector<
     if (options.Option[IWFOPT_THUMBNAIL]) {
         flags |= IWFSAVE_THUMBNAIL;
         if (!thumbnail) {
-            rendered = RenderThumbnail();
+            // The objects being saved are the selection: only they are drawn.
+            rendered = RenderThumbnail(1);
             thumbnail = rendered.get();
         }
     }

@@ -19,6 +19,7 @@
 #include "scene/container.h"
 #include "scene/face.h"
 #include "scene/material.h"
+#include "scene/overlay.h"
 #include "scene/path_utils.h"
 #include "scene/selection_entry.h"
 
@@ -304,7 +305,8 @@ void CZNXScene::ExportSelection(const char *path, const std::vector<ZNSELECTIONE
             m_Brushes.push_back(reinterpret_cast<ZNBRUSH *>(entry.Object));
         else if (entry.Type == ZNSELECT_ENTITY && (flags & XEXPORT_ENTITIES) && entry.Object)
             m_Entities.push_back(reinterpret_cast<CZNEntity *>(entry.Object));
-        // Overlays are gathered once the scene model has them.
+        else if (entry.Type == ZNSELECT_OVERLAY && (flags & XEXPORT_OVERLAYS) && entry.Object)
+            m_Overlays.push_back(reinterpret_cast<CZNOverlay *>(entry.Object));
     }
     if (flags & XEXPORT_MATERIALS)
         BuildMaterialTable();
@@ -321,6 +323,8 @@ void CZNXScene::ExportFromScene(const char *path, CZNSceneFile &source, DWORD fl
         m_Brushes = source.m_Brushes;
     if (flags & XEXPORT_ENTITIES)
         m_Entities = source.m_Entities;
+    if (flags & XEXPORT_OVERLAYS)
+        m_Overlays = source.m_Overlays;
     if (flags & XEXPORT_MATERIALS)
         for (const ZNMATERIALREF &ref : source.m_MaterialRefs) {
             ZNMATERIALREF copy = ref;
@@ -332,26 +336,39 @@ void CZNXScene::ExportFromScene(const char *path, CZNSceneFile &source, DWORD fl
     WriteMesh(path);
 }
 
+std::vector<ZNFACE *> CZNXScene::ExportFaces() const
+{
+    std::vector<ZNFACE *> faces;
+    for (ZNBRUSH *brush : m_Brushes)
+        for (DWORD f = 0; f < brush->GetFaceCount(); ++f)
+            if (ZNFACE *face = brush->GetFace(f))
+                faces.push_back(face);
+    for (CZNOverlay *overlay : m_Overlays)
+        for (DWORD f = 0; f < overlay->GetFaceCount(); ++f)
+            if (ZNFACE *face = overlay->GetFace(f))
+                faces.push_back(face);
+    return faces;
+}
+
 void CZNXScene::BuildMaterialTable()
 {
     CZN3D *d3d = GetEditorApp()->Get3D();
-    for (ZNBRUSH *brush : m_Brushes)
-        for (DWORD f = 0; f < brush->GetFaceCount(); ++f) {
-            const LONG index = brush->GetFace(f)->GetMaterial();
-            CZNMATERIAL *material = index >= 0 ? d3d->GetMaterialRecord(static_cast<DWORD>(index)) : nullptr;
-            if (!material)
-                continue;
-            bool known = false;
-            for (const ZNMATERIALREF &ref : m_MaterialRefs)
-                known = known || ref.Material == material;
-            if (known)
-                continue;
-            ZNMATERIALREF ref;
-            ref.Material = material;
-            ref.Owned = 0;
-            ref.Index = static_cast<DWORD>(index);
-            m_MaterialRefs.push_back(ref);
-        }
+    for (ZNFACE *face : ExportFaces()) {
+        const LONG index = face->GetMaterial();
+        CZNMATERIAL *material = index >= 0 ? d3d->GetMaterialRecord(static_cast<DWORD>(index)) : nullptr;
+        if (!material)
+            continue;
+        bool known = false;
+        for (const ZNMATERIALREF &ref : m_MaterialRefs)
+            known = known || ref.Material == material;
+        if (known)
+            continue;
+        ZNMATERIALREF ref;
+        ref.Material = material;
+        ref.Owned = 0;
+        ref.Index = static_cast<DWORD>(index);
+        m_MaterialRefs.push_back(ref);
+    }
 }
 
 void CZNXScene::BuildTextureTable()
@@ -370,9 +387,8 @@ void CZNXScene::BuildTextureTable()
         ref.CRC = texture->GetCRC();
         m_TextureRefs.push_back(ref);
     };
-    for (ZNBRUSH *brush : m_Brushes)
-        for (DWORD f = 0; f < brush->GetFaceCount(); ++f)
-            add(brush->GetFace(f)->GetTexture());
+    for (ZNFACE *face : ExportFaces())
+        add(face->GetTexture());
     for (const ZNMATERIALREF &ref : m_MaterialRefs)
         add(ref.Material ? ref.Material->GetTexture() : nullptr);
 }
@@ -410,11 +426,12 @@ DWORD CZNXScene::FaceEntry(ZNFACE *face, std::vector<ZNXEXPORTENTRY> &entries) c
 ID3DXMesh *CZNXScene::BuildExportMesh(std::vector<ZNXEXPORTENTRY> &entries)
 {
     entries.clear();
+    // Brushes first, then overlays' generated faces.
+    const std::vector<ZNFACE *> faces = ExportFaces();
     uint64_t triangles = 0;
-    for (ZNBRUSH *brush : m_Brushes)
-        for (DWORD f = 0; f < brush->GetFaceCount(); ++f)
-            if (brush->GetFace(f)->GetVertexCount() >= 3)
-                triangles += static_cast<uint64_t>(brush->GetFace(f)->GetVertexCount() - 2);
+    for (const ZNFACE *face : faces)
+        if (face->GetVertexCount() >= 3)
+            triangles += static_cast<uint64_t>(face->GetVertexCount() - 2);
     if (!triangles)
         return nullptr;
     if (triangles > 0xFFFFFFFFu / 3)
@@ -431,31 +448,29 @@ ID3DXMesh *CZNXScene::BuildExportMesh(std::vector<ZNXEXPORTENTRY> &entries)
     mesh->LockAttributeBuffer(0, &attributes);
     auto *out = static_cast<float *>(rawVertices);
     DWORD t = 0;
-    for (ZNBRUSH *brush : m_Brushes)
-        for (DWORD f = 0; f < brush->GetFaceCount(); ++f) {
-            ZNFACE *face = brush->GetFace(f);
-            const SHORT n = face->GetVertexCount();
-            if (n < 3)
-                continue;
-            const ZNVERTEX *v = face->GetVertices();
-            const DWORD entry = FaceEntry(face, entries);
-            for (SHORT k = 0; k + 2 < n; ++k, ++t) {
-                SHORT corner[3] = {0, static_cast<SHORT>(k + 1), static_cast<SHORT>(k + 2)};
-                if (const WORD *list = face->m_TriIndices) {
-                    const bool fits = list[3 * k] < n && list[3 * k + 1] < n && list[3 * k + 2] < n;
-                    if (fits)
-                        for (int c = 0; c < 3; ++c)
-                            corner[c] = static_cast<SHORT>(list[3 * k + c]);
-                }
-                for (int c = 0; c < 3; ++c) {
-                    const ZNVERTEX &src = v[corner[c]];
-                    const float values[8] = {src.x, src.y, src.z, src.nx, src.ny, src.nz, src.tu, src.tv};
-                    std::memcpy(out + (3 * static_cast<size_t>(t) + c) * 8, values, sizeof values);
-                    mesh->SetIndex(3 * t + c, 3 * t + c);
-                }
-                attributes[t] = entry;
+    for (ZNFACE *face : faces) {
+        const SHORT n = face->GetVertexCount();
+        if (n < 3)
+            continue;
+        const ZNVERTEX *v = face->GetVertices();
+        const DWORD entry = FaceEntry(face, entries);
+        for (SHORT k = 0; k + 2 < n; ++k, ++t) {
+            SHORT corner[3] = {0, static_cast<SHORT>(k + 1), static_cast<SHORT>(k + 2)};
+            if (const WORD *list = face->m_TriIndices) {
+                const bool fits = list[3 * k] < n && list[3 * k + 1] < n && list[3 * k + 2] < n;
+                if (fits)
+                    for (int c = 0; c < 3; ++c)
+                        corner[c] = static_cast<SHORT>(list[3 * k + c]);
             }
+            for (int c = 0; c < 3; ++c) {
+                const ZNVERTEX &src = v[corner[c]];
+                const float values[8] = {src.x, src.y, src.z, src.nx, src.ny, src.nz, src.tu, src.tv};
+                std::memcpy(out + (3 * static_cast<size_t>(t) + c) * 8, values, sizeof values);
+                mesh->SetIndex(3 * t + c, 3 * t + c);
+            }
+            attributes[t] = entry;
         }
+    }
     mesh->UnlockVertexBuffer();
     mesh->UnlockAttributeBuffer();
     return mesh.release();

@@ -2,9 +2,10 @@
 
 // CZNXScene: the scene file of DirectX .X meshes. Loading turns the whole mesh of a file into
 // one brush of triangles in the brush list, with a material record and a texture record for
-// every material of the file (record i belongs to attribute i). Exporting gathers brushes (and
-// the material and texture tables their faces use) from the document, a selection or another
-// scene file and writes them as one triangle mesh in a binary .X file.
+// every material of the file (record i belongs to attribute i). Exporting gathers brushes and
+// overlays (and the material and texture tables their faces use) from the document, a selection
+// or another scene file and writes their faces, brushes first and then the overlays' generated
+// faces, as one triangle mesh in a binary .X file.
 //
 // Ownership: the lists point to objects the scene file does not own. After a load the caller
 // takes the brush (and calls FreeLists) or deletes it with Clear(1). Materials a load adds to
@@ -74,6 +75,8 @@ public:
     DWORD GetExportFlags() const { return m_ExportFlags; }
 
 private:
+    // The faces an export writes: the gathered brushes' faces, then the gathered overlays'.
+    std::vector<ZNFACE *> ExportFaces() const;
     // The material entry of a face, appended when new; 0 when no material record matches.
     DWORD FaceEntry(ZNFACE *face, std::vector<ZNXEXPORTENTRY> &entries) const;
     // The bytes of the stream from its position to its end.

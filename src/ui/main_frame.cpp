@@ -32,6 +32,7 @@
 #include "render/camera.h"
 #include "render/direct3d.h"
 #include "render/lightmap_builder.h"
+#include "render/thumbnail_renderer.h"
 #include "render/view/2d_view.h"
 #include "render/view/3d_view.h"
 #include "scene/selection_entry.h"
@@ -429,6 +430,7 @@ CZNMainFrame::CZNMainFrame(CZNEDITORDoc *document, QWidget *parent) : QMainWindo
 CZNMainFrame::~CZNMainFrame()
 {
     qApp->removeEventFilter(this);
+    Remove3DPaneRenderer();
     if (m_Document) {
         for (auto &view : m_2DViews)
             m_Document->RemoveView(view.get());

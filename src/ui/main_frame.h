@@ -28,6 +28,7 @@ class CZN3DViewTool;
 class CZNEDITORDoc;
 class CZNView;
 class CZNSplitterWnd;
+class IZNThumbnailRenderer;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -117,6 +118,8 @@ private:
     void CreateClient();
     // The 3D view's widget (main_frame_3d.cpp: its cursor names clash with the 2D widget's).
     QWidget *Create3DPane();
+    // Takes the 3D pane's thumbnail renderer out of the application when it is the one installed.
+    void Remove3DPaneRenderer();
     void FillRecentMenu();
     bool QtFileDialog(ZNFILEDIALOG kind, std::string *path);
     void CycleFocus(int step);
@@ -139,6 +142,9 @@ private:
     // The tool behind the 3D view's input; it outlives the view.
     std::unique_ptr<CZN3DViewTool> m_3DTool;
     std::unique_ptr<CZN3DView> m_3DView;
+    // Renders the saved scenes' thumbnails through the 3D view; installed in the application
+    // while this frame lives.
+    std::unique_ptr<IZNThumbnailRenderer> m_ThumbnailRenderer;
     QWidget *m_Panes[4] = {};
     QWidget *m_ActivePane = nullptr;
     QLabel *m_StatusPanes[3] = {};

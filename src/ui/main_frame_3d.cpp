@@ -1,7 +1,10 @@
 // The main frame's 3D pane, kept apart from the 2D panes: the two widgets' headers declare
-// cursor names of the same spelling. The pane's view gets the tool that edits through it.
+// cursor names of the same spelling. The pane's view gets the tool that edits through it, and
+// renders the thumbnails of the scenes the editor saves.
+#include "app/editor_app.h"
 #include "editor/3d_view_tool.h"
 #include "render/view/3d_view.h"
+#include "render/view/view_thumbnail_renderer.h"
 #include "ui/3d_view_widget.h"
 #include "ui/main_frame.h"
 
@@ -9,5 +12,13 @@ QWidget *CZNMainFrame::Create3DPane()
 {
     m_3DTool = std::make_unique<CZN3DViewTool>();
     m_3DView->SetInput(m_3DTool.get());
+    m_ThumbnailRenderer = std::make_unique<CZNViewThumbnailRenderer>(m_3DView.get());
+    GetEditorApp()->SetThumbnailRenderer(m_ThumbnailRenderer.get());
     return new CZN3DViewWidget(m_3DView.get());
+}
+
+void CZNMainFrame::Remove3DPaneRenderer()
+{
+    if (GetEditorApp()->GetThumbnailRenderer() == m_ThumbnailRenderer.get())
+        GetEditorApp()->SetThumbnailRenderer(nullptr);
 }

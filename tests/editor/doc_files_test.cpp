@@ -100,7 +100,7 @@ public:
 class SquareRenderer : public IZNThumbnailRenderer
 {
 public:
-    CZNImage *CaptureThumbnail() override
+    CZNImage *CaptureThumbnail(int) override
     {
         auto *image = new CZNImage;
         image->AllocImageMem(640, 640, 24, false);
@@ -344,6 +344,56 @@ TEST_F(DocFilesTest, SavingThroughALinkReplacesTheFileItNames)
     EXPECT_NE(ZnReadFile(real), "old");
     EXPECT_EQ(ZnReadFile(real).substr(0, 4), ZnReadFile(dir.File("link.iwf")).substr(0, 4));
 }
+
+// What replaces the scene sets the ambient colour again: New and Open of a file without the
+// editor-options block bring back the default colour, Open of a file whose block has default
+// lighting off the colour of its own (absent) ambient lights. The colour an ambient light of the
+// previous scene set never stays.
+struct AmbientCase {
+    const char *name;
+    bool open;          // Open a file (else New)
+    bool optionsBlock;  // the file carries the editor-options block (saved with default lighting off)
+    D3DCOLOR expected;
+};
+
+class AmbientColourTest : public DocFilesTest, public ::testing::WithParamInterface<AmbientCase>
+{
+};
+
+TEST_P(AmbientColourTest, ReplacingTheSceneResetsTheAmbientColour)
+{
+    const AmbientCase &c = GetParam();
+    CZN3D *d3d = GetEditorApp()->Get3D();
+    AddCube({0, 0, 0}, {8, 8, 8});
+    const std::string path = dir.File("level.iwf");
+    d3d->SetDefaultLighting(c.optionsBlock ? 0 : 1);
+    {
+        CZNFileStreamIO stream(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
+        CZNIWFScene writer;
+        std::vector<ZNSELECTIONENTRY> entries = {{ZNSELECT_BRUSH, reinterpret_cast<uintptr_t>(doc.GetBrushList()), 0, 0}};
+        writer.SaveObjects(stream, entries, c.optionsBlock ? IWFSAVE_ALL : IWFSAVE_ALL & ~IWFSAVE_EDITOR_OPTIONS,
+                           nullptr);
+        writer.FreeLists();
+    }
+    // The scene in the editor has an ambient light of its own colour.
+    d3d->SetDefaultLighting(0);
+    d3d->SetAmbientLight(0xFF336699);
+    doc.SetModifiedFlag(FALSE);
+    if (c.open) {
+        ASSERT_TRUE(doc.OpenDocumentFile(path.c_str()));
+        ASSERT_NE(doc.GetBrushList(), nullptr);
+    } else {
+        ASSERT_TRUE(doc.DoFileNew());
+    }
+    EXPECT_EQ(d3d->GetAmbientLight(), c.expected);
+    d3d->SetDefaultLighting(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, AmbientColourTest,
+                         ::testing::Values(AmbientCase{"New", false, false, CZN3D::kDefaultAmbient},
+                                           AmbientCase{"OpenWithoutOptionsBlock", true, false, CZN3D::kDefaultAmbient},
+                                           AmbientCase{"OpenWithOptionsBlock", true, true, 0u}),
+                         [](const ::testing::TestParamInfo<AmbientCase> &info) { return info.param.name; });
 
 TEST_F(DocFilesTest, LightingColourFollowsDefaultLighting)
 {

@@ -24,6 +24,7 @@
 #include "platform/os/recording_reporter.h"
 #include "platform/os/settings.h"
 #include "render/direct3d.h"
+#include "render/image/image.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
 #include "scene/brush.h"
@@ -157,7 +158,15 @@ TEST_F(BatchJobTest, HeaderLinesAndAWholeFileBlock)
                                  "Beginning batch conversion process....\r\n\r\n"
                                  "Importing from file 'a.3ds'....  Success\r\n"
                                  "Exporting to file 'a.iwf'....  Success\r\n"
+                                 // The model's pictures are not loaded in this editor.
+                                 "Warning: Texture 'IMAGE1.JPG' could not be found; the exported file does not "
+                                 "reference it.\r\n"
+                                 "Warning: Texture 'CWALL02.JPG' could not be found; the exported file does not "
+                                 "reference it.\r\n"
+                                 "Warning: Texture 'IMAGE2.JPG' could not be found; the exported file does not "
+                                 "reference it.\r\n"
                                  "Cleaning up redundant items....  Completed\r\n\r\n"
+                                 "Warning: 1 file(s) were exported without some of their textures.\r\n"
                                  "Conversion process completed.\r\nConverted 1 of 1 file(s) successfully.";
     EXPECT_EQ(host.log, expected);
 }
@@ -490,6 +499,61 @@ TEST_F(BatchJobTest, LargeScenesBetweenDirectXFilesConvertWhileTheirBrushesAreRe
     }
     // Every reference the loads took was given back.
     EXPECT_EQ(GetEditorApp()->Get3D()->GetMaterialRecord(0)->GetReferenceCount(), 0);
+}
+
+// A level whose faces use a texture the converting editor has not loaded: the output cannot name
+// it, and the log says so in the file's block and counts the file before the end line. A level
+// without textures converts without a warning.
+TEST_F(BatchJobTest, TexturesTheEditorHasNotLoadedAreNamedAsLostAndCounted)
+{
+    CZNImage picture;
+    picture.AllocImageMem(4, 4, 24, false);
+    const std::string picturePath = (dir.Path() / "brick.bmp").string();
+    ASSERT_TRUE(picture.SaveBMP(picturePath.c_str()));
+    auto write = [&](const std::string &name, CZNTexture *texture) {
+        ZNBRUSH box;
+        ZnBuildBox(box, {0, 0, 0}, {16, 16, 16});
+        if (texture)
+            box.SetTexture(texture, 0);
+        CZNFileStreamIO stream((in / name).c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
+        CZNIWFScene writer;
+        writer.SaveObjects(stream, {{ZNSELECT_BRUSH, reinterpret_cast<uintptr_t>(&box), 0, 0}}, IWFSAVE_ALL, nullptr);
+        writer.FreeLists();
+        return (in / name).string();
+    };
+    {
+        // The texture is loaded while the level is written, and gone when it is converted.
+        CZNTexture brick(picturePath.c_str(), nullptr);
+        ASSERT_TRUE(brick.IsLoaded());
+        settings.Selection = {write("textured.iwf", &brick), write("plain.iwf", nullptr)};
+    }
+    settings.Options.Option[IWFOPT_TEXTURES] = 1;
+    CZNBatchJob job(settings, &host);
+    job.Run();
+
+    const std::string lost = "Warning: Texture 'brick.bmp' could not be found; the exported file does not reference it.\r\n";
+    const size_t block = host.log.find("Importing from file 'textured.iwf'");
+    const size_t next = host.log.find("Importing from file 'plain.iwf'");
+    ASSERT_NE(block, std::string::npos);
+    ASSERT_NE(next, std::string::npos);
+    EXPECT_NE(host.log.substr(block, next - block).find("Success\r\n" + lost + "Cleaning up"), std::string::npos)
+        << host.log;
+    EXPECT_EQ(host.log.find("Warning: Texture", next), std::string::npos) << "the plain level lost nothing";
+    EXPECT_NE(host.log.find("Warning: 1 file(s) were exported without some of their textures.\r\n"
+                            "Conversion process completed.\r\nConverted 2 of 2 file(s) successfully."),
+              std::string::npos)
+        << host.log;
+
+    // The output holds the box, untextured, and no texture record.
+    CZNIWFScene scene;
+    CZNFileStreamIO stream((out / "textured.iwf").c_str(), ZNSTREAM_READ);
+    ASSERT_TRUE(scene.IsValidFile(stream));
+    stream.SeekTo(0);
+    scene.Load(stream, true);
+    ASSERT_EQ(scene.m_Brushes.size(), 1u);
+    EXPECT_TRUE(scene.m_TextureRefs.empty());
+    EXPECT_EQ(scene.m_Brushes[0]->GetFace(0)->GetTexture(), nullptr);
+    scene.Clear(IWFSAVE_ALL);
 }
 
 struct ZNOUTPUTCASE {

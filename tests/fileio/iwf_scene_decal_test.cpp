@@ -364,3 +364,36 @@ TEST_F(DecalTest, TheWholeDocumentSaveWritesOverlays)
     ASSERT_NE(decal, ids.end());
     EXPECT_LT(mesh, decal);
 }
+
+namespace
+{
+
+// The texture table of a save lists the textures in the order its faces are met: brushes first,
+// then overlays.
+TEST_F(DecalTest, TheTextureTableListsBrushTexturesBeforeOverlayTextures)
+{
+    CZNTexture *wall = AddTexture("wall.bmp", 1);
+    CZNTexture *decal = AddTexture("decal.bmp", 2);
+    ZNBRUSH *brush = document.GetBrushList();
+    brush->SetTexture(wall, 0);
+    CZNOverlay *overlay = document.NewOverlay({0, 0, 0});
+    overlay->SetAutoRebuildFlag(1);
+    ASSERT_GT(overlay->GetFaceCount(), 0u);
+    overlay->SetTexture(decal, 1);
+
+    std::vector<ZNSELECTIONENTRY> entries(2);
+    entries[0].Type = ZNSELECT_OVERLAY;
+    entries[0].Object = reinterpret_cast<uintptr_t>(overlay);
+    entries[1].Type = ZNSELECT_BRUSH;
+    entries[1].Object = reinterpret_cast<uintptr_t>(brush);
+    CZNMemoryStreamIO stream;
+    stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
+    CZNIWFScene scene;
+    scene.SaveObjects(stream, entries, IWFSAVE_ALL, nullptr);
+    ASSERT_EQ(scene.m_TextureRefs.size(), 2u);
+    EXPECT_STREQ(scene.m_TextureRefs[0].Name, "wall.bmp");
+    EXPECT_STREQ(scene.m_TextureRefs[1].Name, "decal.bmp");
+    scene.FreeLists();
+}
+
+} // namespace

@@ -434,7 +434,7 @@ TEST_F(WriterTest, ExportFromSceneCopiesListsAndLeavesTheThumbnailToOptionZero)
 class CaptureRenderer : public IZNThumbnailRenderer
 {
 public:
-    CZNImage *CaptureThumbnail() override
+    CZNImage *CaptureThumbnail(int) override
     {
         ++calls;
         auto *image = new CZNImage;
@@ -479,6 +479,7 @@ TEST_F(WriterTest, ThumbnailOptionRendersAnEightBitThumbnail)
     EXPECT_EQ(IwfParse(IwfStreamBytes(again))[0].data.size(), 6u + 27);
 }
 
+// Headless: without a shell no renderer is installed, and the option writes no thumbnail.
 TEST_F(WriterTest, ThumbnailOptionWithoutRendererWritesNoThumbnail)
 {
     IWFEXPORTOPTIONS options;

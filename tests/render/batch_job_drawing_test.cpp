@@ -134,7 +134,7 @@ TEST_F(BatchJobDrawingTest, TheJobConvertsWhileTheUIThreadDrawsTexturedFaces)
     const std::string log = host.LogText();
     EXPECT_EQ(log.substr(log.rfind("Conversion process")),
               "Conversion process completed.\r\nConverted 4 of 4 file(s) successfully.");
-    EXPECT_EQ(log.find("Warning"), std::string::npos) << "every file got its thumbnail";
+    EXPECT_EQ(log.find("Warning: Unable"), std::string::npos) << "every file got its thumbnail";
     EXPECT_GT(frames, 0);
     // The worker's references are gone and so are the device textures only it needed; the
     // document's picture keeps its own.

@@ -376,10 +376,13 @@ protected:
     fs::path root, in, out;
 };
 
-std::string Block(const std::string &input, const std::string &output)
+// A converted file's log block; lost names the textures the output could not reference.
+std::string Block(const std::string &input, const std::string &output, const std::string &lost = "")
 {
-    return "Importing from file '" + input + "'....  Success\nExporting to file '" + output +
-           "'....  Success\nCleaning up redundant items....  Completed\n\n";
+    std::string block = "Importing from file '" + input + "'....  Success\nExporting to file '" + output + "'....  Success\n";
+    if (!lost.empty())
+        block += "Warning: Texture '" + lost + "' could not be found; the exported file does not reference it.\n";
+    return block + "Cleaning up redundant items....  Completed\n\n";
 }
 const std::string kNoReader = "FAILURE\nThe specified file is not of a valid or currently supported type.\n\n";
 
@@ -423,10 +426,12 @@ TEST_F(BatchEndToEndTest, AFolderOfScenesAndBrokenFilesToIWFThenToDirectX)
         expected += "Importing from file 'locked.3ds'....  FAILURE\nUnable to open the specified file. File was not "
                     "converted.\n\n";
     expected += "Importing from file 'picture.png'....  " + kNoReader;
+    // The cube's picture is not among the program's textures.
     for (const auto &[path, name] : good)
-        expected += Block(path.filename().string(), name + ".iwf");
+        expected += Block(path.filename().string(), name + ".iwf", name == "cube_with_diffuse_texture" ? "TEST.PNG" : "");
     expected += "Importing from file 'truncated.3ds'....  FAILURE\nAn error occured whilst importing the specified "
                 "file. File was not converted.\nCleaning up redundant items....  Completed\n\n";
+    expected += "Warning: 1 file(s) were exported without some of their textures.\n";
     expected += "Conversion process completed.\nConverted 8 of " + std::to_string(total) + " file(s) successfully.";
     EXPECT_EQ(iwf.log, expected);
     EXPECT_EQ(iwf.caption.toStdString(), "8 of " + std::to_string(total) + " File(s) successfully converted.");
@@ -469,7 +474,7 @@ TEST_F(BatchEndToEndTest, AFolderOfScenesAndBrokenFilesToIWFThenToDirectX)
     // DirectX: each output holds its input's triangles; no thumbnail is made or missed.
     EXPECT_NE(x.log.find("Conversion process completed.\nConverted 8 of " + std::to_string(total)), std::string::npos)
         << x.log;
-    EXPECT_EQ(x.log.find("Warning"), std::string::npos);
+    EXPECT_EQ(x.log.find("Warning: Unable"), std::string::npos);
     for (const auto &[path, name] : good) {
         std::unique_ptr<CZNSceneFile> input = Read(path);
         ASSERT_NE(input, nullptr);
@@ -526,7 +531,9 @@ TEST_F(BatchEndToEndTest, AbortDuringTheFirstThumbnailFinishesThatFileOnly)
     });
     QCoreApplication::instance()->removeEventFilter(&filter);
     EXPECT_TRUE(filter.pressed);
-    EXPECT_NE(shown.log.find(Block("a.3ds", "a.iwf")), std::string::npos) << shown.log;
+    EXPECT_NE(shown.log.find("Importing from file 'a.3ds'....  Success\nExporting to file 'a.iwf'....  Success\n"),
+              std::string::npos)
+        << shown.log;
     EXPECT_EQ(shown.log.find("'b.3ds'"), std::string::npos);
     EXPECT_EQ(shown.log.substr(shown.log.rfind("Conversion process")),
               "Conversion process aborted by user.\nConverted 1 of 3 file(s) successfully.");

@@ -1,0 +1,155 @@
+// Every save the designer makes through the window carries a thumbnail of what it saves: Save,
+// Save As, As Prefab and As File (with the thumbnail option) each write a 106 x 106 8-bit picture
+// rendered by the 3D view, in which the level's two textured cubes stand out from the white.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/editor_app.h"
+#include "fileio/file_stream_io.h"
+#include "fileio/iwf_export_options.h"
+#include "fileio/iwf_scene.h"
+#include "platform/d3d9/direct3d_device9.h"
+#include "platform/d3d9/offscreen_gl_context.h"
+#include "platform/os/command_ids.h"
+#include "render/camera.h"
+#include "render/direct3d.h"
+#include "render/image/image.h"
+#include "render/texture.h"
+#include "scene/brush.h"
+#include "support/thumbnail_pixels.h"
+#include "ui/3d_view_widget.h"
+#include "ui/main_frame_fixture.h"
+
+namespace
+{
+
+constexpr UINT kSave = 57603, kSaveAs = 57604;
+
+struct SaveCase {
+    const char *name;
+    UINT command;
+    bool selects; // the command saves the selection
+};
+
+class SaveThumbnailTest : public ZnShownFrameTest, public ::testing::WithParamInterface<SaveCase>
+{
+protected:
+    void SetOptions() override
+    {
+        ZnShownFrameTest::SetOptions();
+        GetEditorApp()->Options().m_Initialized = 1;
+    }
+    void SetUp() override
+    {
+        ZnShownFrameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        context = std::make_unique<CZNOffscreenGLContext>();
+        ASSERT_TRUE(context->Create());
+        ASSERT_TRUE(context->MakeCurrent());
+        CZN3DViewWidget *pane = Pane();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_EQ(D3D()->Initialize(pane), 1);
+        D3D()->SetRenderMode(4);
+        const D3DXVECTOR3 origin(0, 0, 0), look(0, 0, 1), up(0, 1, 0), right(1, 0, 0);
+        D3D()->GetCamera()->SetPositionAndAxes(&origin, &look, &up, &right, 1);
+        texture = std::make_unique<CZNTexture>((std::string(ZN_TEST_DATA_DIR) + "/3ds/IMAGE1.jpg").c_str(), nullptr);
+        ASSERT_TRUE(texture->IsLoaded());
+        // Two textured cubes in front of the camera, left and right of the middle.
+        for (float x : {-60.0f, 60.0f}) {
+            ZNBRUSH *cube = Box({x - 30, -30, 200}, {x + 30, 30, 260});
+            cube->SetTexture(texture.get(), 0);
+            cubes.push_back(cube);
+        }
+        frame->SetFileDialog([this](ZNFILEDIALOG, std::string *path) {
+            *path = target;
+            return true;
+        });
+        frame->SetExportDialog([this](std::string *path, int *type) {
+            *path = target;
+            *type = 1;
+            return true;
+        });
+        frame->SetExportOptionsDialog([](IWFEXPORTOPTIONS *options) {
+            options->Option[IWFOPT_THUMBNAIL] = 1;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        Band()->Clear(1, 0);
+        doc->DeleteContents();
+        D3D()->Shutdown();
+        ZnShownFrameTest::TearDown();
+    }
+    void ResetApp() override
+    {
+        ZnShownFrameTest::ResetApp();
+        GetEditorApp()->Options().m_Initialized = 0;
+    }
+    static CZN3D *D3D() { return GetEditorApp()->Get3D(); }
+    // The 3D pane (a plain widget: Qt's casts do not know it).
+    CZN3DViewWidget *Pane() const
+    {
+        for (QWidget *child : frame->findChildren<QWidget *>())
+            if (auto *widget = dynamic_cast<CZN3DViewWidget *>(child))
+                return widget;
+        return nullptr;
+    }
+
+    std::unique_ptr<CZNOffscreenGLContext> context;
+    std::unique_ptr<CZNTexture> texture;
+    std::vector<ZNBRUSH *> cubes;
+    const std::string target = dir.File("saved.iwf");
+};
+
+TEST_P(SaveThumbnailTest, TheSavedFileHoldsAThumbnailShowingTheCubes)
+{
+    const SaveCase &c = GetParam();
+    if (c.selects)
+        for (ZNBRUSH *cube : cubes)
+            Add(ZNSELECT_BRUSH, cube);
+    frame->RunCommand(c.command);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(reporter.Entries().empty()) << reporter.Entries()[0].text;
+
+    CZNFileStreamIO stream(target.c_str(), ZNSTREAM_READ);
+    ASSERT_TRUE(stream.IsOpen());
+    CZNIWFScene reader;
+    CZNImage thumbnail;
+    ASSERT_TRUE(reader.LoadThumbnail(stream, &thumbnail));
+    ASSERT_EQ(thumbnail.GetWidth(), 106u);
+    ASSERT_EQ(thumbnail.GetHeight(), 106u);
+    EXPECT_EQ(thumbnail.GetBitsPerPixel(), 8);
+
+    // White where there is no cube: the corners and the gap between the cubes.
+    const unsigned white = ZnThumbnailRgb(thumbnail, 0, 0);
+    EXPECT_FALSE(ZnStandsOut(white, 0xFFFFFF));
+    EXPECT_FALSE(ZnStandsOut(ZnThumbnailRgb(thumbnail, 105, 105), white));
+    EXPECT_FALSE(ZnStandsOut(ZnThumbnailRgb(thumbnail, 53, 53), white));
+    // Each cube's middle: a cube at x = +-60 and depth 230 lands 0.45 of the half width from the
+    // middle (60 / 230 / tan 30 degrees).
+    EXPECT_TRUE(ZnStandsOut(ZnThumbnailRgb(thumbnail, 29, 53), white));
+    EXPECT_TRUE(ZnStandsOut(ZnThumbnailRgb(thumbnail, 77, 53), white));
+
+    // The window's device is back at the window's size.
+    D3DVIEWPORT9 viewport = {};
+    D3D()->GetDevice()->GetViewport(&viewport);
+    RECT client = {};
+    Pane()->GetClientRect(&client);
+    EXPECT_EQ(viewport.Width, static_cast<DWORD>(client.right));
+    EXPECT_EQ(viewport.Height, static_cast<DWORD>(client.bottom));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SaveThumbnailTest,
+                         ::testing::Values(SaveCase{"Save", kSave, false}, SaveCase{"SaveAs", kSaveAs, false},
+                                           SaveCase{"AsPrefab", ZNCMD_FILE_EXPORT_PREFAB, true},
+                                           SaveCase{"AsFile", ZNCMD_FILE_EXPORT_FILE, true}),
+                         [](const ::testing::TestParamInfo<SaveCase> &info) { return info.param.name; });
+
+} // namespace
