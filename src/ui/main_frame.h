@@ -80,7 +80,6 @@ public:
     {
         m_ExportOptionsDialog = std::move(dialog);
     }
-    const std::vector<std::string> &GetRecentFiles() const { return m_RecentFiles; }
 
     // IZNDocShell
     bool AskFilePath(ZNFILEDIALOG kind, std::string *path) override;
@@ -115,7 +114,9 @@ private:
     void CreateClient();
     // The 3D view's widget (main_frame_3d.cpp: its cursor names clash with the 2D widget's).
     QWidget *Create3DPane();
+    // The Recent File menu from the application's list; entry index opened from it.
     void FillRecentMenu();
+    void OpenRecentFile(int index);
     bool QtFileDialog(ZNFILEDIALOG kind, std::string *path);
     void CycleFocus(int step);
     void OnToggle(UINT id);
@@ -141,7 +142,6 @@ private:
     QWidget *m_ActivePane = nullptr;
     QLabel *m_StatusPanes[3] = {};
     std::string m_UndoText;
-    std::vector<std::string> m_RecentFiles;
     std::function<bool(ZNFILEDIALOG, std::string *)> m_FileDialog;
     std::function<bool(const QUrl &)> m_UrlOpener;
     std::function<bool(std::string *, int *)> m_ExportDialog;
