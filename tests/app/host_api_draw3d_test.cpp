@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/view3d_fixture.h"
+#include "scene/overlay.h"
 #include "sdk/host_api.h"
 
 namespace
@@ -49,8 +50,6 @@ TEST_F(HostApiDraw3DTest, DrawsThePlacedObjectWhereTheMatrixPutsIt)
     for (const std::vector<D3DCOLOR> &empty : {Frame("Sign", -20), Frame("Nothing", 20)})
         EXPECT_EQ(At(empty, Pixel(0, 0, 20)), 0u);
 }
-
-#include "scene/overlay.h"
 
 // An overlay is drawn through the device as the 3D view draws it: its box and its faces' wires
 // where the matrix puts it; an unknown name draws nothing.
