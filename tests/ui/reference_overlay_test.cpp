@@ -10,14 +10,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 #include "app/editor_app.h"
 #include "editor/editor_doc.h"
 #include "editor/selection_band.h"
-#include "platform/os/recording_reporter.h"
-#include "platform/os/settings.h"
 #include "render/direct3d.h"
 #include "render/view/2d_view.h"
 #include "render/view/3d_view.h"
@@ -26,12 +23,9 @@
 #include "scene/overlay.h"
 #include "scene/selection_entry.h"
 #include "support/shapes.h"
-#include "support/temp_dir.h"
-#include "support/widget_app.h"
 #include "ui/main_frame.h"
-#include "ui/program_folder.h"
-#include "ui/qt_app_shell.h"
 #include "ui/splitter_wnd.h"
+#include "ui/started_editor_fixture.h"
 
 namespace
 {
@@ -39,20 +33,14 @@ namespace
 // Byte 84 of a reference's block starts the name of what it shows.
 constexpr size_t kReferenceName = 84;
 
-class ReferenceOnOverlayTest : public ::testing::Test
+class ReferenceOnOverlayTest : public ZnStartedEditorTest
 {
 protected:
     void SetUp() override
     {
-        setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
-        ZnWidgetApp();
-        CZNSettings::SetUserFolder((dir.Path() / "config").c_str());
-        ZnMakeProgramFolder(dir.Path() / "program", false);
-        GetEditorApp()->SetProgramDirectory((dir.Path() / "program").string());
-        GetEditorApp()->SetReporter(&reporter);
-        const char *argv[] = {"zneditor", nullptr};
-        ASSERT_TRUE(GetEditorApp()->InitInstance(&shell, 1, argv));
-        frame = shell.GetMainFrame();
+        ZnStartedEditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         doc = GetEditorApp()->GetDocument();
         ASSERT_NE(doc, nullptr);
         ZNAPPOPTIONS &options = GetEditorApp()->Options();
@@ -82,10 +70,8 @@ protected:
     void TearDown() override
     {
         if (frame)
-            GetEditorApp()->GetSelectionBand()->Clear(1, 0);
-        shell.DestroyWindows();
-        GetEditorApp()->ReleaseInstance();
-        GetEditorApp()->SetReporter(nullptr);
+            Band()->Clear(1, 0);
+        ZnStartedEditorTest::TearDown();
     }
 
     static CZNSelectionBand *Band() { return GetEditorApp()->GetSelectionBand(); }
@@ -143,10 +129,6 @@ protected:
         return false;
     }
 
-    ZnTempDir dir;
-    CZNRecordingReporter reporter;
-    CZNQtAppShell shell{nullptr};
-    CZNMainFrame *frame = nullptr;
     CZNEDITORDoc *doc = nullptr;
     CZNOverlay *decal = nullptr;
 };
