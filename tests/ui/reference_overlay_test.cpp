@@ -171,6 +171,8 @@ TEST_F(ReferenceOnOverlayTest, StandsOnTheWallShowsTheOverlayAndIsPicked)
     const auto [topWithout, perspectiveWithout] = Shown();
     name[0] = 'D';
 
+    // Plug-ins draw in the view's current pen, black on the black background: the outlines show
+    // where they cut the grid's lines at x = -30, -20, -10 and -60.
     EXPECT_TRUE(ChangedNear(top, topWithout, PixelTop(-30, 385))) << "the box's left edge";
     EXPECT_TRUE(ChangedNear(top, topWithout, PixelTop(-10, 395))) << "the crate face's left edge";
     EXPECT_FALSE(ChangedNear(top, topWithout, PixelTop(-20, 385))) << "between them";
