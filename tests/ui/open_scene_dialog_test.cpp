@@ -428,6 +428,9 @@ TEST_P(OpenSceneTypedNameTest, TheTypedNameIsTheFileOpened)
     SetLastInputDir(scenes);
     WhenDialogShown([](CZNOpenSceneDialog *dialog) {
         ASSERT_TRUE(WaitFor([&] { return dialog->GetPreviewList()->GetRowCount() == 3; }));
+        // Focus moves, as when the file dialog hides on accepting, only in the active window.
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         QLineEdit *name = dialog->GetFileNameEdit();
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral("B.IWF"));
