@@ -13,6 +13,8 @@
 #include "app/primitive_plugin_manager.h"
 #include "editor/selection_band.h"
 #include "fileio/prefab_manager.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/gdi_api.h"
 #include "platform/math/d3dx_math.h"
 #include "platform/os/app_thread.h"
 #include "platform/os/recent_file_list.h"
@@ -33,9 +35,25 @@ CZNEDITORApp::CZNEDITORApp()
       m_TextureManager(std::make_unique<CZNTextureManager>()), m_PrefabManager(std::make_unique<CZNPrefabManager>()),
       m_SelectionBand(std::make_unique<CZNSelectionBand>()), m_LightmapBuilder(std::make_unique<CZNLightmapBuilder>()),
       m_DefaultOverlay(std::make_unique<CZNOverlay>()),
+      m_LabelFont(std::make_unique<CZNFont>()),
       m_RecentFiles(std::make_unique<CZNRecentFileList>("Recent File List", 4))
 {
     SetDefaultOptions();
+}
+
+CZNFont *CZNEDITORApp::GetLabelFont() const
+{
+    return m_LabelFont->IsCreated() ? m_LabelFont.get() : nullptr;
+}
+
+bool CZNEDITORApp::CreateLabelFont(int logPixelsY)
+{
+    if (m_LabelFont->IsCreated())
+        return true;
+    // The face named by the system is not shipped here; DejaVu Sans stands in for it.
+    return m_LabelFont->CreateFont(-MulDiv(8, logPixelsY, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                                   OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY,
+                                   DEFAULT_PITCH | FF_DONTCARE, "DejaVu Sans") != FALSE;
 }
 
 int32_t CZNEDITORApp::GetBandDragFlag() const
@@ -279,6 +297,8 @@ void CZNEDITORApp::ReleaseInstance()
     m_TextureManager = std::make_unique<CZNTextureManager>();
     m_LightmapBuilder->Release();
     m_3D->Shutdown();
+    // The font's Qt side goes while the GUI application exists (a context still holding it keeps it).
+    m_LabelFont->DeleteObject();
     m_EntityPlugins->UnloadPlugins();
     m_PrimitivePlugins->UnloadPlugins();
     m_Shell = nullptr;

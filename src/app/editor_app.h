@@ -189,9 +189,11 @@ public:
     // writes the outcome to the start-up log (may be null). Returns the texture count.
     DWORD LoadTextures(IZNSplashProgress *splash, CZNDebugLog *startupLog);
 
-    // The font of labels drawn in the 2D views (the camera's); null: the context's own font.
-    CZNFont *GetLabelFont() const { return m_LabelFont; }
-    void SetLabelFont(CZNFont *font) { m_LabelFont = font; }
+    // The font of labels drawn in the 2D views and handed to plug-ins' controls; null until the
+    // main window has created it (CreateLabelFont), and after ReleaseInstance.
+    CZNFont *GetLabelFont() const;
+    // Creates the label font once, 8 points high at logPixelsY; false when it cannot be made.
+    bool CreateLabelFont(int logPixelsY);
 
     // The prefabs of the program's "Prefabs/" tree.
     CZNPrefabManager *GetPrefabManager() { return m_PrefabManager.get(); }
@@ -234,7 +236,7 @@ private:
     std::unique_ptr<CZNOverlay> m_DefaultOverlay;
     IZNReporter *m_Reporter = nullptr;
     IZNThumbnailRenderer *m_ThumbnailRenderer = nullptr;
-    CZNFont *m_LabelFont = nullptr;
+    std::unique_ptr<CZNFont> m_LabelFont;
     IZNAppShell *m_Shell = nullptr;
     std::thread::id m_UIThread = std::this_thread::get_id();
     ZNBRUSH *m_MaterialPreviewBrush = nullptr;

@@ -112,6 +112,17 @@ void GrowByObject(ZNBBOX &box, void *object, const D3DXMATRIX *m)
         GrowByBox(box, own, m);
         break;
     }
+    case ZNOBJECT_OVERLAY: {
+        // The box's own corners, which stay tighter than its bounds under a rotation.
+        const CZNOverlay *overlay = static_cast<CZNOverlay *>(object);
+        for (int i = 0; i < 8; ++i) {
+            D3DXVECTOR3 corner = overlay->GetCorner(i);
+            if (m)
+                D3DXVec3TransformCoord(&corner, &corner, m);
+            GrowByPoint(box, corner);
+        }
+        break;
+    }
     default:
         break;
     }
@@ -184,6 +195,14 @@ void Draw3DObject(CZN3D *d3d, void *object, const D3DXMATRIX &m, OVERRIDEDATA *o
         entity->Draw3D(d3d, 0, over);
         break;
     }
+    case ZNOBJECT_OVERLAY: {
+        // The faces go to the frame's blended batch with M, drawn later in the same frame.
+        CZNOverlay *overlay = static_cast<CZNOverlay *>(object);
+        d3d->GetDevice()->SetTransform(D3DTS_WORLD, &m);
+        overlay->DrawBox3D(d3d, 0, over);
+        overlay->DrawFaces3D(d3d, 0);
+        break;
+    }
     default:
         break;
     }
@@ -207,37 +226,35 @@ void Draw2DObject(CZN2DView *view, CDC *dc, void *object, const D3DXMATRIX &m, O
             entity->Draw2D(view, dc, over);
         break;
     }
+    case ZNOBJECT_OVERLAY:
+        static_cast<CZNOverlay *>(object)->DrawFaces2D(view, dc, &m, over);
+        break;
     default:
         break;
     }
 }
 
-bool PickObject(void *object, const D3DXMATRIX &inverse, const D3DXVECTOR3 &origin, const D3DXVECTOR3 &direction,
-                PICK3DINFO *pick, OVERRIDEDATA *over)
+// The ray is already in the placed object's space.
+bool PickObject(void *object, D3DXVECTOR3 origin, D3DXVECTOR3 direction, PICK3DINFO *pick, OVERRIDEDATA *over)
 {
     switch (GetObjectType(object)) {
-    case ZNOBJECT_BRUSH: {
-        D3DXVECTOR3 o, d;
-        D3DXVec3TransformCoord(&o, &origin, &inverse);
-        D3DXVec3TransformNormal(&d, &direction, &inverse);
-        return static_cast<ZNBRUSH *>(object)->Pick3D(&o, &d, kNoHit, pick, 0, over) != 0;
-    }
+    case ZNOBJECT_BRUSH:
+        return static_cast<ZNBRUSH *>(object)->Pick3D(&origin, &direction, kNoHit, pick, 0, over) != 0;
     case ZNOBJECT_GROUP: {
         const CZNGROUP *group = static_cast<CZNGROUP *>(object);
         bool hit = false;
         for (DWORD i = 0; i < group->GetChildCount(); ++i)
-            hit = PickObject(group->GetChild(i), inverse, origin, direction, pick, over) || hit;
+            hit = PickObject(group->GetChild(i), origin, direction, pick, over) || hit;
         return hit;
     }
     case ZNOBJECT_ENTITY: {
         CZNEntity *entity = static_cast<CZNEntity *>(object);
         if (IsExcluded(entity))
             return false;
-        D3DXVECTOR3 o, d;
-        D3DXVec3TransformCoord(&o, &origin, &inverse);
-        D3DXVec3TransformNormal(&d, &direction, &inverse);
-        return entity->Pick3D(&o, &d, kNoHit, pick, 0, 0) != 0;
+        return entity->Pick3D(&origin, &direction, kNoHit, pick, 0, 0) != 0;
     }
+    case ZNOBJECT_OVERLAY:
+        return static_cast<CZNOverlay *>(object)->Pick3D(&origin, &direction, kNoHit, pick, over) != 0;
     default:
         return false;
     }
@@ -405,8 +422,12 @@ bool TOVRA_IntersectObject(const char *name, const D3DXMATRIX *matrix, const D3D
     pick.Distance = kNoHit;
     D3DXMATRIX inverse;
     bool hit = false;
-    if (D3DXMatrixInverse(&inverse, nullptr, &placement.Matrix()))
-        hit = PickObject(placement.Object(), inverse, *origin, *direction, &pick, over);
+    if (D3DXMatrixInverse(&inverse, nullptr, &placement.Matrix())) {
+        D3DXVECTOR3 o, d;
+        D3DXVec3TransformCoord(&o, origin, &inverse);
+        D3DXVec3TransformNormal(&d, direction, &inverse);
+        hit = PickObject(placement.Object(), o, d, &pick, over);
+    }
     if (distance)
         *distance = hit ? pick.Distance : kNoHit;
     if (hitPoint && hit)

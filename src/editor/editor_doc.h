@@ -230,7 +230,8 @@ public:
     // The commands of the File menu: New, Open (dialog), Open of a path, Save, Save As, Import.
     BOOL DoFileNew();
     BOOL OnFileOpen();
-    BOOL OpenDocumentFile(const char *path);
+    // cancelled (may be null) tells whether FALSE came from the save question, not the file.
+    BOOL OpenDocumentFile(const char *path, bool *cancelled = nullptr);
     BOOL DoFileSave();
     // Save As: the dialog's path, with ".iwf" added when the name has no extension.
     BOOL DoSaveAs();

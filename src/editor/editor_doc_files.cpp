@@ -161,10 +161,17 @@ BOOL CZNEDITORDoc::OnFileOpen()
     return OpenDocumentFile(path.c_str());
 }
 
-BOOL CZNEDITORDoc::OpenDocumentFile(const char *path)
+BOOL CZNEDITORDoc::OpenDocumentFile(const char *path, bool *cancelled)
 {
-    if (!path || !SaveModified())
+    if (cancelled)
+        *cancelled = false;
+    if (!path)
         return FALSE;
+    if (!SaveModified()) {
+        if (cancelled)
+            *cancelled = true;
+        return FALSE;
+    }
     if (!OnOpenDocument(path))
         return FALSE;
     SetPathName(path);

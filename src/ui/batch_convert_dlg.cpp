@@ -254,6 +254,7 @@ bool CZNBatchConvertDlg::OnConvert()
     const QDir folder(GetCurrentFolder());
     ZNBATCHSETTINGS settings;
     const bool selectFolders = m_SelectFolders->isChecked();
+    QStringList missing;
     for (const QString &name : names) {
         const QString path = QDir::cleanPath(folder.absoluteFilePath(name));
         const QFileInfo info(path);
@@ -264,6 +265,16 @@ bool CZNBatchConvertDlg::OnConvert()
         }
         if (info.exists())
             settings.Selection.push_back(path.toStdString());
+        else
+            missing << name;
+    }
+    // As a file dialog that needs existing files: a name that is not there stops the whole run.
+    if (!missing.isEmpty()) {
+        const QString text = QStringLiteral("The following file(s) could not be found:\r\n\r\n") +
+                             missing.join(QStringLiteral("\r\n")) +
+                             QStringLiteral("\r\n\r\nPlease verify the correct file name was given.");
+        Warn(text.toUtf8().constData(), MB_OK | MB_ICONWARNING);
+        return false;
     }
     if (settings.Selection.empty())
         return false;

@@ -16,6 +16,7 @@
 #include "scene/brush.h"
 #include "scene/face.h"
 #include "scene/material.h"
+#include "ui/choice_changed.h"
 #include "ui/faces_preview_wnd.h"
 #include "ui/main_frame.h"
 #include "ui/material_combo_box.h"
@@ -92,7 +93,7 @@ CZNFacesPage::CZNFacesPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Fac
     m_DestBlend->setGeometry(8, 93, width - 16, 22);
     for (QComboBox *combo : {m_SrcBlend, m_DestBlend}) {
         combo->setMaxVisibleItems(420 / 18);
-        connect(combo, &QComboBox::activated, this, &CZNFacesPage::OnAlphaBlend);
+        ZnOnChoiceChanged(combo, this, [this](int) { OnAlphaBlend(); });
     }
     connect(m_AlphaBlend, &QCheckBox::clicked, this, &CZNFacesPage::OnAlphaBlend);
 
@@ -100,7 +101,7 @@ CZNFacesPage::CZNFacesPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Fac
     material->setGeometry(4, 234, width, 226);
     m_Materials = new CZNMaterialComboBox(material);
     m_Materials->setGeometry(8, 18, width - 16, 24);
-    connect(m_Materials, &QComboBox::activated, this, &CZNFacesPage::OnSelectMaterial);
+    ZnOnChoiceChanged(m_Materials, this, [this](int row) { OnSelectMaterial(row); });
     m_Preview = new CZNFacesPreviewWnd(material);
     m_Preview->setGeometry((width - 122) / 2, 46, 122, 122);
     m_MaterialSettings = new QPushButton(QStringLiteral(" Material Settings"), material);

@@ -3,7 +3,10 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -52,23 +55,26 @@ constexpr char kIntroduction[] =
     "Click a chunk to show its information in this box.\n\n"
     "We recommend that you leave every chunk enabled unless the exported file will not be edited again.";
 
-QListWidget *MakeList(const QString &title, const ZNCHUNKROW *rows, int count, const IWFEXPORTOPTIONS &options,
+// A one-column list under its title, rows with check boxes.
+QTreeWidget *MakeList(const QString &title, const ZNCHUNKROW *rows, int count, const IWFEXPORTOPTIONS &options,
                       QWidget *parent)
 {
-    auto *list = new QListWidget(parent);
+    auto *list = new QTreeWidget(parent);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setToolTip(title);
+    list->setRootIsDecorated(false);
+    list->setHeaderLabel(title);
+    list->setColumnWidth(0, 201 - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     list->setAccessibleName(title);
     for (int i = 0; i < count; ++i) {
-        auto *item = new QListWidgetItem(QString::fromLatin1(rows[i].label), list);
+        auto *item = new QTreeWidgetItem(list, {QString::fromLatin1(rows[i].label)});
         if (rows[i].option < 0) {
             // Selectable for its help text, dimmed, never ticked.
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            item->setForeground(list->palette().brush(QPalette::Disabled, QPalette::Text));
-            item->setCheckState(Qt::Unchecked);
+            item->setForeground(0, list->palette().brush(QPalette::Disabled, QPalette::Text));
+            item->setCheckState(0, Qt::Unchecked);
         } else {
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(options.Option[rows[i].option] ? Qt::Checked : Qt::Unchecked);
+            item->setCheckState(0, options.Option[rows[i].option] ? Qt::Checked : Qt::Unchecked);
         }
     }
     return list;
@@ -107,22 +113,22 @@ CZNIWFExportOptionsDlg::CZNIWFExportOptionsDlg(IWFEXPORTOPTIONS *options, QWidge
     connect(buttons, &QDialogButtonBox::rejected, this, &CZNIWFExportOptionsDlg::reject);
     connect(m_SaveDefaults, &QPushButton::clicked, this, &CZNIWFExportOptionsDlg::OnSaveDefaults);
     // A row's help shows when it becomes selected; the introduction stays until then.
-    for (QListWidget *list : {m_Standard, m_Custom})
-        connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
-            const QList<QListWidgetItem *> selected = list->selectedItems();
+    for (QTreeWidget *list : {m_Standard, m_Custom})
+        connect(list, &QTreeWidget::itemSelectionChanged, this, [this, list] {
+            const QList<QTreeWidgetItem *> selected = list->selectedItems();
             if (!selected.isEmpty())
-                ShowHelp(list, list->row(selected.first()));
+                ShowHelp(list, list->indexOfTopLevelItem(selected.first()));
         });
     // The guard: whatever reaches the vertex-components row, its box stays clear.
-    connect(m_Standard, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        if (m_Standard->row(item) == kVertexComponentsRow && item->checkState() != Qt::Unchecked) {
+    connect(m_Standard, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
+        if (m_Standard->indexOfTopLevelItem(item) == kVertexComponentsRow && item->checkState(0) != Qt::Unchecked) {
             const QSignalBlocker block(m_Standard);
-            item->setCheckState(Qt::Unchecked);
+            item->setCheckState(0, Qt::Unchecked);
         }
     });
 }
 
-void CZNIWFExportOptionsDlg::ShowHelp(const QListWidget *list, int row)
+void CZNIWFExportOptionsDlg::ShowHelp(const QTreeWidget *list, int row)
 {
     const bool standard = list == m_Standard;
     const int count = standard ? static_cast<int>(std::size(kStandardRows)) : static_cast<int>(std::size(kCustomRows));
@@ -135,10 +141,10 @@ void CZNIWFExportOptionsDlg::ReadChecks()
 {
     if (!m_Options)
         return;
-    auto read = [this](const QListWidget *list, const ZNCHUNKROW *rows, int count) {
+    auto read = [this](const QTreeWidget *list, const ZNCHUNKROW *rows, int count) {
         for (int i = 0; i < count; ++i)
             if (rows[i].option >= 0)
-                m_Options->Option[rows[i].option] = list->item(i)->checkState() == Qt::Checked ? 1 : 0;
+                m_Options->Option[rows[i].option] = list->topLevelItem(i)->checkState(0) == Qt::Checked ? 1 : 0;
     };
     read(m_Standard, kStandardRows, static_cast<int>(std::size(kStandardRows)));
     read(m_Custom, kCustomRows, static_cast<int>(std::size(kCustomRows)));

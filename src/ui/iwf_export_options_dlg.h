@@ -8,7 +8,7 @@
 #include <QDialog>
 
 struct IWFEXPORTOPTIONS;
-class QListWidget;
+class QTreeWidget;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -19,8 +19,8 @@ class CZNIWFExportOptionsDlg : public QDialog
 public:
     explicit CZNIWFExportOptionsDlg(IWFEXPORTOPTIONS *options, QWidget *parent = nullptr);
 
-    QListWidget *GetStandardList() const { return m_Standard; }
-    QListWidget *GetCustomList() const { return m_Custom; }
+    QTreeWidget *GetStandardList() const { return m_Standard; }
+    QTreeWidget *GetCustomList() const { return m_Custom; }
     QPlainTextEdit *GetInfo() const { return m_Info; }
     QPushButton *GetSaveDefaultsButton() const { return m_SaveDefaults; }
 
@@ -29,11 +29,11 @@ public:
 private:
     void OnSaveDefaults();
     void ReadChecks();
-    void ShowHelp(const QListWidget *list, int row);
+    void ShowHelp(const QTreeWidget *list, int row);
 
     IWFEXPORTOPTIONS *m_Options;
-    QListWidget *m_Standard;
-    QListWidget *m_Custom;
+    QTreeWidget *m_Standard;
+    QTreeWidget *m_Custom;
     QPlainTextEdit *m_Info;
     QPushButton *m_SaveDefaults;
 };

@@ -28,13 +28,16 @@
 #include "editor/selection_band.h"
 #include "editor/undo_record.h"
 #include "fileio/prefab_manager.h"
+#include "platform/gdi/dc.h"
 #include "platform/os/command_ids.h"
+#include "platform/os/recent_file_list.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
 #include "render/lightmap_builder.h"
 #include "render/thumbnail_renderer.h"
 #include "render/view/2d_view.h"
 #include "render/view/3d_view.h"
+#include "scene/debug_log.h"
 #include "scene/selection_entry.h"
 #include "ui/2d_view_widget.h"
 #include "ui/about_dlg.h"
@@ -386,9 +389,13 @@ CZNMainFrame::CZNMainFrame(CZNEDITORDoc *document, QWidget *parent) : QMainWindo
     setObjectName(QStringLiteral("CZNMainFrame"));
     m_UrlOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     m_FileDialog = [this](ZNFILEDIALOG kind, std::string *path) { return QtFileDialog(kind, path); };
+    CZNDebugLog log((GetEditorApp()->GetProgramDirectory() + "Debug Logs/Main Window setup Debug.txt").c_str());
+    // The labels of the views and the plug-ins' controls share one font, made before any of them.
+    GetEditorApp()->CreateLabelFont(CZNDC().GetDeviceCaps(LOGPIXELSY));
     CreateActions();
     CreateToolBars();
     CreateMenus();
+    log.Printf(" The main Frame Window and All its Tool Bars were created successfully");
 
     auto *status = statusBar();
     for (int i = 0; i < 3; ++i) {
@@ -409,10 +416,7 @@ CZNMainFrame::CZNMainFrame(CZNEDITORDoc *document, QWidget *parent) : QMainWindo
     restoreState(Settings().value(QStringLiteral("ZN-Level Editor/State")).toByteArray());
     if (m_Document)
         m_Document->SetShell(this);
-    const QStringList recent = Settings().value(QStringLiteral("Recent File List/Files")).toStringList();
-    for (const QString &file : recent)
-        if (m_RecentFiles.size() < 4)
-            m_RecentFiles.push_back(file.toStdString());
+    GetEditorApp()->GetRecentFileList()->ReadList();
     FillRecentMenu();
     UpdateStatusBar(nullptr);
     DocumentChanged();
@@ -1040,29 +1044,38 @@ void CZNMainFrame::DocumentChanged()
 
 void CZNMainFrame::AddRecentFile(const std::string &path)
 {
-    m_RecentFiles.erase(std::remove(m_RecentFiles.begin(), m_RecentFiles.end(), path), m_RecentFiles.end());
-    m_RecentFiles.insert(m_RecentFiles.begin(), path);
-    if (m_RecentFiles.size() > 4)
-        m_RecentFiles.resize(4);
-    QStringList files;
-    for (const std::string &file : m_RecentFiles)
-        files << QString::fromStdString(file);
-    Settings().setValue(QStringLiteral("Recent File List/Files"), files);
+    CZNRecentFileList *recent = GetEditorApp()->GetRecentFileList();
+    recent->Add(path);
+    recent->WriteList();
     FillRecentMenu();
+}
+
+void CZNMainFrame::OpenRecentFile(int index)
+{
+    CZNRecentFileList *recent = GetEditorApp()->GetRecentFileList();
+    const std::string file = recent->Get(index);
+    bool cancelled = false;
+    // A file that cannot be opened leaves the list; a cancelled save question keeps it.
+    if (m_Document && !file.empty() && !m_Document->OpenDocumentFile(file.c_str(), &cancelled) && !cancelled) {
+        recent->Remove(index);
+        recent->WriteList();
+        FillRecentMenu();
+    }
+    UpdateCommandUI();
 }
 
 void CZNMainFrame::FillRecentMenu()
 {
-    m_RecentMenu->clear();
-    m_RecentMenu->setEnabled(!m_RecentFiles.empty());
-    int number = 1;
-    for (const std::string &file : m_RecentFiles) {
-        QAction *action =
-            m_RecentMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(QString::fromStdString(file)));
-        connect(action, &QAction::triggered, this, [this, file] {
-            if (m_Document)
-                m_Document->OpenDocumentFile(file.c_str());
-            UpdateCommandUI();
-        });
+    const CZNRecentFileList *recent = GetEditorApp()->GetRecentFileList();
+    // The menu is refilled from inside an item's own trigger: the old items go later.
+    for (QAction *old : m_RecentMenu->actions()) {
+        m_RecentMenu->removeAction(old);
+        old->deleteLater();
+    }
+    m_RecentMenu->setEnabled(recent->GetCount() > 0);
+    for (int i = 0; i < recent->GetCount(); ++i) {
+        QAction *action = m_RecentMenu->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent->Get(i))));
+        connect(action, &QAction::triggered, this, [this, i] { OpenRecentFile(i); });
     }
 }

@@ -83,7 +83,6 @@ public:
     {
         m_ExportOptionsDialog = std::move(dialog);
     }
-    const std::vector<std::string> &GetRecentFiles() const { return m_RecentFiles; }
 
     // IZNDocShell
     bool AskFilePath(ZNFILEDIALOG kind, std::string *path) override;
@@ -120,7 +119,9 @@ private:
     QWidget *Create3DPane();
     // Takes the 3D pane's thumbnail renderer out of the application when it is the one installed.
     void Remove3DPaneRenderer();
+    // The Recent File menu from the application's list; entry index opened from it.
     void FillRecentMenu();
+    void OpenRecentFile(int index);
     bool QtFileDialog(ZNFILEDIALOG kind, std::string *path);
     void CycleFocus(int step);
     void OnToggle(UINT id);
@@ -149,7 +150,6 @@ private:
     QWidget *m_ActivePane = nullptr;
     QLabel *m_StatusPanes[3] = {};
     std::string m_UndoText;
-    std::vector<std::string> m_RecentFiles;
     std::function<bool(ZNFILEDIALOG, std::string *)> m_FileDialog;
     std::function<bool(const QUrl &)> m_UrlOpener;
     std::function<bool(std::string *, int *)> m_ExportDialog;

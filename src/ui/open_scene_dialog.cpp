@@ -128,7 +128,9 @@ void CZNOpenSceneDialog::OnFileNameOK()
 
 void CZNOpenSceneDialog::OnListSelChange(const QModelIndex &current)
 {
-    if (m_Following || !current.isValid())
+    // While the file dialog accepts it is hidden first; the list then takes the focus and makes
+    // its first row current, which must not replace the name the user typed.
+    if (m_Following || !current.isValid() || !m_FileDialog->isVisible())
         return;
     m_Following = true;
     m_FileDialog->selectFile(m_Preview->GetRowName(current.row()));

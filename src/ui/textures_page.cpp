@@ -15,6 +15,7 @@
 #include "render/texture.h"
 #include "render/texture_manager.h"
 #include "scene/face.h"
+#include "ui/choice_changed.h"
 #include "ui/num_spin_ctrl.h"
 #include "ui/page_undo_step.h"
 #include "ui/texture_combo_box.h"
@@ -142,7 +143,7 @@ CZNTexturesPage::CZNTexturesPage(QWidget *parent) : CZNOptionsPage(QStringLitera
 
     for (int i = 0; i < SPIN_COUNT; ++i)
         connect(m_Spins[i]->GetBuddy(), &QLineEdit::textChanged, this, [this, i] { OnValueChanged(i); });
-    connect(m_Mapping, &QComboBox::activated, this, &CZNTexturesPage::OnMappingMode);
+    ZnOnChoiceChanged(m_Mapping, this, [this](int item) { OnMappingMode(item); });
     connect(m_PlanarGroup, &QButtonGroup::buttonClicked, this, &CZNTexturesPage::OnPlanarClicked);
     connect(m_AxisGroup, &QButtonGroup::buttonClicked, this, &CZNTexturesPage::OnAxisClicked);
     connect(m_Textures, &QComboBox::activated, this, &CZNTexturesPage::OnSelectTexture);

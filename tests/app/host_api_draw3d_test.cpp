@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/view3d_fixture.h"
+#include "scene/overlay.h"
 #include "sdk/host_api.h"
 
 namespace
@@ -48,4 +49,37 @@ TEST_F(HostApiDraw3DTest, DrawsThePlacedObjectWhereTheMatrixPutsIt)
     // Behind the camera, and an unknown name: nothing reaches the frame.
     for (const std::vector<D3DCOLOR> &empty : {Frame("Sign", -20), Frame("Nothing", 20)})
         EXPECT_EQ(At(empty, Pixel(0, 0, 20)), 0u);
+}
+
+// An overlay is drawn through the device as the 3D view draws it: its box and its faces' wires
+// where the matrix puts it; an unknown name draws nothing.
+TEST_F(HostApiDraw3DTest, DrawsAPlacedOverlaysBoxAndWires)
+{
+    if (HasFatalFailure())
+        return;
+    MakeSign();
+    ZNAPPOPTIONS &options = GetEditorApp()->Options();
+    const ZNAPPOPTIONS saved = options;
+    options.m_DrawOverlayBoxes3D = 1;
+    options.m_DrawOverlayWireframe3D = 1;
+    options.m_DrawOverlays3D = 0;
+    CZNOverlay *decal = document->NewOverlay(D3DXVECTOR3(0, 0, 0));
+    decal->m_Name = new char[6];
+    std::strcpy(decal->m_Name, "Decal");
+    decal->Rebuild();
+    ASSERT_EQ(decal->GetFaceCount(), 1u);
+
+    // Lit pixels near the sign's right edge (x = 2) and nowhere for an unknown name.
+    auto litNear = [&](const std::vector<D3DCOLOR> &frame, POINT p) {
+        int lit = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                lit += At(frame, POINT{p.x + dx, p.y + dy}) != 0u;
+        return lit;
+    };
+    const std::vector<D3DCOLOR> frame = Frame("Decal", 60);
+    EXPECT_GT(litNear(frame, Pixel(2, 0, 60)), 0) << "the face's right wire";
+    EXPECT_EQ(At(frame, Pixel(0, 0, 60)), 0u) << "wires only: the inside stays clear";
+    EXPECT_EQ(litNear(Frame("Nothing", 60), Pixel(2, 0, 60)), 0);
+    options = saved;
 }

@@ -256,3 +256,74 @@ TEST_F(HostApiScene, DrawObject2DDrawsThePlacedOutline)
     TOVRA_DrawObject2D("Crate1", &other, &moved, nullptr);
     empty.ExpectPixels([&](int, int) { return empty.Background(); });
 }
+
+// An overlay over the crate, its box centred at (5, 10, 5): 60 units wide, its faces the crate's.
+class HostApiOverlay : public HostApiScene
+{
+protected:
+    void SetUp() override
+    {
+        HostApiScene::SetUp();
+        saved = GetEditorApp()->Options();
+        GetEditorApp()->Options().m_DrawOverlays2D = 1;
+        GetEditorApp()->Options().m_DrawOverlayBoxes2D = 1;
+        decal = m_Doc.NewOverlay(D3DXVECTOR3(5, 10, 5));
+        decal->m_Name = NewName("Decal");
+        decal->Rebuild();
+    }
+    void TearDown() override
+    {
+        GetEditorApp()->Options() = saved;
+        HostApiScene::TearDown();
+    }
+    ZNAPPOPTIONS saved;
+    CZNOverlay *decal = nullptr;
+};
+
+TEST_F(HostApiOverlay, BoundsAreItsBoxUnderTheMatrix)
+{
+    ASSERT_EQ(decal->GetFaceCount(), 6u);
+    ZNBBOX box;
+    D3DXMATRIX moved;
+    D3DXMatrixTranslation(&moved, 100, 0, -20);
+    ASSERT_TRUE(TOVRA_GetObjectBounds("decal", &box, &moved, nullptr));
+    EXPECT_EQ(box.Min, D3DXVECTOR3(70, -30, -50));
+    EXPECT_EQ(box.Max, D3DXVECTOR3(130, 30, 10));
+}
+
+TEST_F(HostApiOverlay, TheRayMeetsItsFacesInItsOwnSpace)
+{
+    D3DXMATRIX moved;
+    D3DXMatrixTranslation(&moved, 100, 0, 0);
+    const D3DXVECTOR3 down(0, -1, 0);
+    float distance = 0;
+    D3DXVECTOR3 hit(0, 0, 0);
+    // The crate's top (y = 10) lies at y 0 once the box is centred.
+    const D3DXVECTOR3 above(101, 50, 2);
+    ASSERT_TRUE(TOVRA_IntersectObject("Decal", &moved, &above, &down, &distance, &hit, nullptr));
+    EXPECT_NEAR(distance, 50.0f, 1e-3f);
+    EXPECT_NEAR(hit.x, 101.0f, 1e-3f);
+    EXPECT_NEAR(hit.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(hit.z, 2.0f, 1e-3f);
+    // Inside the box but beside the faces: no hit.
+    const D3DXVECTOR3 beside(120, 50, 2);
+    EXPECT_FALSE(TOVRA_IntersectObject("Decal", &moved, &beside, &down, &distance, &hit, nullptr));
+    EXPECT_EQ(distance, 9999999.0f);
+}
+
+TEST_F(HostApiOverlay, Draw2DShowsTheBoxAndTheFacesWhereTheMatrixPutsThem)
+{
+    ZnCanvas canvas(100, 100);
+    CZNPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+    canvas.Dc().SelectObject(&pen);
+    RENDERINFO2D info{&canvas.Dc(), 100, 100, 1.0f, 0.0f, 0.0f, 0};
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    TOVRA_DrawObject2D("Decal", &info, &identity, nullptr);
+    // The box spans x and z -30..30 (pixels 20..80), the crate's outline -5..5 (pixels 45..55).
+    const COLORREF white = RGB(255, 255, 255);
+    EXPECT_EQ(canvas.At(20, 50), white) << "the box's left edge";
+    EXPECT_EQ(canvas.At(45, 50), white) << "the faces' left edge";
+    EXPECT_EQ(canvas.At(30, 50), canvas.Background()) << "nothing between them";
+    EXPECT_EQ(canvas.At(10, 50), canvas.Background()) << "nothing outside the box";
+}

@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -100,30 +101,36 @@ TEST_F(BatchDialogsTest, VertexComponentsCanBeSelectedButNeverTicked)
     CZNIWFExportOptionsDlg dialog(&options);
     dialog.show();
     dialog.activateWindow();
-    QListWidget *standard = dialog.GetStandardList();
+    QTreeWidget *standard = dialog.GetStandardList();
     standard->setFocus();
-    ASSERT_EQ(standard->count(), 10);
-    ASSERT_EQ(dialog.GetCustomList()->count(), 5);
+    ASSERT_EQ(standard->topLevelItemCount(), 10);
+    ASSERT_EQ(dialog.GetCustomList()->topLevelItemCount(), 5);
+    // Each list shows its column title.
+    EXPECT_FALSE(standard->isHeaderHidden());
+    EXPECT_EQ(standard->headerItem()->text(0), QStringLiteral("Standard Chunk Label"));
+    EXPECT_FALSE(dialog.GetCustomList()->isHeaderHidden());
+    EXPECT_EQ(dialog.GetCustomList()->headerItem()->text(0), QStringLiteral("Custom Chunk Label"));
+    EXPECT_GT(standard->header()->height(), 0);
     EXPECT_TRUE(dialog.GetInfo()->toPlainText().startsWith(
         QStringLiteral("This dialog allows you to enable and disable the export of various IWF chunks")));
 
-    QListWidgetItem *row5 = standard->item(5);
-    EXPECT_EQ(row5->text(), QStringLiteral("CHUNK_VERTEXCOMPONENTS"));
+    QTreeWidgetItem *row5 = standard->topLevelItem(5);
+    EXPECT_EQ(row5->text(0), QStringLiteral("CHUNK_VERTEXCOMPONENTS"));
     const QRect rect = standard->visualItemRect(row5);
     QTest::mouseClick(standard->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 8, rect.center().y()));
-    EXPECT_EQ(standard->currentRow(), 5);
-    EXPECT_EQ(row5->checkState(), Qt::Unchecked);
+    EXPECT_EQ(standard->indexOfTopLevelItem(standard->currentItem()), 5);
+    EXPECT_EQ(row5->checkState(0), Qt::Unchecked);
     EXPECT_EQ(dialog.GetInfo()->toPlainText(), QStringLiteral("No options are currently available for this chunk type."));
     QTest::keyClick(standard, Qt::Key_Space);
-    EXPECT_EQ(row5->checkState(), Qt::Unchecked);
-    row5->setCheckState(Qt::Checked);
-    EXPECT_EQ(row5->checkState(), Qt::Unchecked);
+    EXPECT_EQ(row5->checkState(0), Qt::Unchecked);
+    row5->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(row5->checkState(0), Qt::Unchecked);
 
     // Another row ticks and unticks with Space, and shows its help.
-    standard->setCurrentRow(8);
+    standard->setCurrentItem(standard->topLevelItem(8));
     EXPECT_TRUE(dialog.GetInfo()->toPlainText().contains(QStringLiteral("texture index -1")));
     QTest::keyClick(standard, Qt::Key_Space);
-    EXPECT_EQ(standard->item(8)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(standard->topLevelItem(8)->checkState(0), Qt::Unchecked);
 }
 
 TEST_F(BatchDialogsTest, OKWritesTheTicksIntoTheBlock)
@@ -131,9 +138,9 @@ TEST_F(BatchDialogsTest, OKWritesTheTicksIntoTheBlock)
     IWFEXPORTOPTIONS options;
     ParseIWFExportOptions(IWF_EXPORT_OPTIONS_DEFAULT, &options);
     CZNIWFExportOptionsDlg dialog(&options);
-    dialog.GetStandardList()->item(0)->setCheckState(Qt::Unchecked); // option 0
-    dialog.GetStandardList()->item(8)->setCheckState(Qt::Unchecked); // option 7
-    dialog.GetCustomList()->item(0)->setCheckState(Qt::Checked);     // option 9
+    dialog.GetStandardList()->topLevelItem(0)->setCheckState(0, Qt::Unchecked); // option 0
+    dialog.GetStandardList()->topLevelItem(8)->setCheckState(0, Qt::Unchecked); // option 7
+    dialog.GetCustomList()->topLevelItem(0)->setCheckState(0, Qt::Checked); // option 9
     EXPECT_EQ(options.Option[IWFOPT_THUMBNAIL], 1u); // nothing written before OK
     dialog.accept();
     const DWORD expected[IWFOPT_COUNT] = {0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1};
@@ -148,7 +155,7 @@ TEST_F(BatchDialogsTest, SaveAsDefaultThenCancelChangesTheSettingsNotTheBatch)
     WhenModal([](QWidget *modal) {
         auto *dialog = qobject_cast<CZNIWFExportOptionsDlg *>(modal);
         ASSERT_NE(dialog, nullptr);
-        dialog->GetStandardList()->item(1)->setCheckState(Qt::Unchecked);
+        dialog->GetStandardList()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
         dialog->GetSaveDefaultsButton()->click();
         dialog->reject();
     });
@@ -258,6 +265,20 @@ TEST_F(BatchConvertDlgTest, AMissingClosingQuoteConvertsNothing)
     ASSERT_EQ(reporter.Entries().size(), 1u);
     EXPECT_EQ(reporter.Entries()[0].text, "Error : Invalid selection string, missing a closing quotation mark");
     EXPECT_EQ(batch.GetJob(), nullptr);
+}
+
+// Typed names that are not in the folder are named in one message; nothing is converted, not
+// even the names that exist.
+TEST_F(BatchConvertDlgTest, NamesNotFoundAreReportedAndNothingIsConverted)
+{
+    CZNBatchConvertDlg batch;
+    batch.GetNameBox()->setText(QStringLiteral("\"a.3ds\" \"gone.iwf\" \"lost.3ds\""));
+    EXPECT_FALSE(batch.OnConvert());
+    ASSERT_EQ(reporter.Entries().size(), 1u);
+    EXPECT_EQ(reporter.Entries()[0].text, "The following file(s) could not be found:\r\n\r\ngone.iwf\r\nlost.3ds\r\n\r\n"
+                                          "Please verify the correct file name was given.");
+    EXPECT_EQ(batch.GetJob(), nullptr);
+    EXPECT_FALSE(fs::exists(out / "a.iwf"));
 }
 
 TEST_F(BatchConvertDlgTest, AMissingOutputFolderIsRefusedAndTheStoredOneComesBack)

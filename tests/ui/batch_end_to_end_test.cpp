@@ -54,6 +54,7 @@
 #include "ui/batch_convert_dlg.h"
 #include "ui/convert_progress_dlg.h"
 #include "ui/main_frame.h"
+#include "ui/started_editor_fixture.h"
 #include "ui/program_folder.h"
 #include "ui/qt_app_shell.h"
 
@@ -191,33 +192,20 @@ int Triangles(const CZNSceneFile &scene)
     return triangles;
 }
 
-class BatchEndToEndTest : public ::testing::Test
+class BatchEndToEndTest : public ZnStartedEditorTest
 {
 protected:
     void SetUp() override
     {
-        setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
-        ZnWidgetApp();
-        CZNSettings::SetUserFolder((dir.Path() / "config").c_str());
-        ZnMakeProgramFolder(dir.Path() / "program", false);
-        GetEditorApp()->SetProgramDirectory((dir.Path() / "program").string());
-        GetEditorApp()->SetReporter(&reporter);
-        const char *argv[] = {"zneditor", nullptr};
-        ASSERT_TRUE(GetEditorApp()->InitInstance(&shell, 1, argv));
-        frame = shell.GetMainFrame();
-        ASSERT_NE(frame, nullptr);
+        ZnStartedEditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(GetEditorApp()->Get3D()->GetDevice(), nullptr);
         root = dir.Path() / "root";
         in = root / "in";
         out = dir.Path() / "out";
         fs::create_directories(in / "sub");
         fs::create_directories(out);
-    }
-    void TearDown() override
-    {
-        shell.DestroyWindows();
-        GetEditorApp()->ReleaseInstance();
-        GetEditorApp()->SetReporter(nullptr);
     }
 
     static void CopyData(const std::string &data, const fs::path &target)
@@ -369,10 +357,6 @@ protected:
         return shown;
     }
 
-    ZnTempDir dir;
-    CZNRecordingReporter reporter;
-    CZNQtAppShell shell{nullptr};
-    CZNMainFrame *frame = nullptr;
     fs::path root, in, out;
 };
 

@@ -2,9 +2,13 @@
 // that is loaded, and an Import that replaces the scene leaves the document without a file name.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QImage>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +16,8 @@
 #include "app/editor_app.h"
 #include "editor/editor_doc.h"
 #include "fileio/3ds_import_fixture.h"
+#include "platform/os/recent_file_list.h"
+#include "platform/os/settings.h"
 #include "render/direct3d.h"
 #include "scene/brush.h"
 #include "scene/face.h"
@@ -215,3 +221,58 @@ INSTANTIATE_TEST_SUITE_P(Answers, ImportNameTest,
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace
+{
+// The Recent File menu's items.
+QList<QAction *> RecentActions(CZNMainFrame *frame)
+{
+    for (QAction *top : frame->menuBar()->actions())
+        for (QAction *item : top->menu() ? top->menu()->actions() : QList<QAction *>())
+            if (item->menu() && item->text() == QStringLiteral("Recent File"))
+                return item->menu()->actions();
+    return {};
+}
+std::vector<std::string> RecentItems(CZNMainFrame *frame)
+{
+    std::vector<std::string> out;
+    for (QAction *entry : RecentActions(frame))
+        out.push_back(entry->text().toStdString());
+    return out;
+}
+} // namespace
+
+// One list, kept as "Recent File List" / File1..File4: a scene saved and one opened are on it,
+// newest first; an entry whose file has gone fails to open and leaves the list and the settings.
+// A cancelled save question keeps the entry.
+TEST_F(MainFrameFilesTest, TheRecentFileListDropsAnEntryThatFailsToOpen)
+{
+    SaveLevel();
+    const std::string other = dir.File("other.iwf");
+    ZnWriteFile(other, ZnReadFile(level));
+    answers = {other};
+    frame->RunCommand(kOpen);
+    ASSERT_EQ(doc->GetPathName(), other);
+    EXPECT_EQ(RecentItems(frame.get()), (std::vector<std::string>{"&1 " + other, "&2 " + level}));
+    EXPECT_EQ(CZNSettings().GetProfileString("Recent File List", "File1"), other);
+    EXPECT_EQ(CZNSettings().GetProfileString("Recent File List", "File2"), level);
+
+    // The question of a modified scene answered Cancel: nothing opens, the entry stays.
+    std::remove(level.c_str());
+    doc->SetModifiedFlag(TRUE);
+    reporter.QueueAnswer(IDCANCEL);
+    ASSERT_EQ(RecentActions(frame.get()).size(), 2);
+    RecentActions(frame.get()).value(1)->trigger();
+    EXPECT_EQ(RecentItems(frame.get()).size(), 2u);
+
+    // Answered No: the open is tried, fails, and the entry goes.
+    reporter.QueueAnswer(IDNO);
+    RecentActions(frame.get()).value(1)->trigger();
+    EXPECT_EQ(doc->GetPathName(), other);
+    EXPECT_EQ(RecentItems(frame.get()), (std::vector<std::string>{"&1 " + other}));
+    EXPECT_EQ(CZNSettings().GetProfileString("Recent File List", "File1"), other);
+    EXPECT_EQ(CZNSettings().GetProfileString("Recent File List", "File2", "(none)"), "(none)");
+    CZNRecentFileList stored("Recent File List", 4);
+    stored.ReadList();
+    EXPECT_EQ(stored.GetCount(), 1);
+}

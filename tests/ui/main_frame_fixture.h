@@ -28,6 +28,7 @@
 #include "support/widget_app.h"
 #include "ui/main_frame.h"
 #include "ui/splitter_wnd.h"
+#include "platform/os/settings.h"
 
 class ZnMainFrameTest : public ::testing::Test
 {
@@ -35,6 +36,8 @@ protected:
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        // The process fixed its settings path at the first use; this test's folder replaces it.
+        CZNSettings::SetUserFolder(dir.Path().c_str());
         ZnWidgetApp();
         savedOptions = GetEditorApp()->Options();
         GetEditorApp()->SetReporter(&reporter);

@@ -404,3 +404,43 @@ TEST_F(MainFrameTest, TheSplashIsCentredAboveTheMainWindow)
 }
 
 } // namespace
+
+#include "platform/gdi/font.h"
+#include "sdk/plugin_types.h"
+#include "ui/primitive_plugin_host.h"
+
+namespace
+{
+CZNFont *g_FontGiven = nullptr;
+int32_t RememberFont(QWidget *, void *, CZNFont *font)
+{
+    g_FontGiven = font;
+    return 0;
+}
+} // namespace
+
+// Making the main window writes its start-up log and creates the label font once: 8 points (at
+// 96 pixels per inch, 11 pixels), normal weight, which the plug-in hosts hand to CreateControls.
+TEST_F(ZnMainFrameTest, CreationWritesItsLogAndMakesTheLabelFont)
+{
+    const std::string savedProgram = GetEditorApp()->GetProgramDirectory();
+    const std::filesystem::path program = dir.Path() / "program";
+    std::filesystem::create_directories(program / "Debug Logs");
+    GetEditorApp()->SetProgramDirectory(program.string() + "/");
+    auto second = std::make_unique<CZNMainFrame>(nullptr);
+    GetEditorApp()->SetProgramDirectory(savedProgram);
+
+    std::ifstream in(program / "Debug Logs" / "Main Window setup Debug.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(" The main Frame Window and All its Tool Bars were created successfully"), std::string::npos)
+        << log;
+
+    CZNFont *font = GetEditorApp()->GetLabelFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetDescription().lfHeight, -11);
+    EXPECT_EQ(font->GetDescription().lfWeight, 400);
+    CZNPrimitivePluginHost host(second.get());
+    g_FontGiven = nullptr;
+    host.CreateControls(&RememberFont);
+    EXPECT_EQ(g_FontGiven, font);
+}

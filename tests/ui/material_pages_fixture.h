@@ -34,6 +34,7 @@
 #include "ui/options_bar.h"
 #include "ui/options_sheet.h"
 #include "ui/qt_app_shell.h"
+#include "platform/os/settings.h"
 
 class ZnMaterialPagesTest : public ::testing::Test
 {
@@ -43,6 +44,8 @@ protected:
     {
         namespace fs = std::filesystem;
         setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
+        // The process fixed its settings path at the first use; this test's folder replaces it.
+        CZNSettings::SetUserFolder((dir.Path() / "config").c_str());
         ZnWidgetApp();
         const fs::path built(ZN_PROGRAM_DIR), program = dir.Path() / "program";
         fs::create_directories(program / "Debug Logs");

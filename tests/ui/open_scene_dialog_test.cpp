@@ -412,3 +412,43 @@ TEST_F(OpenSceneDialogTest, ADoubleClickOpensTheSceneAndTheFolderIsKeptForNextTi
 }
 
 } // namespace
+
+namespace
+{
+// How the typed name is confirmed: Return in the name box, or the Open button.
+enum class Confirm { Return, OpenButton };
+
+class OpenSceneTypedNameTest : public OpenSceneDialogTest, public ::testing::WithParamInterface<Confirm>
+{
+};
+
+// The typed name is the file opened, not the thumbnail list's first row ("a.iwf").
+TEST_P(OpenSceneTypedNameTest, TheTypedNameIsTheFileOpened)
+{
+    SetLastInputDir(scenes);
+    WhenDialogShown([](CZNOpenSceneDialog *dialog) {
+        ASSERT_TRUE(WaitFor([&] { return dialog->GetPreviewList()->GetRowCount() == 3; }));
+        // Focus moves, as when the file dialog hides on accepting, only in the active window.
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QLineEdit *name = dialog->GetFileNameEdit();
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("B.IWF"));
+        if (GetParam() == Confirm::Return)
+            QTest::keyClick(name, Qt::Key_Return);
+        else
+            dialog->GetFileDialog()->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
+    });
+    frame->RunCommand(ZNCMD_FILE_OPEN);
+    EXPECT_EQ(doc->GetPathName(), (scenes / "B.IWF").string());
+    int brushes = 0;
+    for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next)
+        ++brushes;
+    EXPECT_EQ(brushes, 1) << "B.IWF holds one cube, a.iwf two";
+}
+
+INSTANTIATE_TEST_SUITE_P(Confirmations, OpenSceneTypedNameTest, ::testing::Values(Confirm::Return, Confirm::OpenButton),
+                         [](const ::testing::TestParamInfo<Confirm> &info) {
+                             return info.param == Confirm::Return ? "Return" : "OpenButton";
+                         });
+} // namespace

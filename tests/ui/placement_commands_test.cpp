@@ -30,6 +30,7 @@
 #include "ui/scene_page.h"
 #include "ui/qt_app_shell.h"
 #include "ui/splitter_wnd.h"
+#include "platform/os/settings.h"
 
 namespace
 {
@@ -44,6 +45,8 @@ protected:
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        // The process fixed its settings path at the first use; this test's folder replaces it.
+        CZNSettings::SetUserFolder(dir.Path().c_str());
         ZnWidgetApp();
         app = GetEditorApp();
         savedDirectory = app->GetProgramDirectory();

@@ -35,6 +35,7 @@
 #include "ui/plugin_host.h"
 #include "ui/primitives_page.h"
 #include "ui/qt_app_shell.h"
+#include "platform/os/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -468,6 +469,8 @@ TEST(PluginShutdownTest, ClosingTheEditorDestroysThePluginWidgetsBeforeTheirLibr
 {
     ZnTempDir dir;
     setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
+    // The process fixed its settings path at the first use; this test's folder replaces it.
+    CZNSettings::SetUserFolder((dir.Path() / "config").c_str());
     ZnWidgetApp();
     const fs::path program = dir.Path() / "program", built(ZN_PROGRAM_DIR);
     fs::create_directories(program / "Debug Logs");

@@ -32,6 +32,7 @@
 #include "ui/main_frame.h"
 #include "ui/program_folder.h"
 #include "ui/qt_app_shell.h"
+#include "platform/os/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +99,8 @@ protected:
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
+        // The process fixed its settings path at the first use; this test's folder replaces it.
+        CZNSettings::SetUserFolder((dir.Path() / "config").c_str());
         ZnWidgetApp();
         ZnMakeProgramFolder(dir.Path() / "program", false);
         GetEditorApp()->SetProgramDirectory((dir.Path() / "program").string());
