@@ -230,6 +230,7 @@ int CZNEDITORDoc::ImportScene(const char *path, const D3DXVECTOR3 *placement, BO
         Report(kNotValid);
         return 0;
     }
+    reader->SetTaskPool(GetEditorApp()->GetTaskPool());
 
     // The file is read into the reader's own lists beside the scene, which is replaced only once
     // the read has succeeded: a damaged file leaves the scene as it was. Meanwhile a replaced
@@ -410,6 +411,7 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
     {
         WaitCursor wait(m_Shell);
         CZNIWFScene scene;
+        scene.SetTaskPool(GetEditorApp()->GetTaskPool());
         try {
             if (!entries)
                 scene.SaveScene(stream, IWFSAVE_ALL, thumbnail.get());

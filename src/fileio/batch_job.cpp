@@ -207,18 +207,8 @@ void CZNBatchJob::Run()
     } catch (...) {
         Log(Format(kStoppedEnd, m_Converted, m_Total));
     }
-    FinishRetiring();
     GetEditorApp()->RunOnUIThread(SyncDeviceTextures);
     m_Host->EnableClose(TRUE);
-}
-
-void CZNBatchJob::FinishRetiring()
-{
-    if (!m_Retiring)
-        return;
-    static_cast<CZNIWFScene *>(m_Retiring.get())->FinishClear();
-    m_Retiring->FreeLists();
-    m_Retiring.reset();
 }
 
 int CZNBatchJob::CheckOverwrite(const std::vector<std::string> &files)
@@ -279,24 +269,17 @@ int CZNBatchJob::ConvertFile(const std::string &path)
     // The reader's objects go whatever happens; the log shows the clean-up only on a run that
     // goes on.
     struct Cleanup {
-        CZNBatchJob &job;
-        std::unique_ptr<CZNSceneFile> &reader;
+        CZNSceneFile &reader;
         ~Cleanup()
         {
-            job.FinishRetiring();
-            // Brushes that helpers read are released by them while the next file is opened.
-            if (auto *scene = dynamic_cast<CZNIWFScene *>(reader.get())) {
-                scene->StartClear(IWFSAVE_ALL);
-                job.m_Retiring = std::move(reader);
-                return;
-            }
             try {
-                reader->Clear(IWFSAVE_ALL);
+                reader.Clear(IWFSAVE_ALL);
             } catch (...) {
             }
-            reader->FreeLists();
+            reader.FreeLists();
         }
-    } cleanup{*this, reader};
+    } cleanup{*reader};
+    reader->SetTaskPool(GetEditorApp()->GetTaskPool());
     auto finish = [&](int result) {
         if (result) {
             Log("Cleaning up redundant items....  ");
@@ -322,8 +305,6 @@ int CZNBatchJob::ConvertFile(const std::string &path)
         if (wantThumbnail)
             ready = reader->LoadThumbnail(input, thumbnail.get());
         input.SeekTo(0);
-        // The helpers are this load's again.
-        FinishRetiring();
         reader->Load(input, true);
         if (wantThumbnail && !ready)
             GetEditorApp()->RunOnUIThread([&] {
@@ -359,6 +340,7 @@ int CZNBatchJob::ConvertFile(const std::string &path)
             written = save.Commit();
         } else {
             CZNIWFScene writer;
+            writer.SetTaskPool(GetEditorApp()->GetTaskPool());
             writer.ExportFromScene(stream, *reader, m_Settings.Options, ready ? thumbnail.get() : nullptr);
             writer.FreeLists();
             written = save.Commit(stream);

@@ -77,14 +77,10 @@ private:
     int ConvertFile(const std::string &path);
     int Ask(const char *question);
     void Log(const std::string &text);
-    // Completes the clearing of the last file's reader, left to the helper threads while the
-    // next file is opened and picked.
-    void FinishRetiring();
 
     ZNBATCHSETTINGS m_Settings;
     IZNBatchHost *m_Host;
     std::thread m_Worker;
-    std::unique_ptr<CZNSceneFile> m_Retiring; // the worker's: a reader still being cleared
     int m_Converted = 0;
     int m_Processed = 0;
     int m_Total = 0;

@@ -1,22 +1,18 @@
 // The save side of the IWF scene: the lists a save writes, built from a selection or another
 // scene file, the editor options, the rendered thumbnail, and the top-level chunk order.
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <unordered_set>
 
 #include "app/editor_app.h"
 #include "fileio/editor_option_bits.h"
-#include "fileio/helper_threads.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
-#include "fileio/mesh_finisher.h"
-#include "fileio/spin_wait.h"
 #include "platform/cpu/prefetch.h"
+#include "platform/os/task_pool.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
 #include "render/image/image.h"
@@ -385,17 +381,16 @@ void CZNIWFScene::GatherEditorOptions()
 namespace
 {
 
-// Brushes per batch of mesh chunks made on a helper thread.
+// Brushes per part of mesh chunks made on the task pool.
 constexpr size_t kMeshBatch = 32;
-// Batches each helper may make before the writer takes them, which bounds the memory held.
-constexpr size_t kBatchesAhead = 2;
+// Parts per round, per thread: a round's chunks are held in memory until they are put in order.
+constexpr size_t kPartsPerThread = 2;
 
-// The mesh chunks of one batch, framed, with the offset of the last one's footer.
+// The mesh chunks of one part, framed, with the offset of the last one's footer.
 struct MeshBatch {
     std::vector<BYTE> Bytes;
     DWORD LastFooter = 0;
-    DWORD Error = 0; // the code the batch threw, or 0
-    bool Done = false;
+    DWORD Error = 0; // the code the part threw, or 0
 };
 
 } // namespace
@@ -414,131 +409,73 @@ void CZNIWFScene::WriteMeshChunksHere()
     }
 }
 
-void CZNIWFScene::WriteMeshChunks(const std::function<void()> &before)
+void CZNIWFScene::WriteMeshChunks()
 {
     // A mesh chunk depends only on its brush and the tables, so the chunks of a large save are
-    // made in batches on helper threads, each by a writer of its own into memory, and put in
-    // order into the image here, after what before writes meanwhile. This thread mostly waits
-    // for them, so there is a helper per processor (up to seven). A small save, or one with a
-    // single processor, is written here.
+    // made in parts on the task pool, each by a writer of its own into memory, and put in order
+    // into the image here, round after round. A small save, or one without a pool, is written
+    // here.
     const size_t count = m_Brushes.size();
-    const unsigned helpers = std::min(CZNMeshFinisher::ProcessorCount(), CZNHelperThreads::kMaxHelpers);
-    if (count < 2 * kMeshBatch || helpers < 2) {
-        before();
+    if (!m_TaskPool || !m_TaskPool->GetThreadCount() || count < 2 * kMeshBatch) {
         WriteMeshChunksHere();
         return;
     }
     const size_t batches = (count + kMeshBatch - 1) / kMeshBatch;
-    std::vector<MeshBatch> results(batches);
-    std::mutex lock;
-    std::condition_variable changed;
-    size_t taken = 0; // batches put into the image
-    bool stop = false;
+    const size_t round = kPartsPerThread * (m_TaskPool->GetThreadCount() + 1);
+    std::vector<MeshBatch> results(std::min(round, batches));
 
-    auto help = [&](unsigned first) {
-        CZNIWFScene writer;
-        writer.m_TextureRefs = m_TextureRefs;
-        writer.m_MaterialRefs = m_MaterialRefs;
-        for (ZNMATERIALREF &ref : writer.m_MaterialRefs)
-            ref.Owned = 0; // the records only name the materials
-        writer.m_SaveFlags = m_SaveFlags;
-        CZNMemoryStreamIO memory;
-        DWORD failed = 0;
-        int64_t start = 0;
+    auto make = [&](size_t b, MeshBatch &result) {
         try {
+            CZNIWFScene writer;
+            writer.m_TextureRefs = m_TextureRefs;
+            writer.m_MaterialRefs = m_MaterialRefs;
+            for (ZNMATERIALREF &ref : writer.m_MaterialRefs)
+                ref.Owned = 0; // the records only name the materials
+            writer.m_SaveFlags = m_SaveFlags;
+            CZNMemoryStreamIO memory;
             memory.Open(nullptr, 0, ZNSTREAM_WRITE, false);
             writer.Open(memory, IWF_MODE_WRITE);
             writer.SetAuthorId(m_AuthorId, m_AuthorIdLength); // editor chunks carry it
-            start = writer.TellOrThrow();
-        } catch (LONG code) {
-            failed = static_cast<DWORD>(code);
-        } catch (const std::bad_alloc &) {
-            failed = ZNERR_OUT_OF_MEMORY;
-        }
-        for (size_t b = first; b < batches; b += helpers) {
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                ZnWaitSpinning(hold, changed, [&] { return stop || b < taken + kBatchesAhead * helpers; });
-                if (stop)
-                    return;
-            }
-            MeshBatch result;
-            result.Error = failed;
-            if (!failed) {
-                try {
-                    // Each batch starts over after the header, as the first chunks of a level.
-                    writer.SeekToOrThrow(start);
-                    writer.m_LastFooterPos = 0;
-                    const size_t end = std::min(count, (b + 1) * kMeshBatch);
-                    for (size_t i = b * kMeshBatch; i < end; ++i) {
-                        PrefetchBrushes(m_Brushes, i, true);
-                        if (ZNBRUSH *brush = m_Brushes[i]) {
-                            writer.BeginChunk(CHUNK_MESH);
-                            writer.WriteMesh(brush);
-                            writer.EndChunk();
-                        }
-                    }
-                    const int64_t size = writer.TellOrThrow() - start;
-                    if (size >= static_cast<int64_t>(IWF_LENGTH_UNSET))
-                        Throw(ZNERR_IWF_BAD_LENGTHS);
-                    const BYTE *bytes = memory.GetBuffer() + start;
-                    result.Bytes.assign(bytes, bytes + size);
-                    if (writer.m_LastFooterPos > 0)
-                        result.LastFooter = static_cast<DWORD>(writer.m_LastFooterPos - start);
-                } catch (LONG code) {
-                    result.Error = static_cast<DWORD>(code);
-                } catch (const std::bad_alloc &) {
-                    result.Error = ZNERR_OUT_OF_MEMORY;
+            const int64_t start = writer.TellOrThrow();
+            const size_t end = std::min(count, (b + 1) * kMeshBatch);
+            for (size_t i = b * kMeshBatch; i < end; ++i) {
+                PrefetchBrushes(m_Brushes, i, true);
+                if (ZNBRUSH *brush = m_Brushes[i]) {
+                    writer.BeginChunk(CHUNK_MESH);
+                    writer.WriteMesh(brush);
+                    writer.EndChunk();
                 }
             }
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                results[b] = std::move(result);
-                results[b].Done = true;
-            }
-            changed.notify_all();
+            const int64_t size = writer.TellOrThrow() - start;
+            if (size >= static_cast<int64_t>(IWF_LENGTH_UNSET))
+                Throw(ZNERR_IWF_BAD_LENGTHS);
+            const BYTE *bytes = memory.GetBuffer() + start;
+            result.Bytes.assign(bytes, bytes + size);
+            if (writer.m_LastFooterPos > 0)
+                result.LastFooter = static_cast<DWORD>(writer.m_LastFooterPos - start);
+        } catch (LONG code) {
+            result.Error = static_cast<DWORD>(code);
+        } catch (const std::bad_alloc &) {
+            result.Error = ZNERR_OUT_OF_MEMORY;
         }
     };
 
-    CZNHelperThreads *team = CZNHelperThreads::Acquire();
-    auto stopHelpers = [&] {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            stop = true;
+    for (size_t first = 0; first < batches; first += round) {
+        const size_t parts = std::min(round, batches - first);
+        m_TaskPool->RunAndWait(static_cast<unsigned>(parts), [&](unsigned i) {
+            results[i] = MeshBatch();
+            make(first + i, results[i]);
+        });
+        // The first failure in list order is the one thrown, as a save on one thread throws it.
+        for (size_t i = 0; i < parts; ++i) {
+            MeshBatch &result = results[i];
+            if (result.Error)
+                Throw(result.Error);
+            if (!result.Bytes.empty())
+                AppendChunks(result.Bytes.data(), static_cast<DWORD>(result.Bytes.size()), result.LastFooter);
+            result.Bytes = std::vector<BYTE>();
+            PassFinishedChunks(false);
         }
-        changed.notify_all();
-        if (team)
-            team->Wait();
-        team = nullptr;
-    };
-    // The helpers stop however this ends, before what they use goes.
-    struct Stop {
-        decltype(stopHelpers) &stop;
-        ~Stop() { stop(); }
-    } stopping{stopHelpers};
-    // Each helper has its own share of the batches: without all of them, none are used.
-    if (!team || team->Run(helpers, help) < helpers) {
-        stopHelpers();
-        before();
-        WriteMeshChunksHere();
-        return;
-    }
-    before();
-
-    for (size_t b = 0; b < batches; ++b) {
-        MeshBatch result;
-        {
-            std::unique_lock<std::mutex> hold(lock);
-            ZnWaitSpinning(hold, changed, [&] { return results[b].Done; });
-            result = std::move(results[b]);
-            taken = b + 1;
-        }
-        changed.notify_all();
-        if (result.Error)
-            Throw(result.Error);
-        if (!result.Bytes.empty())
-            AppendChunks(result.Bytes.data(), static_cast<DWORD>(result.Bytes.size()), result.LastFooter);
-        PassFinishedChunks(false);
     }
 }
 
@@ -564,17 +501,15 @@ void CZNIWFScene::WriteFile()
         WriteMaterials();
         EndChunk();
     }
-    // The groups are written while helpers make the loose meshes' chunks.
-    WriteMeshChunks([this] {
-        for (CZNGROUP *group : m_Groups) {
-            if (!group)
-                continue;
-            BeginChunk(CHUNK_GROUP);
-            WriteGroup(group);
-            EndChunk();
-            PassFinishedChunks(false);
-        }
-    });
+    for (CZNGROUP *group : m_Groups) {
+        if (!group)
+            continue;
+        BeginChunk(CHUNK_GROUP);
+        WriteGroup(group);
+        EndChunk();
+        PassFinishedChunks(false);
+    }
+    WriteMeshChunks();
     for (CZNOverlay *overlay : m_Overlays) {
         if (!overlay)
             continue;

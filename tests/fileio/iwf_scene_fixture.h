@@ -138,11 +138,14 @@ protected:
         return entries;
     }
 
-    static IwfBytes SaveObjects(const std::vector<ZNBRUSH *> &list, DWORD flags, CZNImage *thumbnail = nullptr)
+    // pool: the task pool the save may use, or null.
+    static IwfBytes SaveObjects(const std::vector<ZNBRUSH *> &list, DWORD flags, CZNImage *thumbnail = nullptr,
+                                CZNTaskPool *pool = nullptr)
     {
         CZNMemoryStreamIO stream;
         stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
         CZNIWFScene scene;
+        scene.SetTaskPool(pool);
         scene.SaveObjects(stream, Entries(list), flags, thumbnail);
         return IwfStreamBytes(stream);
     }
