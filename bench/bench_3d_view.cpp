@@ -3,8 +3,10 @@
 // 640 x 480), against the same triangles drawn from one static vertex buffer with a trivial
 // shader (same positions, texture coordinates, camera, culling and depth test). Every frame ends
 // in glFinish; one untimed frame goes first. "vs_static" is the view's frame rate as a share of the
-// static one: 1 / 1.5 = 0.67 is the target. The read-back of a presented frame is measured on its
-// own.
+// static one: 1 / 1.5 = 0.67 is the target. "triangles" counts what each drew (the view's through
+// a query of the primitives its first frame sent to GL); a run whose view drew less than a quarter
+// of the scene's 100,800 (a view without its document draws next to nothing) fails.
+// The read-back of a presented frame is measured on its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,8 +35,9 @@
 namespace
 {
 constexpr LONG kWidth = 640, kHeight = 480;
-constexpr int kColumns = 100, kRows = 84; // 8,400 boxes, 100,800 triangles
-constexpr float kSpacing = 1.5f, kDepth = 120.0f;
+constexpr int kColumns = 100, kRows = 84;         // 8,400 boxes, 100,800 triangles
+constexpr float kSpacing = 1.5f, kDepth = 200.0f; // the whole grid inside the view
+constexpr size_t kTriangles = size_t(kColumns) * kRows * 12;
 
 double g_staticFps = 0.0;
 
@@ -96,6 +99,8 @@ struct Scene {
             d3d->GetMaterialRecord(static_cast<DWORD>(materials[m]))->SetD3DMaterial(&value);
         }
         document = std::make_unique<CZNEDITORDoc>();
+        // The view draws what its document gives it.
+        document->AddView(&view);
         const float x0 = -(kColumns - 1) * kSpacing / 2, y0 = -(kRows - 1) * kSpacing / 2;
         int k = 0;
         for (int r = 0; r < kRows; ++r)
@@ -118,6 +123,8 @@ struct Scene {
     }
     ~Scene()
     {
+        if (document)
+            document->RemoveView(&view);
         document.reset();
         textures.clear();
         GetEditorApp()->Get3D()->Shutdown();
@@ -166,6 +173,10 @@ void StaticBufferTrivialShader(benchmark::State &state)
                 }
         }
     state.counters["triangles"] = double(triangles.size() / 3);
+    if (triangles.size() / 3 != kTriangles) {
+        state.SkipWithError("the scene is not the one set up");
+        return;
+    }
     CZN3D *d3d = GetEditorApp()->Get3D();
     D3DXMATRIX view, projection, viewProjection;
     d3d->GetView(&view);
@@ -263,9 +274,25 @@ void ViewRender(benchmark::State &state, bool batching)
         return;
     }
     scene.view.SetBatching(batching);
-    // One untimed frame, so that compiling the device's programs for its states is not counted.
+    // One untimed frame, so that compiling the device's programs for its states is not counted;
+    // it counts the triangles the view drew.
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
     scene.view.Render(0, 0, 0);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
     glFinish();
+    GLuint drawn = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &drawn);
+    glDeleteQueries(1, &query);
+    state.counters["triangles"] = double(drawn);
+    state.counters["scene_triangles"] = double(kTriangles);
+    // A view without its scene draws next to nothing.
+    if (drawn < kTriangles / 4) {
+        scene.view.SetBatching(true);
+        state.SkipWithError("the view did not draw the scene");
+        return;
+    }
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         scene.view.Render(0, 0, 0);
