@@ -3,9 +3,9 @@
 // silent, everything matching), through a file in a temporary folder. The baseline, run side by
 // side, writes the same number of bytes through the same stream class in 64 KiB blocks and reads
 // them back. The "vs_raw" counter is the ratio of the two; memory-stream times are shown too.
-// Loads and saves are handed the application's task pool, as the document hands it; "ms" and
-// "cpu_ms" are the best save and open and the processor time of the whole process for it.
-// BM_SaveFile against BM_SaveFileInOrder compares a save on the pool with one on this thread.
+// Loads are handed the application's task pool, as the document hands it; "ms" and "cpu_ms" are
+// the best save and open and the processor time of the whole process for it. BM_SaveFile times
+// the save alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,7 +24,6 @@
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
 #include "platform/os/recording_reporter.h"
-#include "platform/os/task_pool.h"
 
 namespace
 {
@@ -87,7 +86,6 @@ int64_t SaveAndLoad(CZNStreamIO &out, const std::function<CZNStreamIO &()> &reop
     Scene &scene = TheScene();
     {
         CZNIWFScene writer;
-        writer.SetTaskPool(GetEditorApp()->GetTaskPool());
         writer.SaveObjects(out, scene.objects.entries, IWFSAVE_ALL, nullptr);
     }
     int64_t length = out.GetLength();
@@ -218,47 +216,26 @@ void BM_SaveOpenFile(benchmark::State &state)
 }
 BENCHMARK(BM_SaveOpenFile)->Unit(benchmark::kMillisecond);
 
-// One save of the scene to a file, on the given pool (null: on this thread); the bytes written.
-int64_t SaveFile(CZNTaskPool *pool)
+// One save of the scene to a file; the bytes written.
+int64_t SaveFile()
 {
     const std::string path = File("saved.iwf");
     CZNFileStreamIO out(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
     CZNIWFScene writer;
-    writer.SetTaskPool(pool);
     writer.SaveObjects(out, TheScene().objects.entries, IWFSAVE_ALL, nullptr);
     return out.GetLength();
 }
 
-void BM_SaveFileInOrder(benchmark::State &state)
-{
-    int64_t bytes = 0;
-    for (auto _ : state)
-        bytes = SaveFile(nullptr);
-    double cpu = 0;
-    const double seconds = Time([&] { SaveFile(nullptr); }, &cpu);
-    state.counters["bytes"] = static_cast<double>(bytes);
-    state.counters["ms"] = seconds * 1e3;
-    state.counters["cpu_ms"] = cpu * 1e3;
-    if (bytes != SceneBytes())
-        state.SkipWithError("the scene was not saved whole");
-}
-BENCHMARK(BM_SaveFileInOrder)->Unit(benchmark::kMillisecond);
-
 void BM_SaveFile(benchmark::State &state)
 {
-    CZNTaskPool *pool = GetEditorApp()->GetTaskPool();
     int64_t bytes = 0;
     for (auto _ : state)
-        bytes = SaveFile(pool);
+        bytes = SaveFile();
     double cpu = 0;
-    const double seconds = Time([&] { SaveFile(pool); }, &cpu);
-    const double inOrder = Time([&] { SaveFile(nullptr); });
+    const double seconds = Time([&] { SaveFile(); }, &cpu);
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["ms"] = seconds * 1e3;
     state.counters["cpu_ms"] = cpu * 1e3;
-    state.counters["in_order_ms"] = inOrder * 1e3;
-    // How many times faster than the save on one thread, measured side by side.
-    state.counters["speedup"] = inOrder / seconds;
     if (bytes != SceneBytes())
         state.SkipWithError("the scene was not saved whole");
 }

@@ -411,7 +411,6 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
     {
         WaitCursor wait(m_Shell);
         CZNIWFScene scene;
-        scene.SetTaskPool(GetEditorApp()->GetTaskPool());
         try {
             if (!entries)
                 scene.SaveScene(stream, IWFSAVE_ALL, thumbnail.get());

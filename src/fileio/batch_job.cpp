@@ -340,7 +340,6 @@ int CZNBatchJob::ConvertFile(const std::string &path)
             written = save.Commit();
         } else {
             CZNIWFScene writer;
-            writer.SetTaskPool(GetEditorApp()->GetTaskPool());
             writer.ExportFromScene(stream, *reader, m_Settings.Options, ready ? thumbnail.get() : nullptr);
             writer.FreeLists();
             written = save.Commit(stream);

@@ -229,10 +229,8 @@ private:
     // the stream's code.
     void PassFinishedChunks(bool all);
     void AppendSelection(const std::vector<ZNSELECTIONENTRY> &entries, DWORD flags);
-    // The mesh chunks of the brush list, top level, in list order (a large list is made on the
-    // task pool); WriteMeshChunksHere writes them one by one on this thread.
+    // The mesh chunks of the brush list, top level, in list order.
     void WriteMeshChunks();
-    void WriteMeshChunksHere();
     // The material and texture tables in one walk over the saved faces.
     void BuildTables(bool materials, bool textures);
     // Appends the record of the wrapper's material at index unless the table already names it.

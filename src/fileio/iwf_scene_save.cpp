@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <unordered_set>
 
 #include "app/editor_app.h"
@@ -12,7 +11,6 @@
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
 #include "platform/cpu/prefetch.h"
-#include "platform/os/task_pool.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
 #include "render/image/image.h"
@@ -378,25 +376,10 @@ void CZNIWFScene::GatherEditorOptions()
     m_EditorOptionsPresent = true;
 }
 
-namespace
+void CZNIWFScene::WriteMeshChunks()
 {
-
-// Brushes per part of mesh chunks made on the task pool.
-constexpr size_t kMeshBatch = 32;
-// Parts per round, per thread: a round's chunks are held in memory until they are put in order.
-constexpr size_t kPartsPerThread = 2;
-
-// The mesh chunks of one part, framed, with the offset of the last one's footer.
-struct MeshBatch {
-    std::vector<BYTE> Bytes;
-    DWORD LastFooter = 0;
-    DWORD Error = 0; // the code the part threw, or 0
-};
-
-} // namespace
-
-void CZNIWFScene::WriteMeshChunksHere()
-{
+    // In list order on this thread: making the chunks on the task pool and putting them in
+    // order measured no faster than this, beside other work or not.
     for (size_t i = 0; i < m_Brushes.size(); ++i) {
         PrefetchBrushes(m_Brushes, i, true);
         ZNBRUSH *brush = m_Brushes[i];
@@ -406,76 +389,6 @@ void CZNIWFScene::WriteMeshChunksHere()
         WriteMesh(brush);
         EndChunk();
         PassFinishedChunks(false);
-    }
-}
-
-void CZNIWFScene::WriteMeshChunks()
-{
-    // A mesh chunk depends only on its brush and the tables, so the chunks of a large save are
-    // made in parts on the task pool, each by a writer of its own into memory, and put in order
-    // into the image here, round after round. A small save, or one without a pool, is written
-    // here.
-    const size_t count = m_Brushes.size();
-    if (!m_TaskPool || !m_TaskPool->GetThreadCount() || count < 2 * kMeshBatch) {
-        WriteMeshChunksHere();
-        return;
-    }
-    const size_t batches = (count + kMeshBatch - 1) / kMeshBatch;
-    const size_t round = kPartsPerThread * (m_TaskPool->GetThreadCount() + 1);
-    std::vector<MeshBatch> results(std::min(round, batches));
-
-    auto make = [&](size_t b, MeshBatch &result) {
-        try {
-            CZNIWFScene writer;
-            writer.m_TextureRefs = m_TextureRefs;
-            writer.m_MaterialRefs = m_MaterialRefs;
-            for (ZNMATERIALREF &ref : writer.m_MaterialRefs)
-                ref.Owned = 0; // the records only name the materials
-            writer.m_SaveFlags = m_SaveFlags;
-            CZNMemoryStreamIO memory;
-            memory.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-            writer.Open(memory, IWF_MODE_WRITE);
-            writer.SetAuthorId(m_AuthorId, m_AuthorIdLength); // editor chunks carry it
-            const int64_t start = writer.TellOrThrow();
-            const size_t end = std::min(count, (b + 1) * kMeshBatch);
-            for (size_t i = b * kMeshBatch; i < end; ++i) {
-                PrefetchBrushes(m_Brushes, i, true);
-                if (ZNBRUSH *brush = m_Brushes[i]) {
-                    writer.BeginChunk(CHUNK_MESH);
-                    writer.WriteMesh(brush);
-                    writer.EndChunk();
-                }
-            }
-            const int64_t size = writer.TellOrThrow() - start;
-            if (size >= static_cast<int64_t>(IWF_LENGTH_UNSET))
-                Throw(ZNERR_IWF_BAD_LENGTHS);
-            const BYTE *bytes = memory.GetBuffer() + start;
-            result.Bytes.assign(bytes, bytes + size);
-            if (writer.m_LastFooterPos > 0)
-                result.LastFooter = static_cast<DWORD>(writer.m_LastFooterPos - start);
-        } catch (LONG code) {
-            result.Error = static_cast<DWORD>(code);
-        } catch (const std::bad_alloc &) {
-            result.Error = ZNERR_OUT_OF_MEMORY;
-        }
-    };
-
-    for (size_t first = 0; first < batches; first += round) {
-        const size_t parts = std::min(round, batches - first);
-        m_TaskPool->RunAndWait(static_cast<unsigned>(parts), [&](unsigned i) {
-            results[i] = MeshBatch();
-            make(first + i, results[i]);
-        });
-        // The first failure in list order is the one thrown, as a save on one thread throws it.
-        for (size_t i = 0; i < parts; ++i) {
-            MeshBatch &result = results[i];
-            if (result.Error)
-                Throw(result.Error);
-            if (!result.Bytes.empty())
-                AppendChunks(result.Bytes.data(), static_cast<DWORD>(result.Bytes.size()), result.LastFooter);
-            result.Bytes = std::vector<BYTE>();
-            PassFinishedChunks(false);
-        }
     }
 }
 

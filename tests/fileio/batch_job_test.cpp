@@ -437,8 +437,8 @@ TEST_F(BatchJobTest, TheJobRunsBesideAUIThreadReadingTheSharedLists)
 
 TEST_F(BatchJobTest, LargeScenesBetweenDirectXFilesConvertOnTheTaskPool)
 {
-    // Large scenes have their brushes finished and their mesh chunks made on the application's
-    // task pool; the .X files between them add materials on the UI thread.
+    // Large scenes have their brushes finished on the application's task pool; the .X files
+    // between them add materials on the UI thread.
     static int argc = 1;
     static char name[] = "batch";
     static char *argv[] = {name, nullptr};

@@ -1,6 +1,6 @@
-// A load handed a task pool finishes its brushes on the pool's threads, and a save made with one
-// makes its mesh chunks there. The scene, the reference counts, the error a damaged image gives
-// and the saved bytes must be what the same work on one thread gives.
+// A load handed a task pool finishes its brushes on the pool's threads. The scene, the reference
+// counts, the error a damaged image gives and the bytes the scene saves to must be what the same
+// load on one thread gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,11 +171,10 @@ TEST_F(PooledLoadTest, PoolAndOneThreadGiveTheSameSceneCountsAndBytes)
         EXPECT_EQ(at - fromMemory.m_Brushes.begin(), twinAt - fromFile.m_Brushes.begin());
         EXPECT_EQ(member->GetParent(), outer);
     }
-    // Both save to the same bytes, with the pool or without.
+    // Both save to the same bytes.
     std::vector<ZNBRUSH *> again(fromMemory.m_Brushes.begin(), fromMemory.m_Brushes.end());
     std::vector<ZNBRUSH *> twin(fromFile.m_Brushes.begin(), fromFile.m_Brushes.end());
-    const IwfBytes saved = SaveObjects(twin, IWFSAVE_ALL);
-    EXPECT_EQ(SaveObjects(again, IWFSAVE_ALL, nullptr, &pool), saved);
+    EXPECT_EQ(SaveObjects(again, IWFSAVE_ALL), SaveObjects(twin, IWFSAVE_ALL));
 
     fromMemory.Clear(IWFSAVE_ALL);
     EXPECT_EQ(Counts(), afterOne);

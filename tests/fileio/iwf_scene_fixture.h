@@ -138,14 +138,11 @@ protected:
         return entries;
     }
 
-    // pool: the task pool the save may use, or null.
-    static IwfBytes SaveObjects(const std::vector<ZNBRUSH *> &list, DWORD flags, CZNImage *thumbnail = nullptr,
-                                CZNTaskPool *pool = nullptr)
+    static IwfBytes SaveObjects(const std::vector<ZNBRUSH *> &list, DWORD flags, CZNImage *thumbnail = nullptr)
     {
         CZNMemoryStreamIO stream;
         stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
         CZNIWFScene scene;
-        scene.SetTaskPool(pool);
         scene.SaveObjects(stream, Entries(list), flags, thumbnail);
         return IwfStreamBytes(stream);
     }
