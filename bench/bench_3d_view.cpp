@@ -3,11 +3,19 @@
 // 640 x 480), against the same triangles drawn from one static vertex buffer with a trivial
 // shader (same positions, texture coordinates, camera, culling and depth test). Every frame ends
 // in glFinish; one untimed frame goes first. "vs_static" is the view's frame rate as a share of the
-// static one: 1 / 1.5 = 0.67 is the target. The read-back of a presented frame is measured on its
-// own.
+// static one: 1 / 1.5 = 0.67 is the target.
+// "triangles" counts what each sent to GL in its untimed frame (a query of the primitives
+// generated, which GL counts before it culls). The static buffer sends all 100,800 and lets GL
+// cull the half that faces away; the batched view leaves out, before it draws, the triangles
+// plainly facing away from the camera, so it sends about half: the 50,400 that face the camera
+// ("facing_triangles") and the few nearly edge-on ones. A run fails when the static buffer does
+// not send the whole scene, the face-by-face view does not send the whole scene, or the batched
+// view sends fewer triangles than face the camera (a view without its document sends none).
+// The read-back of a presented frame is measured on its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -33,8 +41,9 @@
 namespace
 {
 constexpr LONG kWidth = 640, kHeight = 480;
-constexpr int kColumns = 100, kRows = 84; // 8,400 boxes, 100,800 triangles
-constexpr float kSpacing = 1.5f, kDepth = 120.0f;
+constexpr int kColumns = 100, kRows = 84;         // 8,400 boxes, 100,800 triangles
+constexpr float kSpacing = 1.5f, kDepth = 200.0f; // the whole grid inside the view
+constexpr size_t kTriangles = size_t(kColumns) * kRows * 12;
 
 double g_staticFps = 0.0;
 
@@ -96,6 +105,8 @@ struct Scene {
             d3d->GetMaterialRecord(static_cast<DWORD>(materials[m]))->SetD3DMaterial(&value);
         }
         document = std::make_unique<CZNEDITORDoc>();
+        // The view draws what its document gives it.
+        document->AddView(&view);
         const float x0 = -(kColumns - 1) * kSpacing / 2, y0 = -(kRows - 1) * kSpacing / 2;
         int k = 0;
         for (int r = 0; r < kRows; ++r)
@@ -118,6 +129,8 @@ struct Scene {
     }
     ~Scene()
     {
+        if (document)
+            document->RemoveView(&view);
         document.reset();
         textures.clear();
         GetEditorApp()->Get3D()->Shutdown();
@@ -131,6 +144,46 @@ Scene &TheScene()
 {
     static Scene scene;
     return scene;
+}
+
+// The primitives that draw() sends to GL, culled by GL or not.
+template <class Draw> uint64_t PrimitivesSent(Draw draw)
+{
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    draw();
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    glFinish();
+    GLuint sent = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &sent);
+    glDeleteQueries(1, &query);
+    return sent;
+}
+
+// The scene's triangles (as the view's fans cut its faces) whose outside faces the camera: those
+// that any frame of the scene must draw. The boxes' faces wind so that their normal points out.
+size_t FacingTriangles(const Scene &scene)
+{
+    D3DXMATRIX inverseView;
+    GetEditorApp()->Get3D()->GetInverseView(&inverseView);
+    const D3DXVECTOR3 eye(inverseView._41, inverseView._42, inverseView._43);
+    size_t facing = 0;
+    for (ZNBRUSH *brush = scene.document->GetBrushList(); brush; brush = brush->m_Next)
+        for (DWORD f = 0; f < brush->m_FaceCount; ++f) {
+            const ZNFACE *face = brush->GetFace(f);
+            auto at = [face](short k) {
+                const ZNVERTEX &v = face->m_Vertices[k];
+                return D3DXVECTOR3(v.x, v.y, v.z);
+            };
+            for (short i = 1; i + 1 < face->GetVertexCount(); ++i) {
+                const D3DXVECTOR3 p0 = at(0), e1 = at(i) - p0, e2 = at(short(i + 1)) - p0, toEye = eye - p0;
+                D3DXVECTOR3 normal;
+                D3DXVec3Cross(&normal, &e1, &e2);
+                facing += D3DXVec3Dot(&normal, &toEye) > 0.0f ? 1 : 0;
+            }
+        }
+    return facing;
 }
 
 double ReportFps(benchmark::State &state, std::chrono::steady_clock::time_point start, bool relative)
@@ -165,7 +218,10 @@ void StaticBufferTrivialShader(benchmark::State &state)
                     triangles.push_back({v.x, v.y, v.z, v.tu, v.tv});
                 }
         }
-    state.counters["triangles"] = double(triangles.size() / 3);
+    if (triangles.size() / 3 != kTriangles) {
+        state.SkipWithError("the scene is not the one set up");
+        return;
+    }
     CZN3D *d3d = GetEditorApp()->Get3D();
     D3DXMATRIX view, projection, viewProjection;
     d3d->GetView(&view);
@@ -233,17 +289,23 @@ void StaticBufferTrivialShader(benchmark::State &state)
     glUniform1i(glGetUniformLocation(program, "s"), 0);
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
-    // One untimed frame, so that compiling the program for the draw is not counted.
+    // One untimed frame, so that compiling the program for the draw is not counted; it counts the
+    // triangles sent.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(triangles.size()));
-    glFinish();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(triangles.size()));
-        glFinish();
+    const uint64_t sent = PrimitivesSent([&] { glDrawArrays(GL_TRIANGLES, 0, GLsizei(triangles.size())); });
+    state.counters["triangles"] = double(sent);
+    state.counters["facing_triangles"] = double(FacingTriangles(scene));
+    if (sent != kTriangles) {
+        state.SkipWithError("the static buffer did not draw the scene");
+    } else {
+        auto start = std::chrono::steady_clock::now();
+        for (auto _ : state) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(triangles.size()));
+            glFinish();
+        }
+        g_staticFps = ReportFps(state, start, false);
     }
-    g_staticFps = ReportFps(state, start, false);
     glBindVertexArray(0);
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
@@ -263,9 +325,20 @@ void ViewRender(benchmark::State &state, bool batching)
         return;
     }
     scene.view.SetBatching(batching);
-    // One untimed frame, so that compiling the device's programs for its states is not counted.
-    scene.view.Render(0, 0, 0);
-    glFinish();
+    // One untimed frame, so that compiling the device's programs for its states is not counted;
+    // it counts the triangles the view sent.
+    const uint64_t sent = PrimitivesSent([&] { scene.view.Render(0, 0, 0); });
+    const size_t facing = FacingTriangles(scene);
+    state.counters["triangles"] = double(sent);
+    state.counters["facing_triangles"] = double(facing);
+    state.counters["scene_triangles"] = double(kTriangles);
+    // Face by face, every triangle goes to GL, which culls; batched, at least every triangle that
+    // faces the camera does.
+    if (sent < (batching ? facing : kTriangles)) {
+        scene.view.SetBatching(true);
+        state.SkipWithError("the view drew fewer triangles than the scene shows");
+        return;
+    }
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         scene.view.Render(0, 0, 0);

@@ -203,11 +203,20 @@ void Run(benchmark::State &state, DWORD type, bool thumbnails = false)
     const Times raw = Time([&] { Raw(sizes); });
     const Times converted = Time([&] { Convert(type, thumbnails, nullptr); });
     const double files = static_cast<double>(TheInputs().files.size());
+    int64_t written = 0;
+    for (int64_t size : sizes)
+        written += size;
     state.counters["files"] = files;
+    state.counters["outputs"] = static_cast<double>(sizes.size());
+    state.counters["bytes"] = static_cast<double>(written);
+    state.counters["ms"] = converted.wall * 1e3;
+    state.counters["cpu_ms"] = converted.cpu * 1e3;
     state.counters["files_per_s"] = files / converted.wall;
     state.counters["raw_ms"] = raw.wall * 1e3;
     state.counters["vs_raw"] = converted.wall / raw.wall;
     state.counters["cpu_vs_raw"] = converted.cpu / raw.cpu;
+    if (sizes.size() != TheInputs().files.size() || written == 0)
+        state.SkipWithError("not every file was written");
 }
 
 void BM_BatchToIWF(benchmark::State &state)

@@ -3,11 +3,15 @@
 // silent, everything matching), through a file in a temporary folder. The baseline, run side by
 // side, writes the same number of bytes through the same stream class in 64 KiB blocks and reads
 // them back. The "vs_raw" counter is the ratio of the two; memory-stream times are shown too.
+// Loads are handed the application's task pool, as the document hands it; "ms" and "cpu_ms" are
+// the best save and open and the processor time of the whole process for it. BM_SaveFile times
+// the save alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -65,6 +69,16 @@ std::string File(const char *name)
 // Seconds spent freeing loaded scenes, which is neither saving nor loading: the timed loops pause
 // around it and the ratio takes it out.
 double g_ClearSeconds = 0;
+// The brushes the last open loaded.
+int64_t g_Loaded = 0;
+
+// The processor time of the whole process (every thread, user and system), in seconds.
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // One save and one open of the scene through the stream pair; the bytes written.
 int64_t SaveAndLoad(CZNStreamIO &out, const std::function<CZNStreamIO &()> &reopen, benchmark::State *state)
@@ -77,7 +91,9 @@ int64_t SaveAndLoad(CZNStreamIO &out, const std::function<CZNStreamIO &()> &reop
     int64_t length = out.GetLength();
     CZNStreamIO &in = reopen();
     auto reader = std::make_unique<CZNIWFScene>();
+    reader->SetTaskPool(GetEditorApp()->GetTaskPool());
     reader->Load(in, false);
+    g_Loaded = static_cast<int64_t>(reader->m_Brushes.size());
     if (reader->m_Brushes.size() != scene.objects.brushes.size() || !scene.reporter.Entries().empty() ||
         !scene.reporter.MissingResources().empty()) {
         if (state)
@@ -160,16 +176,22 @@ int64_t SceneBytes()
     return bytes;
 }
 
-// Seconds per call of f, best of five, without the time f spent freeing loaded scenes.
-template <class F> double Time(F f)
+// Seconds per call of f, best of five, without the time f spent freeing loaded scenes; cpu, when
+// given, takes the processor time of the whole process in the best call.
+template <class F> double Time(F f, double *cpu = nullptr)
 {
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {
         g_ClearSeconds = 0;
+        const double cpuStart = ProcessSeconds();
         auto start = std::chrono::steady_clock::now();
         f();
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, took - g_ClearSeconds);
+        if (took - g_ClearSeconds < best) {
+            best = took - g_ClearSeconds;
+            if (cpu)
+                *cpu = ProcessSeconds() - cpuStart - g_ClearSeconds;
+        }
     }
     return best;
 }
@@ -180,12 +202,44 @@ void BM_SaveOpenFile(benchmark::State &state)
     for (auto _ : state)
         SaveAndLoadFile(&state);
     const double raw = Time([&] { RawFile(bytes); });
-    const double scene = Time([&] { SaveAndLoadFile(nullptr); });
-    state.counters["bytes"] = static_cast<double>(bytes);
+    double cpu = 0;
+    int64_t written = 0;
+    const double scene = Time([&] { written = SaveAndLoadFile(nullptr); }, &cpu);
+    state.counters["bytes"] = static_cast<double>(written);
+    state.counters["brushes"] = static_cast<double>(g_Loaded);
+    state.counters["ms"] = scene * 1e3;
+    state.counters["cpu_ms"] = cpu * 1e3;
     state.counters["raw_ms"] = raw * 1e3;
     state.counters["vs_raw"] = scene / raw;
+    if (written != bytes || g_Loaded != kBrushes)
+        state.SkipWithError("the scene was not saved and opened whole");
 }
 BENCHMARK(BM_SaveOpenFile)->Unit(benchmark::kMillisecond);
+
+// One save of the scene to a file; the bytes written.
+int64_t SaveFile()
+{
+    const std::string path = File("saved.iwf");
+    CZNFileStreamIO out(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
+    CZNIWFScene writer;
+    writer.SaveObjects(out, TheScene().objects.entries, IWFSAVE_ALL, nullptr);
+    return out.GetLength();
+}
+
+void BM_SaveFile(benchmark::State &state)
+{
+    int64_t bytes = 0;
+    for (auto _ : state)
+        bytes = SaveFile();
+    double cpu = 0;
+    const double seconds = Time([&] { SaveFile(); }, &cpu);
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["ms"] = seconds * 1e3;
+    state.counters["cpu_ms"] = cpu * 1e3;
+    if (bytes != SceneBytes())
+        state.SkipWithError("the scene was not saved whole");
+}
+BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond);
 
 void BM_RawWriteReadFile(benchmark::State &state)
 {
@@ -204,6 +258,9 @@ void BM_SaveOpenMemory(benchmark::State &state)
     const double raw = Time([&] { RawMemory(bytes); });
     const double scene = Time([&] { SaveAndLoadMemory(nullptr); });
     state.counters["vs_raw"] = scene / raw;
+    state.counters["brushes"] = static_cast<double>(g_Loaded);
+    if (g_Loaded != kBrushes)
+        state.SkipWithError("the scene was not opened whole");
 }
 BENCHMARK(BM_SaveOpenMemory)->Unit(benchmark::kMillisecond);
 

@@ -36,6 +36,7 @@ void BM_CombGrowth(benchmark::State &state)
     for (int s = 0; s < kCount; ++s)
         faces[s] = Comb(kSizes[s]);
     double seconds[kCount] = {};
+    size_t triangles[kCount] = {};
     for (auto _ : state) {
         for (int s = 0; s < kCount; ++s) {
             const auto start = std::chrono::steady_clock::now();
@@ -46,6 +47,7 @@ void BM_CombGrowth(benchmark::State &state)
                 state.SkipWithError("a comb was not triangulated");
                 return;
             }
+            triangles[s] = triangulator.GetIndexCount() / 3;
             std::free(triangulator.GetIndices());
         }
     }
@@ -55,6 +57,11 @@ void BM_CombGrowth(benchmark::State &state)
     state.counters["ms_6400"] = seconds[2] / runs * 1e3;
     state.counters["x_1600_vs_400"] = seconds[0] > 0 ? seconds[1] / seconds[0] : 0.0;
     state.counters["x_6400_vs_1600"] = seconds[1] > 0 ? seconds[2] / seconds[1] : 0.0;
+    state.counters["triangles_6400"] = static_cast<double>(triangles[2]);
+    // A polygon of n corners is n - 2 triangles.
+    for (int s = 0; s < kCount; ++s)
+        if (triangles[s] != static_cast<size_t>(faces[s]->GetVertexCount() - 2))
+            state.SkipWithError("a comb was not cut into all its triangles");
 }
 BENCHMARK(BM_CombGrowth)->Unit(benchmark::kMillisecond);
 

@@ -38,6 +38,7 @@ double MoveAndUndo(CZNEDITORDoc &doc)
     e.Object = reinterpret_cast<uintptr_t>(last);
     band->AddToSelection(&e, 0, 0);
 
+    const ZNBBOX before = last->GetBoundingBox(1);
     const auto start = std::chrono::steady_clock::now();
     D3DXVECTOR3 move(3, 0, -2);
     band->SetMoveTotal(move);
@@ -52,6 +53,10 @@ double MoveAndUndo(CZNEDITORDoc &doc)
     doc.OnEditUndo();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     band->Clear(1, 0);
+    // The undo put the brush back where it was.
+    const ZNBBOX after = doc.GetLastBrush()->GetBoundingBox(1);
+    if (after.Min != before.Min || after.Max != before.Max)
+        return -1.0;
     return seconds;
 }
 
@@ -60,9 +65,17 @@ void BM_MoveUndoLastBrush(benchmark::State &state)
     std::unique_ptr<CZNEDITORDoc> small = Scene(10);
     std::unique_ptr<CZNEDITORDoc> large = Scene(50000);
     double smallSeconds = 0, largeSeconds = 0;
+    int64_t undone = 0;
     for (auto _ : state) {
-        smallSeconds += MoveAndUndo(*small);
-        largeSeconds += MoveAndUndo(*large);
+        const double smallRun = MoveAndUndo(*small);
+        const double largeRun = MoveAndUndo(*large);
+        if (smallRun < 0 || largeRun < 0) {
+            state.SkipWithError("a move was not undone");
+            break;
+        }
+        smallSeconds += smallRun;
+        largeSeconds += largeRun;
+        ++undone;
     }
     if (large->GetUndoList() || small->GetUndoList())
         state.SkipWithError("a record was left");
@@ -70,6 +83,7 @@ void BM_MoveUndoLastBrush(benchmark::State &state)
     state.counters["us_10"] = smallSeconds / runs * 1e6;
     state.counters["us_50000"] = largeSeconds / runs * 1e6;
     state.counters["x_50000_vs_10"] = smallSeconds > 0 ? largeSeconds / smallSeconds : 0.0;
+    state.counters["moves_undone"] = static_cast<double>(2 * undone);
     GetEditorApp()->SetDocument(nullptr);
 }
 BENCHMARK(BM_MoveUndoLastBrush)->Unit(benchmark::kMicrosecond);

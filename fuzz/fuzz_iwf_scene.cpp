@@ -1,9 +1,9 @@
 // Loads an arbitrary byte image as an IWF scene: silent and not (the reporter answers with its
-// default buttons), silent again with zeros after it that make it large enough for its meshes to
-// be read on helper threads (an image that loads must load to the same brushes), and as a
-// thumbnail, which is then drawn; every load is followed by Clear(0x7FFF). A hostile image may
-// only end in a thrown code, and no material of the shared list may be freed. Entity chunks reach the shipped entity plug-ins and the test-built ones that
-// save their own form or use the string layout.
+// default buttons), silent again with and without a task pool (both must load to the same
+// brushes), and as a thumbnail, which is then drawn; every load is followed by Clear(0x7FFF).
+// A hostile image may only end in a thrown code, and no material of the shared list may be
+// freed. Entity chunks reach the shipped entity plug-ins and the test-built ones that save their
+// own form or use the string layout.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
 #include "platform/os/recording_reporter.h"
+#include "platform/os/task_pool.h"
 #include "render/direct3d.h"
 #include "render/image/draw_paletted_image.h"
 #include "render/image/image.h"
@@ -50,14 +51,14 @@ struct Canvas {
     CZNBitmap *old = nullptr;
 };
 
-constexpr size_t kLarge = 64 * 1024;
-
-// A silent load of the image and what it read: for each brush its faces, their vertices, texture
-// and material, and the vertices' fields; false when the load fails.
-bool Summary(void *bytes, size_t size, std::vector<uint64_t> &out)
+// A silent load of the image (its brushes finished on pool, or on this thread without one) and
+// what it read: for each brush its faces, their vertices, texture and material, and the
+// vertices' fields; false when the load fails.
+bool Summary(void *bytes, size_t size, CZNTaskPool *pool, std::vector<uint64_t> &out)
 {
     CZNMemoryStreamIO stream(bytes, static_cast<DWORD>(size), ZNSTREAM_READ, false);
     CZNIWFScene scene;
+    scene.SetTaskPool(pool);
     bool loaded = true;
     try {
         scene.Load(stream, true);
@@ -105,15 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         scene.Clear(IWFSAVE_ALL);
     }
-    // Large images have their meshes read on helper threads. Zeros after the image make it large
-    // and change nothing for an image that loads: it must load to the same brushes.
-    if (size < kLarge) {
-        std::vector<uint8_t> padded(data, data + size);
-        padded.resize(kLarge, 0);
-        std::vector<uint64_t> plain, large;
-        const bool loads = Summary(block, size, plain);
-        const bool loadsLarge = Summary(padded.data(), padded.size(), large);
-        if (loads && (!loadsLarge || plain != large))
+    // A load that finishes its brushes on a task pool must end as one on this thread does.
+    {
+        static CZNTaskPool pool(3);
+        std::vector<uint64_t> plain, pooled;
+        const bool loads = Summary(block, size, nullptr, plain);
+        const bool loadsPooled = Summary(block, size, &pool, pooled);
+        if (loads != loadsPooled || plain != pooled)
             std::abort();
     }
     {

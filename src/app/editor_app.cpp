@@ -13,12 +13,14 @@
 #include "app/primitive_plugin_manager.h"
 #include "editor/selection_band.h"
 #include "fileio/prefab_manager.h"
+#include "platform/cpu/processor.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/math/d3dx_math.h"
 #include "platform/os/app_thread.h"
 #include "platform/os/recent_file_list.h"
 #include "platform/os/splash_progress.h"
+#include "platform/os/task_pool.h"
 #include "render/direct3d.h"
 #include "render/lightmap_builder.h"
 #include "render/texture.h"
@@ -36,6 +38,7 @@ CZNEDITORApp::CZNEDITORApp()
       m_SelectionBand(std::make_unique<CZNSelectionBand>()), m_LightmapBuilder(std::make_unique<CZNLightmapBuilder>()),
       m_DefaultOverlay(std::make_unique<CZNOverlay>()),
       m_LabelFont(std::make_unique<CZNFont>()),
+      m_TaskPool(std::make_unique<CZNTaskPool>(ZnProcessorCount() - 1)),
       m_RecentFiles(std::make_unique<CZNRecentFileList>("Recent File List", 4))
 {
     SetDefaultOptions();

@@ -32,6 +32,7 @@ class CZNFont;
 class CZNLightmapBuilder;
 class CZNPrefabManager;
 class CZNSelectionBand;
+class CZNTaskPool;
 class CZNTextureManager;
 class IZNSplashProgress;
 class IZNThumbnailRenderer;
@@ -202,6 +203,10 @@ public:
     // writes the outcome to the start-up log (may be null). Returns the prefab count.
     DWORD LoadPrefabs(IZNSplashProgress *splash, CZNDebugLog *startupLog);
 
+    // The one task pool, sized from the processors the process may use (one fewer threads, the
+    // caller being one): the document and the batch job hand it to their loads and saves.
+    CZNTaskPool *GetTaskPool() { return m_TaskPool.get(); }
+
     // Where message boxes go; never null (standard error when nothing is set).
     IZNReporter *GetReporter() const;
     void SetReporter(IZNReporter *reporter) { m_Reporter = reporter; }
@@ -234,6 +239,7 @@ private:
     std::unique_ptr<CZNSelectionBand> m_SelectionBand;
     std::unique_ptr<CZNLightmapBuilder> m_LightmapBuilder; // its textures go before the device
     std::unique_ptr<CZNOverlay> m_DefaultOverlay;
+    std::unique_ptr<CZNTaskPool> m_TaskPool;
     IZNReporter *m_Reporter = nullptr;
     IZNThumbnailRenderer *m_ThumbnailRenderer = nullptr;
     std::unique_ptr<CZNFont> m_LabelFont;

@@ -237,6 +237,7 @@ int CZNEDITORDoc::ImportScene(const char *path, const D3DXVECTOR3 *placement, BO
         Report(kNotValid);
         return 0;
     }
+    reader->SetTaskPool(GetEditorApp()->GetTaskPool());
 
     // The file is read into the reader's own lists beside the scene, which is replaced only once
     // the read has succeeded: a damaged file leaves the scene as it was. Meanwhile a replaced

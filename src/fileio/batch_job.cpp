@@ -221,7 +221,6 @@ void CZNBatchJob::Run()
     } catch (...) {
         LogEnd(kStoppedEnd);
     }
-    FinishRetiring();
     GetEditorApp()->RunOnUIThread(SyncDeviceTextures);
     m_Host->EnableClose(TRUE);
 }
@@ -232,15 +231,6 @@ void CZNBatchJob::LogEnd(const char *endLine)
     if (m_LostTextureFiles > 0)
         Log(Format(kLostTexturesEnd, m_LostTextureFiles, 0));
     Log(Format(endLine, m_Converted, m_Total));
-}
-
-void CZNBatchJob::FinishRetiring()
-{
-    if (!m_Retiring)
-        return;
-    static_cast<CZNIWFScene *>(m_Retiring.get())->FinishClear();
-    m_Retiring->FreeLists();
-    m_Retiring.reset();
 }
 
 int CZNBatchJob::CheckOverwrite(const std::vector<std::string> &files)
@@ -301,24 +291,17 @@ int CZNBatchJob::ConvertFile(const std::string &path)
     // The reader's objects go whatever happens; the log shows the clean-up only on a run that
     // goes on.
     struct Cleanup {
-        CZNBatchJob &job;
-        std::unique_ptr<CZNSceneFile> &reader;
+        CZNSceneFile &reader;
         ~Cleanup()
         {
-            job.FinishRetiring();
-            // Brushes that helpers read are released by them while the next file is opened.
-            if (auto *scene = dynamic_cast<CZNIWFScene *>(reader.get())) {
-                scene->StartClear(IWFSAVE_ALL);
-                job.m_Retiring = std::move(reader);
-                return;
-            }
             try {
-                reader->Clear(IWFSAVE_ALL);
+                reader.Clear(IWFSAVE_ALL);
             } catch (...) {
             }
-            reader->FreeLists();
+            reader.FreeLists();
         }
-    } cleanup{*this, reader};
+    } cleanup{*reader};
+    reader->SetTaskPool(GetEditorApp()->GetTaskPool());
     auto finish = [&](int result) {
         if (result) {
             Log("Cleaning up redundant items....  ");
@@ -344,8 +327,6 @@ int CZNBatchJob::ConvertFile(const std::string &path)
         if (wantThumbnail)
             ready = reader->LoadThumbnail(input, thumbnail.get());
         input.SeekTo(0);
-        // The helpers are this load's again.
-        FinishRetiring();
         reader->Load(input, true);
         if (wantThumbnail && !ready)
             GetEditorApp()->RunOnUIThread([&] {

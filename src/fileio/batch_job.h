@@ -82,14 +82,10 @@ private:
     // The closing lines: the count of files written without some of their textures (when there
     // are any), then the end line with the counts of the run.
     void LogEnd(const char *endLine);
-    // Completes the clearing of the last file's reader, left to the helper threads while the
-    // next file is opened and picked.
-    void FinishRetiring();
 
     ZNBATCHSETTINGS m_Settings;
     IZNBatchHost *m_Host;
     std::thread m_Worker;
-    std::unique_ptr<CZNSceneFile> m_Retiring; // the worker's: a reader still being cleared
     int m_Converted = 0;
     int m_Processed = 0;
     int m_Total = 0;

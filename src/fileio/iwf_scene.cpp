@@ -1,23 +1,16 @@
 #include "fileio/iwf_scene.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <new>
 
-#include "app/editor_app.h"
-#include "fileio/face_reference_tally.h"
-#include "fileio/helper_threads.h"
-#include "fileio/iwf_mesh_reader.h"
 #include "fileio/iwf_stage_stream.h"
 #include "fileio/iwf_window_stream.h"
 #include "fileio/memory_stream_io.h"
 #include "fileio/mesh_finisher.h"
 #include "fileio/stream_io.h"
 #include "render/image/image.h"
-#include "render/texture.h"
 #include "scene/brush.h"
 #include "scene/entity.h"
 #include "scene/face.h"
@@ -30,17 +23,6 @@ namespace
 {
 
 constexpr WORD kContainerChunk = 0x02;
-// Memory images from this size on have their meshes' children read on helper threads; smaller
-// ones (undo records, pastes, prefabs) are read as they are walked.
-constexpr int64_t kDeferFrom = 64 * 1024;
-
-// Generations of texture and material records, unique over the process, so that a helper's
-// copies never pass for those of another load.
-unsigned NextGeneration()
-{
-    static std::atomic<unsigned> next{0};
-    return ++next;
-}
 // Thrown inside a thumbnail-only walk once the picture is decoded, to end the walk early.
 constexpr LONG kThumbnailDone = 0;
 
@@ -88,7 +70,6 @@ CZNIWFScene::CZNIWFScene()
 
 CZNIWFScene::~CZNIWFScene()
 {
-    FinishClear();
     CZNIWFFile::Close();
 }
 
@@ -137,30 +118,14 @@ DWORD CZNIWFScene::ExportOptionsToFlags(const IWFEXPORTOPTIONS &options)
 
 void CZNIWFScene::Clear(DWORD flags)
 {
-    StartClear(flags);
-    FinishClear();
-}
-
-void CZNIWFScene::FinishClear()
-{
-    FinishBrushRelease();
-    if (m_ClearTexturesLater)
-        m_TextureRefs.clear();
-    m_ClearTexturesLater = false;
-}
-
-void CZNIWFScene::StartClear(DWORD flags)
-{
-    FinishClear();
     if (flags & IWFSAVE_GROUPS) {
         for (CZNGROUP *group : m_Groups)
             if (group)
                 DeleteGroupTree(group);
         m_Groups.clear();
     }
-    if (flags & IWFSAVE_BRUSHES && !StartBrushRelease()) {
+    if (flags & IWFSAVE_BRUSHES) {
         DeleteListedBrushes();
-        m_BrushReaders.clear();
     }
     if (flags & IWFSAVE_OVERLAYS) {
         for (CZNOverlay *overlay : m_Overlays) {
@@ -185,13 +150,8 @@ void CZNIWFScene::StartClear(DWORD flags)
     if (flags & IWFSAVE_MATERIALS) {
         DeleteMaterialRefs();
     }
-    // The helpers' device textures follow the texture records once they are done.
-    if (flags & IWFSAVE_TEXTURES) {
-        if (m_Releasing)
-            m_ClearTexturesLater = true;
-        else
-            m_TextureRefs.clear();
-    }
+    if (flags & IWFSAVE_TEXTURES)
+        m_TextureRefs.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -199,25 +159,12 @@ void CZNIWFScene::StartClear(DWORD flags)
 
 void CZNIWFScene::Load(CZNStreamIO &stream, bool silent)
 {
-    FinishClear();
     m_Silent = silent;
     m_Thumbnail = nullptr;
     m_EditorOptionsPresent = false;
-    // The meshes handed to helpers are forgotten only after the finisher is done with them.
-    struct Deferral {
-        CZNIWFScene &scene;
-        ~Deferral()
-        {
-            scene.NoteBrushReaders();
-            scene.m_Deferring = false;
-            scene.m_Deferred.clear();
-            scene.m_DeferredBlocks.clear();
-            scene.m_Settled = 0;
-        }
-    } deferral{*this};
-    // The brushes read are finished alongside the reading; every one is finished before this
-    // returns or throws.
-    CZNMeshFinisher finisher;
+    // The brushes read are finished once the walk has read them all, on the task pool when there
+    // is one; every one is finished before this returns or throws.
+    CZNMeshFinisher finisher(m_TaskPool);
     struct Finishing {
         CZNMeshFinisher *&slot;
         ~Finishing() { slot = nullptr; }
@@ -229,8 +176,6 @@ void CZNIWFScene::Load(CZNStreamIO &stream, bool silent)
     } inPlace{m_InPlace};
     if (auto *memory = dynamic_cast<CZNMemoryStreamIO *>(&stream); memory || !stream.IsOpen()) {
         m_InPlace = memory;
-        m_Deferring = memory && memory->GetLength() >= kDeferFrom;
-        m_Generation = NextGeneration();
         Open(stream, IWF_MODE_READ);
         SetAuthorId(IWF_AUTHOR_ID, IWF_AUTHOR_ID_LENGTH);
         ReadAll(finisher);
@@ -270,126 +215,18 @@ void CZNIWFScene::Load(CZNStreamIO &stream, bool silent)
 
 void CZNIWFScene::ReadAll(CZNMeshFinisher &finisher)
 {
-    // A mesh handed over lies before anything the walk failed on, so its failure comes first.
     try {
         ReadFile(nullptr);
     } catch (const std::bad_alloc &) {
         finisher.Wait();
-        ThrowFirstDeferredFailure();
         Throw(ZNERR_OUT_OF_MEMORY);
     } catch (...) {
         finisher.Wait();
-        ThrowFirstDeferredFailure();
         throw;
     }
-    if (!finisher.Wait()) {
-        ThrowFirstDeferredFailure();
+    if (!finisher.Wait())
         Throw(ZNERR_OUT_OF_MEMORY);
-    }
-    SettleDeferred();
     DropEmptyGroups();
-}
-
-void CZNIWFScene::NoteBrushReaders()
-{
-    m_BrushReaders.clear();
-    if (m_Deferred.empty())
-        return;
-    m_BrushReaders.assign(m_Brushes.size(), 0);
-    // Both lists are in file order, the meshes handed over a part of the brushes.
-    size_t next = 0;
-    for (size_t i = 0; i < m_Brushes.size() && next < m_Deferred.size(); ++i)
-        if (m_Brushes[i] == m_Deferred[next]->Brush)
-            m_BrushReaders[i] = m_Deferred[next++]->Reader;
-}
-
-bool CZNIWFScene::StartBrushRelease()
-{
-    if (m_BrushReaders.size() != m_Brushes.size())
-        return false;
-    unsigned readers = 0;
-    for (size_t i = 0; i < m_Brushes.size(); ++i) {
-        // A member of a kept group is taken out of it first, which only one thread may do.
-        if (m_Brushes[i] && m_Brushes[i]->GetParent())
-            return false;
-        readers = std::max<unsigned>(readers, m_BrushReaders[i]);
-    }
-    if (!readers)
-        return false;
-    CZNHelperThreads *helpers = CZNHelperThreads::Acquire();
-    if (!helpers)
-        return false;
-    const unsigned started = helpers->Run(readers, [this](unsigned index) { ReleaseBrushesReadBy(index + 1); });
-    ReleaseBrushesReadBy(0);
-    for (unsigned reader = started + 1; reader <= readers; ++reader)
-        ReleaseBrushesReadBy(reader);
-    m_Releasing = helpers;
-    return true;
-}
-
-void CZNIWFScene::FinishBrushRelease()
-{
-    if (!m_Releasing)
-        return;
-    m_Releasing->Wait();
-    m_Releasing = nullptr;
-    SyncRecordTextures();
-    // The brushes themselves were made by the walk on this thread.
-    for (ZNBRUSH *brush : m_Brushes)
-        delete brush;
-    m_Brushes.clear();
-    m_BrushReaders.clear();
-}
-
-void CZNIWFScene::ReleaseBrushesReadBy(unsigned reader) noexcept
-{
-    // The faces' references are handed back in one count per record, not one per face.
-    CZNFaceReferenceTally references;
-    for (size_t i = 0; i < m_Brushes.size(); ++i) {
-        ZNBRUSH *brush = m_Brushes[i];
-        if (!brush || m_BrushReaders[i] != reader)
-            continue;
-        for (DWORD f = 0; f < brush->GetFaceCount(); ++f) {
-            ZNFACE *face = brush->GetFace(f);
-            references.SetTexture(*face, nullptr);
-            references.SetMaterial(*face, -1);
-        }
-        brush->ReleaseFaces();
-        brush->m_SharedFaceInfo.Reset();
-    }
-}
-
-void CZNIWFScene::ThrowFirstDeferredFailure()
-{
-    for (size_t i = m_Settled; i < m_Deferred.size(); ++i)
-        if (m_Deferred[i]->Failed)
-            std::rethrow_exception(m_Deferred[i]->Failure);
-}
-
-void CZNIWFScene::SettleDeferred()
-{
-    if (m_Settled == m_Deferred.size())
-        return;
-    const bool finished = m_Finisher ? m_Finisher->Wait() : true;
-    ThrowFirstDeferredFailure();
-    if (!finished)
-        Throw(ZNERR_OUT_OF_MEMORY);
-    for (size_t i = m_Settled; i < m_Deferred.size(); ++i)
-        if (!m_Deferred[i]->State.TexCoordsPresent)
-            CZNMeshFinisher::Finish(m_Deferred[i]->Brush, m_Deferred[i]->State);
-    m_Settled = m_Deferred.size();
-    SyncRecordTextures();
-    // What the walk reads next may change the records.
-    m_Generation = NextGeneration();
-}
-
-void CZNIWFScene::SyncRecordTextures()
-{
-    if (!GetEditorApp()->IsUIThread())
-        return;
-    for (const ZNTEXTUREREF &ref : m_TextureRefs)
-        if (ref.Texture)
-            ref.Texture->SyncDeviceTexture();
 }
 
 void CZNIWFScene::DropEmptyGroups()
@@ -444,10 +281,6 @@ void CZNIWFScene::ProcessChunk(IWFCHUNK *chunk, void *data)
         return;
     }
 
-    // Meshes, groups and containers only list their objects in file order; anything else waits
-    // until the meshes handed over before it have been read.
-    if (chunk->ChunkId != CHUNK_MESH && chunk->ChunkId != CHUNK_GROUP && chunk->ChunkId != kContainerChunk)
-        SettleDeferred();
     switch (chunk->ChunkId) {
     case kContainerChunk:
         ReadChunks(data);

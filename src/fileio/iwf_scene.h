@@ -18,7 +18,6 @@
 // (0x89671B5A for any count, length or skip that does not fit the chunk holding it, 0x89671B5D
 // for a chunk out of place, 0x89671B58 for a wrong signature) and 0x896707D0 for memory. After a
 // failed load the lists hold what was made so far. LoadThumbnail never throws.
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,14 +98,9 @@ struct IWFPARENTCONTEXT {
 };
 
 class CZNMeshFinisher;
-class CZNIWFMeshReader;
-class CZNHelperThreads;
-struct ZNDEFERREDMESH;
 
 class ZN_API CZNIWFScene : public CZNIWFFile
 {
-    friend class CZNIWFMeshReader;
-
 public:
     CZNIWFScene();
     ~CZNIWFScene() override;
@@ -127,11 +121,6 @@ public:
     // Deletes the objects of the chosen lists (0x08 groups with their nested groups, 0x01 brushes,
     // 0x02 overlays, 0x04 entities, 0x20 owned materials) and empties the chosen lists.
     void Clear(DWORD flags) override;
-    // Clear in two steps: StartClear leaves brushes that helper threads read to those helpers
-    // and returns; FinishClear waits for them and completes it (so do the next Load and the
-    // destructor). In between the lists must not be touched.
-    void StartClear(DWORD flags);
-    void FinishClear();
 
     void ProcessChunk(IWFCHUNK *chunk, void *context) override;
 
@@ -225,16 +214,6 @@ protected:
     CZNMemoryStreamIO *m_InPlace; // the image a Load walks, whose bodies are read in place
     CZNStreamIO *m_Window;        // the window over another stream a Load walks, read in place too
     CZNMeshFinisher *m_Finisher;  // finishes the brushes a Load reads, or null (finished as read)
-    // A large memory image has the children of its meshes read on the finisher's helpers: the
-    // meshes handed over, in file order, and how many of them are settled.
-    bool m_Deferring = false;
-    std::vector<ZNDEFERREDMESH *> m_Deferred;
-    std::vector<std::unique_ptr<ZNDEFERREDMESH[]>> m_DeferredBlocks; // their storage
-    size_t m_Settled = 0;
-    unsigned m_Generation = 0;               // of the texture and material records the meshes resolve against
-    std::vector<BYTE> m_BrushReaders;        // per listed brush, the finisher's number of its reader
-    CZNHelperThreads *m_Releasing = nullptr; // the helpers releasing brushes after StartClear
-    bool m_ClearTexturesLater = false;       // the texture records go when FinishClear does
 
 private:
     // The walk of a Load over the opened stream; every brush read is finished when it returns
@@ -242,27 +221,6 @@ private:
     void ReadAll(CZNMeshFinisher &finisher);
     // Deletes the listed groups whose trees hold no object.
     void DropEmptyGroups();
-    // Hands the children of the open mesh chunk to the finisher when a helper may read them;
-    // false when the walk reads them here.
-    bool DeferMeshChildren(ZNBRUSH *brush, const D3DXMATRIX *matrix);
-    // Waits for the meshes handed over so far and throws the first failure among them in file
-    // order; brushes whose texture coordinates must be worked out are finished here. Anything
-    // after them in the file is read only once they have been read well.
-    void SettleDeferred();
-    void ThrowFirstDeferredFailure();
-    // Notes which thread read each listed brush (m_BrushReaders) from the meshes handed over.
-    void NoteBrushReaders();
-    // Starts deleting the listed brushes, the faces of those read on helper threads by the same
-    // helpers again, so that each thread gives back its own memory; false (nothing deleted)
-    // when the brushes were not read so or one is still in a group. FinishBrushRelease waits
-    // for the helpers and deletes the brushes themselves.
-    bool StartBrushRelease();
-    void FinishBrushRelease();
-    // Takes the faces and shared-face lists of the brushes the given thread read.
-    void ReleaseBrushesReadBy(unsigned reader) noexcept;
-    // On the UI thread: the device textures of the texture records follow their counts, which
-    // helpers changed without building or freeing any.
-    void SyncRecordTextures();
     // Opens for writing on a stage that hands finished top-level chunks to the stream; EndSave
     // hands on the rest and flushes the stream.
     void BeginSave(CZNStreamIO &stream);
@@ -272,11 +230,8 @@ private:
     // the stream's code.
     void PassFinishedChunks(bool all);
     void AppendSelection(const std::vector<ZNSELECTIONENTRY> &entries, DWORD flags);
-    // The mesh chunks of the brush list, top level, in list order after what before writes (a
-    // large list is made on helper threads meanwhile); WriteMeshChunksHere writes them one by
-    // one on this thread.
-    void WriteMeshChunks(const std::function<void()> &before);
-    void WriteMeshChunksHere();
+    // The mesh chunks of the brush list, top level, in list order.
+    void WriteMeshChunks();
     // The material and texture tables in one walk over the saved faces.
     void BuildTables(bool materials, bool textures);
     // Appends the record of the wrapper's material at index unless the table already names it.

@@ -8,11 +8,8 @@
 #include <memory>
 #include <new>
 
-#include "fileio/face_reference_tally.h"
 #include "fileio/iwf_body_reader.h"
-#include "fileio/iwf_mesh_reader.h"
 #include "fileio/iwf_scene.h"
-#include "fileio/memory_stream_io.h"
 #include "fileio/mesh_finisher.h"
 #include "render/texture.h"
 #include "scene/brush.h"
@@ -420,8 +417,6 @@ void CZNIWFScene::ReadMesh(IWFCHUNK *, IWFPARENTCONTEXT *context)
     if (mask & 0x08)
         in.Skip(in.U16());
 
-    if (DeferMeshChildren(brush, hasMatrix ? &matrix : nullptr))
-        return;
     ZNMESHREADSTATE state;
     IWFPARENTCONTEXT children;
     children.ParentId = CHUNK_MESH;
@@ -434,34 +429,6 @@ void CZNIWFScene::ReadMesh(IWFCHUNK *, IWFPARENTCONTEXT *context)
         m_Finisher->Add(brush, state);
     else
         CZNMeshFinisher::Finish(brush, state);
-}
-
-bool CZNIWFScene::DeferMeshChildren(ZNBRUSH *brush, const D3DXMATRIX *matrix)
-{
-    const IWFCHUNK *chunk = GetCurrentChunk();
-    if (!m_Deferring || !m_Finisher || !m_InPlace || m_Stream != m_InPlace || !chunk ||
-        !CZNIWFMeshReader::HoldsFaceDataOnly(m_InPlace->GetBuffer(), m_InPlace->GetLength(), *chunk)) {
-        // Read here, so after the meshes handed over before it.
-        SettleDeferred();
-        return false;
-    }
-    // The records are made in blocks, not one allocation per mesh.
-    constexpr size_t kBlock = 256;
-    if (m_Deferred.size() % kBlock == 0)
-        m_DeferredBlocks.push_back(std::make_unique<ZNDEFERREDMESH[]>(kBlock));
-    ZNDEFERREDMESH *mesh = &m_DeferredBlocks.back()[m_Deferred.size() % kBlock];
-    mesh->Brush = brush;
-    mesh->Chunk = *chunk;
-    mesh->Chunk.Outer = mesh->Chunk.Inner = nullptr;
-    mesh->Depth = m_Depth;
-    if (matrix) {
-        mesh->Matrix = *matrix;
-        mesh->HasMatrix = true;
-    }
-    mesh->Generation = m_Generation;
-    m_Deferred.push_back(mesh);
-    m_Finisher->AddDeferred(*this, mesh);
-    return true;
 }
 
 void CZNIWFScene::ReadDecalMesh(IWFCHUNK *, IWFPARENTCONTEXT *context)
@@ -567,11 +534,9 @@ void CZNIWFScene::ReadSurface(IWFCHUNK *, IWFPARENTCONTEXT *context)
     // A second surface in the same mesh appends its own faces. A brush makes its faces in one
     // block; an overlay's are made one by one as their records are read.
     const DWORD first = decal ? overlay->GetFaceCount() : brush->GetFaceCount();
-    // Every face's material is set below, through the tally.
-    if (!decal && count && brush->AddFacesWithoutMaterial(count) < 0)
+    if (!decal && count && brush->AddFaces(count, 0) < 0)
         Throw(ZNERR_OUT_OF_MEMORY);
     const D3DXMATRIX *matrix = context->Matrix;
-    CZNFaceReferenceTally references;
 
     for (DWORD i = 0; i < count; ++i) {
         ZNFACE *face = nullptr;
@@ -638,19 +603,17 @@ void CZNIWFScene::ReadSurface(IWFCHUNK *, IWFPARENTCONTEXT *context)
         CZNTexture *resolved = nullptr;
         if (texture >= 0 && static_cast<size_t>(texture) < m_TextureRefs.size())
             resolved = m_TextureRefs[static_cast<size_t>(texture)].Texture;
-        references.SetTexture(*face, resolved);
+        face->SetTexture(resolved);
         LONG index = 0;
         if (material >= 0)
             index = static_cast<size_t>(material) < m_MaterialRefs.size()
                         ? static_cast<LONG>(m_MaterialRefs[static_cast<size_t>(material)].Index)
                         : material;
-        references.SetMaterial(*face, index);
+        face->SetMaterial(index);
         // Factors beyond the last blend factor mean none.
         face->m_SrcBlend = static_cast<signed char>(srcBlend <= 10 ? srcBlend - 1 : -1);
         face->m_DestBlend = static_cast<signed char>(destBlend <= 10 ? destBlend - 1 : -1);
     }
-
-    references.Apply();
 
     IWFPARENTCONTEXT children;
     children.ParentId = CHUNK_SURFACE;

@@ -1,21 +1,15 @@
 // The save side of the IWF scene: the lists a save writes, built from a selection or another
 // scene file, the editor options, the rendered thumbnail, and the top-level chunk order.
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <unordered_set>
 
 #include "app/editor_app.h"
 #include "fileio/editor_option_bits.h"
-#include "fileio/helper_threads.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
-#include "fileio/mesh_finisher.h"
-#include "fileio/spin_wait.h"
 #include "platform/cpu/prefetch.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
@@ -383,26 +377,10 @@ void CZNIWFScene::GatherEditorOptions()
     m_EditorOptionsPresent = true;
 }
 
-namespace
+void CZNIWFScene::WriteMeshChunks()
 {
-
-// Brushes per batch of mesh chunks made on a helper thread.
-constexpr size_t kMeshBatch = 32;
-// Batches each helper may make before the writer takes them, which bounds the memory held.
-constexpr size_t kBatchesAhead = 2;
-
-// The mesh chunks of one batch, framed, with the offset of the last one's footer.
-struct MeshBatch {
-    std::vector<BYTE> Bytes;
-    DWORD LastFooter = 0;
-    DWORD Error = 0; // the code the batch threw, or 0
-    bool Done = false;
-};
-
-} // namespace
-
-void CZNIWFScene::WriteMeshChunksHere()
-{
+    // In list order on this thread: making the chunks on the task pool and putting them in
+    // order measured no faster than this, beside other work or not.
     for (size_t i = 0; i < m_Brushes.size(); ++i) {
         PrefetchBrushes(m_Brushes, i, true);
         ZNBRUSH *brush = m_Brushes[i];
@@ -411,134 +389,6 @@ void CZNIWFScene::WriteMeshChunksHere()
         BeginChunk(CHUNK_MESH);
         WriteMesh(brush);
         EndChunk();
-        PassFinishedChunks(false);
-    }
-}
-
-void CZNIWFScene::WriteMeshChunks(const std::function<void()> &before)
-{
-    // A mesh chunk depends only on its brush and the tables, so the chunks of a large save are
-    // made in batches on helper threads, each by a writer of its own into memory, and put in
-    // order into the image here, after what before writes meanwhile. This thread mostly waits
-    // for them, so there is a helper per processor (up to seven). A small save, or one with a
-    // single processor, is written here.
-    const size_t count = m_Brushes.size();
-    const unsigned helpers = std::min(CZNMeshFinisher::ProcessorCount(), CZNHelperThreads::kMaxHelpers);
-    if (count < 2 * kMeshBatch || helpers < 2) {
-        before();
-        WriteMeshChunksHere();
-        return;
-    }
-    const size_t batches = (count + kMeshBatch - 1) / kMeshBatch;
-    std::vector<MeshBatch> results(batches);
-    std::mutex lock;
-    std::condition_variable changed;
-    size_t taken = 0; // batches put into the image
-    bool stop = false;
-
-    auto help = [&](unsigned first) {
-        CZNIWFScene writer;
-        writer.m_TextureRefs = m_TextureRefs;
-        writer.m_MaterialRefs = m_MaterialRefs;
-        for (ZNMATERIALREF &ref : writer.m_MaterialRefs)
-            ref.Owned = 0; // the records only name the materials
-        writer.m_SaveFlags = m_SaveFlags;
-        CZNMemoryStreamIO memory;
-        DWORD failed = 0;
-        int64_t start = 0;
-        try {
-            memory.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-            writer.Open(memory, IWF_MODE_WRITE);
-            writer.SetAuthorId(m_AuthorId, m_AuthorIdLength); // editor chunks carry it
-            start = writer.TellOrThrow();
-        } catch (LONG code) {
-            failed = static_cast<DWORD>(code);
-        } catch (const std::bad_alloc &) {
-            failed = ZNERR_OUT_OF_MEMORY;
-        }
-        for (size_t b = first; b < batches; b += helpers) {
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                ZnWaitSpinning(hold, changed, [&] { return stop || b < taken + kBatchesAhead * helpers; });
-                if (stop)
-                    return;
-            }
-            MeshBatch result;
-            result.Error = failed;
-            if (!failed) {
-                try {
-                    // Each batch starts over after the header, as the first chunks of a level.
-                    writer.SeekToOrThrow(start);
-                    writer.m_LastFooterPos = 0;
-                    const size_t end = std::min(count, (b + 1) * kMeshBatch);
-                    for (size_t i = b * kMeshBatch; i < end; ++i) {
-                        PrefetchBrushes(m_Brushes, i, true);
-                        if (ZNBRUSH *brush = m_Brushes[i]) {
-                            writer.BeginChunk(CHUNK_MESH);
-                            writer.WriteMesh(brush);
-                            writer.EndChunk();
-                        }
-                    }
-                    const int64_t size = writer.TellOrThrow() - start;
-                    if (size >= static_cast<int64_t>(IWF_LENGTH_UNSET))
-                        Throw(ZNERR_IWF_BAD_LENGTHS);
-                    const BYTE *bytes = memory.GetBuffer() + start;
-                    result.Bytes.assign(bytes, bytes + size);
-                    if (writer.m_LastFooterPos > 0)
-                        result.LastFooter = static_cast<DWORD>(writer.m_LastFooterPos - start);
-                } catch (LONG code) {
-                    result.Error = static_cast<DWORD>(code);
-                } catch (const std::bad_alloc &) {
-                    result.Error = ZNERR_OUT_OF_MEMORY;
-                }
-            }
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                results[b] = std::move(result);
-                results[b].Done = true;
-            }
-            changed.notify_all();
-        }
-    };
-
-    CZNHelperThreads *team = CZNHelperThreads::Acquire();
-    auto stopHelpers = [&] {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            stop = true;
-        }
-        changed.notify_all();
-        if (team)
-            team->Wait();
-        team = nullptr;
-    };
-    // The helpers stop however this ends, before what they use goes.
-    struct Stop {
-        decltype(stopHelpers) &stop;
-        ~Stop() { stop(); }
-    } stopping{stopHelpers};
-    // Each helper has its own share of the batches: without all of them, none are used.
-    if (!team || team->Run(helpers, help) < helpers) {
-        stopHelpers();
-        before();
-        WriteMeshChunksHere();
-        return;
-    }
-    before();
-
-    for (size_t b = 0; b < batches; ++b) {
-        MeshBatch result;
-        {
-            std::unique_lock<std::mutex> hold(lock);
-            ZnWaitSpinning(hold, changed, [&] { return results[b].Done; });
-            result = std::move(results[b]);
-            taken = b + 1;
-        }
-        changed.notify_all();
-        if (result.Error)
-            Throw(result.Error);
-        if (!result.Bytes.empty())
-            AppendChunks(result.Bytes.data(), static_cast<DWORD>(result.Bytes.size()), result.LastFooter);
         PassFinishedChunks(false);
     }
 }
@@ -565,17 +415,15 @@ void CZNIWFScene::WriteFile()
         WriteMaterials();
         EndChunk();
     }
-    // The groups are written while helpers make the loose meshes' chunks.
-    WriteMeshChunks([this] {
-        for (CZNGROUP *group : m_Groups) {
-            if (!group)
-                continue;
-            BeginChunk(CHUNK_GROUP);
-            WriteGroup(group);
-            EndChunk();
-            PassFinishedChunks(false);
-        }
-    });
+    for (CZNGROUP *group : m_Groups) {
+        if (!group)
+            continue;
+        BeginChunk(CHUNK_GROUP);
+        WriteGroup(group);
+        EndChunk();
+        PassFinishedChunks(false);
+    }
+    WriteMeshChunks();
     for (CZNOverlay *overlay : m_Overlays) {
         if (!overlay)
             continue;

@@ -16,6 +16,7 @@ class ZNBRUSH;
 class CZNOverlay;
 class CZNEntity;
 class CZNMATERIAL;
+class CZNTaskPool;
 class CZNTexture;
 struct ZNSELECTIONENTRY;
 
@@ -75,12 +76,19 @@ public:
     // Releases the storage of the six lists without deleting any object or material.
     void FreeLists();
 
+    // The pool on which loads and saves may run parts of their work side by side; null (the
+    // default) runs everything on the calling thread. Not owned.
+    void SetTaskPool(CZNTaskPool *pool) { m_TaskPool = pool; }
+    CZNTaskPool *GetTaskPool() const { return m_TaskPool; }
+
 protected:
     // Deletes every listed brush, taking it out of a group that is kept first, and empties the
     // list. For the readers' Clear.
     void DeleteListedBrushes();
     // Deletes the material records the file owns and empties the list.
     void DeleteMaterialRefs();
+
+    CZNTaskPool *m_TaskPool = nullptr;
 
 public:
     std::vector<CZNGROUP *> m_Groups;

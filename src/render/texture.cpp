@@ -173,35 +173,21 @@ void CZNTexture::ReleaseTexture()
 
 void CZNTexture::IncreaseRefCount()
 {
-    IncreaseRefCount(1);
-}
-
-void CZNTexture::DecreaseRefCount()
-{
-    DecreaseRefCount(1);
-}
-
-void CZNTexture::IncreaseRefCount(LONG count)
-{
-    if (count <= 0)
-        return;
     LONG old = m_RefCount.load();
-    while (!m_RefCount.compare_exchange_weak(old, old <= 0 ? count : old + count)) {
+    while (!m_RefCount.compare_exchange_weak(old, old <= 0 ? 1 : old + 1)) {
     }
     if (old <= 0 && GetEditorApp()->IsUIThread())
         GenerateTexture();
 }
 
-void CZNTexture::DecreaseRefCount(LONG count)
+void CZNTexture::DecreaseRefCount()
 {
-    if (count <= 0)
-        return;
     LONG old = m_RefCount.load();
     do {
         if (old <= 0)
             return;
-    } while (!m_RefCount.compare_exchange_weak(old, old > count ? old - count : 0));
-    if (old <= count && GetEditorApp()->IsUIThread())
+    } while (!m_RefCount.compare_exchange_weak(old, old - 1));
+    if (old == 1 && GetEditorApp()->IsUIThread())
         ReleaseTexture();
 }
 

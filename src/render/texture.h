@@ -47,9 +47,6 @@ public:
     void IncreaseRefCount();
     // One reference less; the last one frees the device texture. Never goes below 0.
     void DecreaseRefCount();
-    // As many references at once as that many calls of the above would take or drop.
-    void IncreaseRefCount(LONG count);
-    void DecreaseRefCount(LONG count);
     LONG GetRefCount() const { return m_RefCount.load(); }
     // On the UI thread: builds the device texture a referenced texture lacks and frees the one of
     // a texture without references.

@@ -360,25 +360,13 @@ bool ZNBRUSH::ResizeFaceArray(DWORD count)
 
 LONG ZNBRUSH::AddFaces(DWORD n, short vertexCount)
 {
-    return AppendNewFaces(n, vertexCount, true);
-}
-
-LONG ZNBRUSH::AddFacesWithoutMaterial(DWORD n)
-{
-    return AppendNewFaces(n, 0, false);
-}
-
-LONG ZNBRUSH::AppendNewFaces(DWORD n, short vertexCount, bool material)
-{
     const DWORD first = m_FaceCount;
     if (n == 0 || vertexCount < 0 || n > 0x7FFFFFFFu - first)
         return -1;
     if (!ResizeFaceArray(first + n))
         return -1;
     for (DWORD i = first; i < m_FaceCount; ++i) {
-        ZNFACE *face = !material     ? new (std::nothrow) ZNFACE(ZNFACE_NO_MATERIAL)
-                       : vertexCount ? new (std::nothrow) ZNFACE(vertexCount)
-                                     : new (std::nothrow) ZNFACE;
+        ZNFACE *face = vertexCount > 0 ? new (std::nothrow) ZNFACE(vertexCount) : new (std::nothrow) ZNFACE;
         if (!face || face->GetVertexCount() != vertexCount) {
             delete face;
             for (DWORD k = first; k < i; ++k)

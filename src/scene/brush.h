@@ -75,9 +75,6 @@ public:
     ZNFACE *AddFace(short vertexCount);
     // Appends n faces of vertexCount vertices; the index of the first, or -1 (nothing added).
     LONG AddFaces(DWORD n, short vertexCount);
-    // Appends n faces without vertices that name no material (-1), for readers that set every
-    // face's material themselves; the index of the first, or -1 (nothing added).
-    LONG AddFacesWithoutMaterial(DWORD n);
     // Appends a copy of face; null (nothing added) for null or when memory runs out.
     ZNFACE *AddFace(ZNFACE *face);
     // Appends face itself and takes ownership; its index, or -1.
@@ -243,8 +240,6 @@ private:
     // Replaces the face array by one of the given length; false (array unchanged) when the
     // block cannot be allocated.
     bool ResizeFaceArray(DWORD count);
-    // Appends n new faces of vertexCount vertices, naming material 0 or (material false) none.
-    LONG AppendNewFaces(DWORD n, short vertexCount, bool material);
     void RemoveFaceAt(DWORD index);
     bool InsertFaceAt(DWORD index, ZNFACE *face);
     LONG FindFace(const ZNFACE *face) const;

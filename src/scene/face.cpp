@@ -66,11 +66,6 @@ ZNFACE::ZNFACE() : m_ObjectType(ZNOBJECT_FACE)
     InitFace();
 }
 
-ZNFACE::ZNFACE(ZNFACENOMATERIAL) : m_ObjectType(ZNOBJECT_FACE)
-{
-    InitFields();
-}
-
 ZNFACE::ZNFACE(short n) : m_ObjectType(ZNOBJECT_FACE)
 {
     InitFace();
@@ -113,12 +108,6 @@ ZNFACE::~ZNFACE()
 
 void ZNFACE::InitFace()
 {
-    InitFields();
-    SetMaterial(0);
-}
-
-void ZNFACE::InitFields()
-{
     // The object type is set by the constructors and kept, so that an overlay's face stays one
     // when its data is released.
     m_Vertices = nullptr;
@@ -147,6 +136,7 @@ void ZNFACE::InitFields()
     m_FaceFlag = 0;
     // The face holds no material reference yet.
     m_Material = -1;
+    SetMaterial(0);
 }
 
 void ZNFACE::FreeFaceData()

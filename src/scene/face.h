@@ -61,16 +61,11 @@ template <class To, class From> void ZnCopySurfaceAttributes(To &to, const From 
     to.m_MappingOrigin = from.m_MappingOrigin;
 }
 
-// Makes a face that names no material (-1) and so holds no reference, for readers that set
-// every face's material themselves.
-enum ZNFACENOMATERIAL { ZNFACE_NO_MATERIAL };
-
 class ZN_API ZNFACE
 {
 public:
     ZNFACE();
     explicit ZNFACE(short n);
-    explicit ZNFACE(ZNFACENOMATERIAL);
     ZNFACE(ZNFACE *source, int copyVertices);
     // Copies take their own arrays and their own texture and material references.
     ZNFACE(const ZNFACE &other);
@@ -153,8 +148,6 @@ public:
 
 protected:
     void InitFace();
-    // Every field as InitFace sets it, but no material (-1) and no reference taken.
-    void InitFields();
 
 private:
     // Drops arrays, texture, material and triangle list; leaves the fields as they are otherwise.

@@ -60,24 +60,6 @@ LONG CZNMATERIAL::ReleaseReference()
     return old - 1;
 }
 
-LONG CZNMATERIAL::AddReferences(LONG count)
-{
-    return std::atomic_ref<LONG>(m_RefCount) += count;
-}
-
-LONG CZNMATERIAL::ReleaseReferences(LONG count)
-{
-    std::atomic_ref<LONG> references(m_RefCount);
-    LONG old = references.load();
-    while (old > 0 && !references.compare_exchange_weak(old, old > count ? old - count : 0)) {
-    }
-    if (old <= 0) {
-        references.store(0);
-        return 0;
-    }
-    return old > count ? old - count : 0;
-}
-
 LONG CZNMATERIAL::GetReferenceCount() const
 {
     return std::atomic_ref<LONG>(const_cast<LONG &>(m_RefCount)).load();

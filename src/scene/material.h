@@ -37,9 +37,6 @@ public:
     LONG AddReference();
     // Never goes below 0.
     LONG ReleaseReference();
-    // As many references at once as that many calls of the above would take or drop.
-    LONG AddReferences(LONG count);
-    LONG ReleaseReferences(LONG count);
     LONG GetReferenceCount() const;
 
 private:

@@ -444,10 +444,10 @@ TEST_F(BatchJobTest, TheJobRunsBesideAUIThreadReadingTheSharedLists)
     EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 16 of 16 file(s) successfully.");
 }
 
-TEST_F(BatchJobTest, LargeScenesBetweenDirectXFilesConvertWhileTheirBrushesAreReleasedAlongside)
+TEST_F(BatchJobTest, LargeScenesBetweenDirectXFilesConvertOnTheTaskPool)
 {
-    // Large scenes have their faces read and released on helper threads, the release going on
-    // while the next file is picked; the .X files between them add materials on the UI thread.
+    // Large scenes have their brushes finished on the application's task pool; the .X files
+    // between them add materials on the UI thread.
     static int argc = 1;
     static char name[] = "batch";
     static char *argv[] = {name, nullptr};

@@ -1,5 +1,18 @@
 #include "platform/cpu/processor.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
+unsigned ZnProcessorCount()
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 
 bool ZnHasCarrylessMultiply()

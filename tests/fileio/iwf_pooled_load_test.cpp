@@ -1,6 +1,6 @@
-// Large IWF images read from memory have their meshes' faces read on helper threads. The scene,
-// the reference counts and the error a damaged image gives must be what reading the same bytes
-// from a file, mesh after mesh on one thread, gives.
+// A load handed a task pool finishes its brushes on the pool's threads. The scene, the reference
+// counts, the error a damaged image gives and the bytes the scene saves to must be what the same
+// load on one thread gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "fileio/file_stream_io.h"
 #include "iwf_scene_fixture.h"
+#include "platform/os/task_pool.h"
 #include "scene/face.h"
 #include "scene/face_index_list.h"
 #include "scene/object_type.h"
@@ -20,11 +21,11 @@ namespace
 constexpr LONG kBadLengths = LONG(0x89671B5A);
 constexpr LONG kNoChunk = LONG(0x89671B5D);
 
-class DeferredReadTest : public IwfSceneTest
+class PooledLoadTest : public IwfSceneTest
 {
 protected:
     // Brushes of three shapes over the textures and materials in turn, some in nested groups;
-    // well over the size from which meshes are read on helpers.
+    // many parts' worth for the pool.
     IwfBytes BuildScene(int count = 400)
     {
         for (int i = 0; i < 4; ++i)
@@ -60,8 +61,8 @@ protected:
         return image;
     }
 
-    // The bytes read through a file, where meshes are read one after the other as the walk
-    // meets them; the code thrown, or 0.
+    // The bytes read through a file without a pool, every brush finished on this thread; the
+    // code thrown, or 0.
     LONG LoadFromFile(CZNIWFScene &scene, const IwfBytes &bytes)
     {
         const std::string path = dir.File("scene.iwf");
@@ -89,8 +90,17 @@ protected:
         return counts;
     }
 
+    // The code a load from memory on the pool throws, or 0.
+    LONG LoadOnPool(CZNIWFScene &scene, const IwfBytes &bytes)
+    {
+        scene.SetTaskPool(&pool);
+        return Load(scene, bytes, true);
+    }
+
     std::vector<CZNTexture *> sceneTextures;
     std::vector<LONG> sceneMaterials;
+    // More threads than the smallest machines have, so the parts do run side by side.
+    CZNTaskPool pool{3};
 };
 
 // The places of the top level's mesh chunks.
@@ -131,7 +141,7 @@ void ExpectSameBrush(const ZNBRUSH *got, const ZNBRUSH *want, size_t i)
     }
 }
 
-TEST_F(DeferredReadTest, MemoryAndFileGiveTheSameSceneAndCounts)
+TEST_F(PooledLoadTest, PoolAndOneThreadGiveTheSameSceneCountsAndBytes)
 {
     const IwfBytes image = BuildScene();
     const std::vector<LONG> before = Counts();
@@ -140,7 +150,7 @@ TEST_F(DeferredReadTest, MemoryAndFileGiveTheSameSceneAndCounts)
     ASSERT_EQ(LoadFromFile(fromFile, image), 0);
     const std::vector<LONG> afterOne = Counts();
     CZNIWFScene fromMemory;
-    ASSERT_EQ(Load(fromMemory, image, true), 0);
+    ASSERT_EQ(LoadOnPool(fromMemory, image), 0);
     const std::vector<LONG> afterTwo = Counts();
     // Both loads took the same references.
     for (size_t i = 0; i < before.size(); ++i)
@@ -172,12 +182,12 @@ TEST_F(DeferredReadTest, MemoryAndFileGiveTheSameSceneAndCounts)
     EXPECT_EQ(Counts(), before);
 }
 
-TEST_F(DeferredReadTest, BrushesClearedWithoutTheirGroupsLeaveTheGroups)
+TEST_F(PooledLoadTest, BrushesClearedWithoutTheirGroupsLeaveTheGroups)
 {
     const IwfBytes image = BuildScene();
     const std::vector<LONG> before = Counts();
     CZNIWFScene scene;
-    ASSERT_EQ(Load(scene, image, true), 0);
+    ASSERT_EQ(LoadOnPool(scene, image), 0);
     ASSERT_EQ(scene.m_Groups.size(), 1u);
     CZNGROUP *outer = scene.m_Groups[0];
     scene.Clear(IWFSAVE_BRUSHES);
@@ -190,7 +200,8 @@ TEST_F(DeferredReadTest, BrushesClearedWithoutTheirGroupsLeaveTheGroups)
 }
 
 // Damage placed into the top level of a large image: the mesh at a position gets a vertex block
-// longer than its chunk, or a surface chunk is put where it does not belong.
+// longer than its chunk, or a surface chunk is put where it does not belong. The brushes read
+// before it are finished on the pool all the same.
 struct DamageCase {
     const char *name;
     std::vector<int> badMeshes; // mesh positions whose vertices overrun their chunk
@@ -204,7 +215,7 @@ void PrintTo(const DamageCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class DeferredDamageTest : public DeferredReadTest, public ::testing::WithParamInterface<DamageCase>
+class PooledDamageTest : public PooledLoadTest, public ::testing::WithParamInterface<DamageCase>
 {
 };
 
@@ -221,7 +232,7 @@ void OverrunVertices(IwfNode &mesh)
     FAIL() << "no vertex block";
 }
 
-TEST_P(DeferredDamageTest, TheFirstDamageInFileOrderIsReported)
+TEST_P(PooledDamageTest, TheFirstDamageInFileOrderIsReported)
 {
     const DamageCase &c = GetParam();
     std::vector<IwfNode> top = IwfParse(BuildScene());
@@ -245,7 +256,7 @@ TEST_P(DeferredDamageTest, TheFirstDamageInFileOrderIsReported)
     CZNIWFScene fromFile;
     EXPECT_EQ(LoadFromFile(fromFile, image), c.code);
     CZNIWFScene fromMemory;
-    EXPECT_EQ(Load(fromMemory, image, true), c.code);
+    EXPECT_EQ(LoadOnPool(fromMemory, image), c.code);
     if (!c.code) {
         ASSERT_EQ(fromMemory.m_Brushes.size(), fromFile.m_Brushes.size());
         for (size_t i = 0; i < fromFile.m_Brushes.size(); ++i)
@@ -256,7 +267,7 @@ TEST_P(DeferredDamageTest, TheFirstDamageInFileOrderIsReported)
     EXPECT_EQ(Counts(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeferredDamageTest,
+INSTANTIATE_TEST_SUITE_P(Cases, PooledDamageTest,
                          ::testing::Values(DamageCase{"OneBadMesh", {150}, -1, false, kBadLengths},
                                            DamageCase{"BadMeshBeforeAStraySurface", {120}, 250, false, kBadLengths},
                                            DamageCase{"StraySurfaceBeforeABadMesh", {250}, 120, false, kNoChunk},
@@ -266,13 +277,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeferredDamageTest,
                                            DamageCase{"BadMeshBeforeLateTextures", {60}, -1, true, kBadLengths}),
                          [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
 
-TEST_F(DeferredReadTest, MeshesHoldingMoreThanFacesKeepTheirPlaceInTheLists)
+TEST_F(PooledLoadTest, MeshesHoldingMoreThanFacesKeepTheirPlaceInTheLists)
 {
     std::vector<IwfNode> top = IwfParse(BuildScene());
     const std::vector<size_t> meshes = MeshPlaces(top);
     ASSERT_GT(meshes.size(), 300u);
-    // A mesh nested in another is listed right after it, whether or not the nested one could
-    // be read on a helper itself.
+    // A mesh nested in another is listed right after it.
     top[meshes[50]].children.push_back(top[meshes[51]]);
     top[meshes[200]].children.push_back(top[meshes[10]]);
     const IwfBytes image = IwfBuild(top);
@@ -280,7 +290,7 @@ TEST_F(DeferredReadTest, MeshesHoldingMoreThanFacesKeepTheirPlaceInTheLists)
     CZNIWFScene fromFile;
     ASSERT_EQ(LoadFromFile(fromFile, image), 0);
     CZNIWFScene fromMemory;
-    ASSERT_EQ(Load(fromMemory, image, true), 0);
+    ASSERT_EQ(LoadOnPool(fromMemory, image), 0);
     ASSERT_EQ(fromMemory.m_Brushes.size(), fromFile.m_Brushes.size());
     for (size_t i = 0; i < fromFile.m_Brushes.size(); ++i)
         ExpectSameBrush(fromMemory.m_Brushes[i], fromFile.m_Brushes[i], i);

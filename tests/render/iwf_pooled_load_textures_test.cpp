@@ -1,6 +1,6 @@
-// A large scene read from memory on the UI thread has its faces read on helper threads, which
-// only count references: the device textures must still follow, built for the textures the
-// faces name once the read is done and freed once the scene is cleared.
+// A large scene loaded on the UI thread with a task pool has its brushes finished on the pool's
+// threads: the device textures must still follow the faces' references, built for the textures
+// the faces name and freed once the scene is cleared.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +10,7 @@
 
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
+#include "platform/os/task_pool.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
 #include "scene/brush.h"
@@ -23,7 +24,7 @@
 namespace
 {
 
-class DeferredTexturesTest : public ZnWrapperTest
+class PooledLoadTexturesTest : public ZnWrapperTest
 {
 protected:
     void TearDown() override
@@ -44,7 +45,7 @@ protected:
     ZnTempDir dir;
 };
 
-TEST_F(DeferredTexturesTest, DeviceTexturesFollowAReadOnHelpers)
+TEST_F(PooledLoadTexturesTest, DeviceTexturesFollowALoadOnThePool)
 {
     window = std::make_unique<ZnRecordingWindow>(64, 64);
     ASSERT_EQ(GetEditorApp()->Get3D()->Initialize(window.get()), 1);
@@ -83,7 +84,9 @@ TEST_F(DeferredTexturesTest, DeviceTexturesFollowAReadOnHelpers)
         ASSERT_EQ(t->GetD3DTexture(), nullptr);
 
     image.SeekTo(0);
+    CZNTaskPool pool(3);
     CZNIWFScene scene;
+    scene.SetTaskPool(&pool);
     scene.Load(image, true);
     ASSERT_EQ(scene.m_Brushes.size(), 600u);
     for (CZNTexture *t : textures) {
