@@ -37,8 +37,8 @@ CZNEDITORApp::CZNEDITORApp()
       m_TextureManager(std::make_unique<CZNTextureManager>()), m_PrefabManager(std::make_unique<CZNPrefabManager>()),
       m_SelectionBand(std::make_unique<CZNSelectionBand>()), m_LightmapBuilder(std::make_unique<CZNLightmapBuilder>()),
       m_DefaultOverlay(std::make_unique<CZNOverlay>()),
-      m_LabelFont(std::make_unique<CZNFont>()),
       m_TaskPool(std::make_unique<CZNTaskPool>(ZnProcessorCount() - 1)),
+      m_LabelFont(std::make_unique<CZNFont>()),
       m_RecentFiles(std::make_unique<CZNRecentFileList>("Recent File List", 4))
 {
     SetDefaultOptions();
