@@ -484,7 +484,7 @@ int CZNSelectionBand::IntersectWithScene()
         b->MergeSplitFragments();
         if (!HasSurvivors(*a) && !HasSurvivors(*b)) {
             // Nothing of the brush lies inside: it goes whole, and no faceless brush is recorded.
-            records.Write(ZNUNDO_REMOVE, brush, 0);
+            records.Write(ZNUNDO_REMOVE, brush, 1);
             doc->DeleteBrush(brush);
             continue;
         }
@@ -562,7 +562,7 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
             pieces.push_back(std::move(piece));
     }
     if (!cut.empty())
-        records.Write(ZNUNDO_REMOVE, cut, 0);
+        records.Write(ZNUNDO_REMOVE, cut, 1);
     for (const ZNSELECTIONENTRY &e : cut)
         doc->DeleteBrush(BrushOf(e.Object));
     if (!pieces.empty()) {
@@ -600,7 +600,7 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             continue;
         if (!HasSurvivors(*target)) {
             // Nothing of the brush is left outside the carvers.
-            records.Write(ZNUNDO_REMOVE, brush, 0);
+            records.Write(ZNUNDO_REMOVE, brush, 1);
             doc->DeleteBrush(brush);
             continue;
         }
