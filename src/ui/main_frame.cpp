@@ -532,6 +532,7 @@ void CZNMainFrame::CreateClient()
         m_2DTools[i] = std::make_unique<CZN2DViewTool>();
         m_2DViews[i]->SetInput(m_2DTools[i].get());
         auto *widget = new CZN2DViewWidget(m_2DViews[i].get());
+        connect(widget, &CZN2DViewWidget::mouseReleased, this, &CZNMainFrame::RunCommandsAfterDrag);
         connect(widget, &CZN2DViewWidget::statusPositionChanged, this, [this](float x, float y, float z) {
             const float position[3] = {x, y, z};
             UpdateStatusBar(position);
@@ -601,9 +602,62 @@ void CZNMainFrame::OnToggle(UINT id)
     }
 }
 
+namespace
+{
+
+const std::map<UINT, DWORD> kRenderModes = {
+    {ZNCMD_RENDER_TEXTURED, 4}, {ZNCMD_RENDER_SOLID, 3}, {ZNCMD_RENDER_WIREFRAME, 2}, {ZNCMD_RENDER_POINT, 1}};
+const std::map<UINT, D3DCOLOR> kBackgrounds = {{ZNCMD_3D_BACKGROUND_BLACK, 0xFF000000},
+                                               {ZNCMD_3D_BACKGROUND_BLUE, 0xFF0000FF},
+                                               {ZNCMD_3D_BACKGROUND_WHITE, 0xFFFFFFFF},
+                                               {ZNCMD_3D_BACKGROUND_GRAY, 0xFFAAAAAA}};
+
+} // namespace
+
+bool CZNMainFrame::IsDisplayCommand(UINT id) const
+{
+    switch (id) {
+    case ZNCMD_RBUTTON_PAN:
+    case ZNCMD_RBUTTON_ZOOM:
+    case ZNCMD_CAMERA_FLY:
+    case ZNCMD_CAMERA_FIRST_PERSON:
+    case ZNCMD_3D_DEFAULT_LIGHTING:
+    case ZNCMD_GRID_INCREASE:
+    case ZNCMD_GRID_DECREASE:
+    case ZNCMD_OPTIONS_SHEET:
+    case ZNCMD_HELP_CONTENTS:
+    case ZNCMD_HELP_INDEX:
+    case ZNCMD_HELP_SEARCH:
+    case ZNCMD_NEXT_PANE:
+    case ZNCMD_PREV_PANE:
+        return true;
+    default:
+        return FindToggle(id) || kRenderModes.count(id) || kBackgrounds.count(id) || ToolBarOfCommand(id) >= 0;
+    }
+}
+
+void CZNMainFrame::RunCommandsAfterDrag()
+{
+    if (GetEditorApp()->GetSelectionBand()->IsBoxLocked())
+        return;
+    std::vector<UINT> waiting;
+    waiting.swap(m_CommandsAfterDrag);
+    for (UINT id : waiting)
+        RunCommand(id);
+}
+
 void CZNMainFrame::RunCommand(UINT id)
 {
     CZNEDITORApp *app = GetEditorApp();
+    if (!IsDisplayCommand(id)) {
+        // Half a drag is neither undone, cut nor saved: the command runs once the drag has ended
+        // and written its own undo level.
+        if (app->GetSelectionBand()->IsBoxLocked()) {
+            m_CommandsAfterDrag.push_back(id);
+            return;
+        }
+        RunCommandsAfterDrag();
+    }
     CZN3D *d3d = app->Get3D();
     static const std::map<UINT, ZNPLACEMENTMODE> placements = {{ZNCMD_PLACE_SELECT, ZNPLACE_SELECT},
                                                                {ZNCMD_PLACE_PRIMITIVE, ZNPLACE_PRIMITIVE},
@@ -614,12 +668,6 @@ void CZNMainFrame::RunCommand(UINT id)
                                                          {ZNCMD_EDITMODE_FACE, ZNEDITMODE_FACE},
                                                          {ZNCMD_EDITMODE_VERTEX, ZNEDITMODE_VERTEX},
                                                          {ZNCMD_EDITMODE_OVERLAY, ZNEDITMODE_OVERLAY}};
-    static const std::map<UINT, DWORD> renderModes = {
-        {ZNCMD_RENDER_TEXTURED, 4}, {ZNCMD_RENDER_SOLID, 3}, {ZNCMD_RENDER_WIREFRAME, 2}, {ZNCMD_RENDER_POINT, 1}};
-    static const std::map<UINT, D3DCOLOR> backgrounds = {{ZNCMD_3D_BACKGROUND_BLACK, 0xFF000000},
-                                                         {ZNCMD_3D_BACKGROUND_BLUE, 0xFF0000FF},
-                                                         {ZNCMD_3D_BACKGROUND_WHITE, 0xFFFFFFFF},
-                                                         {ZNCMD_3D_BACKGROUND_GRAY, 0xFFAAAAAA}};
 
     if (FindToggle(id)) {
         OnToggle(id);
@@ -637,10 +685,10 @@ void CZNMainFrame::RunCommand(UINT id)
         app->SetEditMode(e->second);
         RefreshActivePage();
         RedrawAll();
-    } else if (auto r = renderModes.find(id); r != renderModes.end()) {
+    } else if (auto r = kRenderModes.find(id); r != kRenderModes.end()) {
         d3d->SetRenderMode(r->second);
         RedrawAll();
-    } else if (auto b = backgrounds.find(id); b != backgrounds.end()) {
+    } else if (auto b = kBackgrounds.find(id); b != kBackgrounds.end()) {
         m_3DView->SetBackground(b->second);
         m_3DView->Redraw(0, 0, 1);
     } else if (const int index = ToolBarOfCommand(id); index >= 0) {
