@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -196,6 +197,44 @@ std::vector<StoredEntry> ReadEntries(CZNStreamIO &stream)
     return entries;
 }
 
+// The undo category of a listed object; 0 for any other kind.
+BYTE ListedCategory(const void *object)
+{
+    switch (GetObjectType(object)) {
+    case ZNOBJECT_BRUSH:
+        return kBrushCategory;
+    case ZNOBJECT_ENTITY:
+        return kEntityCategory;
+    case ZNOBJECT_OVERLAY:
+        return kOverlayCategory;
+    default:
+        return 0;
+    }
+}
+
+// The first listed object in a group's tree, in child order; null when it holds none.
+void *FirstListedObject(const CZNGROUP *group)
+{
+    for (DWORD i = 0; i < group->GetChildCount(); ++i) {
+        void *child = group->GetChild(i);
+        if (GetObjectType(child) == ZNOBJECT_GROUP) {
+            if (void *found = FirstListedObject(static_cast<const CZNGROUP *>(child)))
+                return found;
+        } else if (ListedCategory(child)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// One child of a dissolved group as an ungroup record keeps it: a listed object, or a nested
+// group named through the first listed object in it.
+struct StoredChild {
+    BYTE nested;
+    StoredEntry object;
+};
+constexpr uint64_t kChildSize = 1 + kEntrySize;
+
 bool StoresImage(DWORD type)
 {
     return (type >= ZNUNDO_ROTATE && type <= ZNUNDO_SCALEVERTICES) || type == ZNUNDO_REMOVE ||
@@ -379,6 +418,74 @@ void CZNEDITORDoc::WriteImageEntries(CZNStreamIO &stream, const std::vector<ZNSE
     }
 }
 
+void CZNEDITORDoc::WriteDissolvedGroup(CZNStreamIO &stream, const std::vector<ZNSELECTIONENTRY> &entries)
+{
+    // The outermost group of the members as it stands: its name, then its children in order.
+    CZNGROUP *root = nullptr;
+    for (const ZNSELECTIONENTRY &e : entries)
+        if (CZNGROUP *parent = CZNGROUP::GetChildParent(reinterpret_cast<void *>(e.Object)); parent && !root)
+            root = parent->GetRootGroup();
+    const char *name = root ? root->GetName() : nullptr;
+    const DWORD length = name ? static_cast<DWORD>(std::strlen(name)) : 0;
+    PutValue<DWORD>(stream, length);
+    if (length)
+        Put(stream, name, length);
+    std::vector<StoredChild> children;
+    for (DWORD i = 0; root && i < root->GetChildCount(); ++i) {
+        void *child = root->GetChild(i);
+        const BYTE nested = GetObjectType(child) == ZNOBJECT_GROUP ? 1 : 0;
+        void *object = nested ? FirstListedObject(static_cast<CZNGROUP *>(child)) : child;
+        const BYTE category = object ? ListedCategory(object) : 0;
+        // A nested group without objects is not saved either; it does not come back.
+        if (category)
+            children.push_back({nested, {category, GetObjectIndex(category, object)}});
+    }
+    PutValue<DWORD>(stream, static_cast<DWORD>(children.size()));
+    for (const StoredChild &c : children) {
+        PutValue<BYTE>(stream, c.nested);
+        PutValue<BYTE>(stream, c.object.category);
+        PutValue<int32_t>(stream, c.object.index);
+    }
+}
+
+void CZNEDITORDoc::RestoreDissolvedGroup(CZNStreamIO &stream)
+{
+    const DWORD length = GetCount(stream, 1);
+    std::string name(length, '\0');
+    if (length)
+        Get(stream, name.data(), length);
+    const DWORD count = GetCount(stream, kChildSize);
+    // Every child is found before anything changes: a damaged record restores nothing.
+    std::vector<void *> children;
+    for (DWORD i = 0; i < count; ++i) {
+        const BYTE nested = GetValue<BYTE>(stream);
+        const BYTE category = GetValue<BYTE>(stream);
+        const int32_t index = GetValue<int32_t>(stream);
+        void *object = index >= 0 ? GetObjectByIndex(category, static_cast<DWORD>(index)) : nullptr;
+        if (!object)
+            throw UndoFailure{};
+        if (nested) {
+            CZNGROUP *parent = CZNGROUP::GetChildParent(object);
+            if (!parent)
+                throw UndoFailure{};
+            object = parent->GetRootGroup();
+        }
+        children.push_back(object);
+    }
+    if (children.empty())
+        return;
+    auto group = std::make_unique<CZNGROUP>();
+    if (length) {
+        char *copy = new char[length + 1];
+        std::memcpy(copy, name.c_str(), length + 1);
+        group->SetName(copy);
+    }
+    for (void *child : children)
+        group->AddChild(child);
+    // The group lives through its members.
+    group.release();
+}
+
 int CZNEDITORDoc::WriteUndoData(DWORD type, std::vector<ZNSELECTIONENTRY> &entries, BYTE continuation, int withGroups)
 {
     if (entries.empty())
@@ -407,6 +514,8 @@ int CZNEDITORDoc::WriteUndoData(DWORD type, std::vector<ZNSELECTIONENTRY> &entri
         } else if (type == ZNUNDO_ADD || type == ZNUNDO_GROUP || type == ZNUNDO_UNGROUP) {
             std::stable_sort(entries.begin(), entries.end(), byIndex);
             WriteUndoEntries(stream, entries);
+            if (type == ZNUNDO_UNGROUP)
+                WriteDissolvedGroup(stream, entries);
         } else if (IsPropertyType(type)) {
             WriteUndoProperties(type, stream, entries);
         }
@@ -563,7 +672,7 @@ void CZNEDITORDoc::RestoreUndoRecord(ZNUNDORECORD *record)
         if (type == ZNUNDO_GROUP)
             CZNSelectionBand::UngroupObjects(&objects);
         else
-            CZNSelectionBand::GroupObjects(&objects);
+            RestoreDissolvedGroup(stream);
         band->Clear(1, 0);
     }
     // Other types hold nothing.
