@@ -1,6 +1,6 @@
-// The 3D view's presses that the selection band acts on: with Space held it places the selection,
-// or references to it, on the surface under the cursor; with Shift or Ctrl it adds or removes
-// what lies under the cursor.
+// The 3D view's input that the selection band acts on: with Space held a press places the
+// selection, or references to it, on the surface under the cursor; with Shift or Ctrl it adds or
+// removes what lies under the cursor; a drag with the camera selected moves the selection.
 #include "editor/3d_view_tool.h"
 
 #include "app/editor_app.h"
@@ -9,6 +9,8 @@
 #include "editor/selection_band.h"
 #include "platform/os/input.h"
 #include "platform/os/pointer_host.h"
+#include "render/camera.h"
+#include "render/direct3d.h"
 #include "render/view/3d_view.h"
 
 namespace
@@ -57,13 +59,41 @@ void CZN3DViewTool::OnLButtonDown(CZNView *view, UINT flags, CPoint point)
 void CZN3DViewTool::OnRButtonDown(CZNView *view, UINT, CPoint point)
 {
     CZN3DView *view3D = As3DView(view);
-    if (view3D && IsPlacementArmed())
+    if (!view3D)
+        return;
+    if (IsPlacementArmed())
         PlaceSelection(view3D, point, true);
+    if (IZNDocShell *shell = CZNEDITORDoc::GetCurrentShell())
+        shell->RebuildSceneTree();
+}
+
+D3DXVECTOR3 CZN3DViewTool::SelectionOffset(const CZNCAMERA &camera, UINT flags, LONG dx, LONG dy)
+{
+    const auto fx = static_cast<float>(dx), fy = static_cast<float>(dy);
+    if ((flags & (MK_LBUTTON | MK_RBUTTON)) == (MK_LBUTTON | MK_RBUTTON))
+        return camera.GetLook() * fy;
+    return camera.GetUp() * fy - camera.GetRight() * fx;
+}
+
+void CZN3DViewTool::OnMouseMove(CZNView *view, UINT flags, CPoint)
+{
+    CZN3DView *view3D = As3DView(view);
+    CZN3D *d3d = GetEditorApp()->Get3D();
+    CZNCAMERA *camera = d3d ? d3d->GetCamera() : nullptr;
+    // The right button alone turns the camera, selected or not.
+    if (!view3D || !camera || !camera->IsSelected() || !(flags & MK_LBUTTON))
+        return;
+    const CPoint step = view3D->GetDragStep();
+    if (step == CPoint(0, 0))
+        return;
+    const D3DXVECTOR3 offset = SelectionOffset(*camera, flags, step.x, step.y);
+    GetEditorApp()->GetSelectionBand()->Move(nullptr, &offset);
 }
 
 void CZN3DViewTool::UpdateCursor(CZNView *view, UINT, CPoint)
 {
     CZN3DView *view3D = As3DView(view);
-    if (view3D && view3D->GetPointerHost() && IsPlacementArmed())
-        view3D->GetPointerHost()->SetCursorShape(ZNCURSOR_PLACE);
+    if (!view3D || !view3D->GetPointerHost() || GetEditorApp()->GetSelectionBand()->IsBoxLocked())
+        return;
+    view3D->GetPointerHost()->SetCursorShape(IsPlacementArmed() ? ZNCURSOR_PLACE : ZNCURSOR_ARROW);
 }

@@ -4,16 +4,21 @@
 // on. While Space is held and the band is armed, the tool has the selection band place its
 // objects on the surface under a left press (in select mode) or references to them under a right
 // press. In select mode a left press with Shift adds, with Ctrl removes, what lies under it, and
-// the current document's shell then rebuilds the scene tree unless such a pick hit nothing. The
-// tool shows the placement cursor while placing is armed. It holds nothing: the band, the placement
-// mode and the Space-held flag are the application's. Calls from a view that is not a 3D view,
+// the current document's shell then rebuilds the scene tree unless such a pick hit nothing; a
+// right press rebuilds it too. While the application's camera is selected, each step of a left
+// drag moves the selection (the camera with it) instead of the view navigating. The tool shows
+// the placement cursor while placing is armed, else the arrow, and leaves the cursor alone while
+// a drag of the selection owns it. It holds nothing: the band, the camera, the placement mode and
+// the Space-held flag are the application's. Calls from a view that is not a 3D view,
 // or without a document or shell, do what they can and skip the rest.
 #include "platform/export.h"
+#include "platform/math/d3dx_math.h"
 #include "platform/os/point.h"
 #include "platform/os/win_types.h"
 #include "render/view/view_input.h"
 
 class CZN3DView;
+class CZNCAMERA;
 
 class ZN_API CZN3DViewTool : public IZNViewInput
 {
@@ -22,12 +27,18 @@ public:
     void OnLButtonUp(CZNView *, UINT, CPoint) override {}
     void OnRButtonDown(CZNView *view, UINT flags, CPoint point) override;
     void OnRButtonUp(CZNView *, UINT, CPoint) override {}
-    void OnMouseMove(CZNView *, UINT, CPoint) override {}
+    // A drag step with the camera selected moves the selection by SelectionOffset of the step.
+    void OnMouseMove(CZNView *view, UINT flags, CPoint point) override;
     void OnKeyDown(CZNView *, UINT, UINT, UINT) override {}
     void OnKeyUp(CZNView *, UINT, UINT, UINT) override {}
-    // The placement cursor on the view's pointer host while placing is armed; else the view's
-    // arrow stays.
+    // On the view's pointer host: nothing while the band's box is locked by a drag, else the
+    // placement cursor while placing is armed, else the arrow.
     void UpdateCursor(CZNView *view, UINT flags, CPoint point) override;
+
+    // The world offset of a drag step (dx, dy: last position minus cursor, in pixels) for a
+    // selected camera: dy along its look axis with both buttons held (MK_LBUTTON | MK_RBUTTON),
+    // else dy along its up axis and dx against its right axis.
+    static D3DXVECTOR3 SelectionOffset(const CZNCAMERA &camera, UINT flags, LONG dx, LONG dy);
 
     // Space is held and the selection band is armed for placing on surfaces.
     bool IsPlacementArmed() const;

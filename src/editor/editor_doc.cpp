@@ -289,7 +289,7 @@ void CZNEDITORDoc::ValidateBrushes(CZNUndoLevel &level)
     if (entries.empty())
         return;
     // The removal joins the undo level of the command that produced the brushes.
-    level.Record(ZNUNDO_REMOVE, entries, 0);
+    level.Record(ZNUNDO_REMOVE, entries, 1);
     // Removing them is part of that edit: the modified flag stays as it is.
     for (const ZNSELECTIONENTRY &e : entries) {
         ZNBRUSH *brush = reinterpret_cast<ZNBRUSH *>(e.Object);

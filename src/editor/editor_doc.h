@@ -308,6 +308,10 @@ private:
     void WriteUndoEntries(CZNStreamIO &stream, const std::vector<ZNSELECTIONENTRY> &entries);
     // The entry list of a record with an IWF image, one entry per image object in its order.
     void WriteImageEntries(CZNStreamIO &stream, const std::vector<ZNSELECTIONENTRY> &entries, bool withGroups);
+    // An ungroup record's outermost group of the members (name, children in order), and its
+    // restore: the same group again over the same objects and nested groups.
+    void WriteDissolvedGroup(CZNStreamIO &stream, const std::vector<ZNSELECTIONENTRY> &entries);
+    void RestoreDissolvedGroup(CZNStreamIO &stream);
     void WriteUndoProperties(DWORD type, CZNStreamIO &stream, const std::vector<ZNSELECTIONENTRY> &entries);
     void RestoreUndoRecord(ZNUNDORECORD *record);
     void RestoreUndoObjects(DWORD type, CZNStreamIO &stream);

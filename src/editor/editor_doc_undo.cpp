@@ -4,7 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "app/editor_app.h"
 #include "editor/editor_doc.h"
@@ -90,6 +93,99 @@ struct StoredEntry {
     int32_t index;
 };
 
+// The index stored for a group member that a record names but does not restore, and back.
+int32_t UnnamedMemberIndex(int listIndex)
+{
+    return listIndex >= 0 ? -2 - listIndex : -1;
+}
+int32_t UnnamedMemberListIndex(int32_t stored)
+{
+    return stored <= -2 ? -2 - stored : -1;
+}
+
+// Gives restored objects back to the groups they were in. The loaded copies came with copies of
+// their whole group trees; a copy group that still stands in the scene is found through a member
+// the record did not restore (its live counterpart lies as deep in the live tree), and its live
+// group takes the restored objects and any emptied nested group in the copy's order. A copy tree
+// without a group in the scene was emptied by the command and comes back whole.
+class GroupRelinker
+{
+public:
+    // A member of a copy tree that was not restored, and its object in the scene.
+    void Member(void *copy, void *live)
+    {
+        if (!copy || !live)
+            return;
+        m_LiveMember[copy] = live;
+        CZNGROUP *c = CZNGROUP::GetChildParent(copy), *l = CZNGROUP::GetChildParent(live);
+        for (; c && l; c = c->GetParent(), l = l->GetParent())
+            m_LiveGroup.emplace(c, l);
+    }
+    void Restored(void *copy) { m_Restored.insert(copy); }
+    // Relinks the trees of the loaded roots; returns true for a root that is to stay in the
+    // scene as it is (it must not be freed with the other copies).
+    bool Relink(CZNGROUP *root)
+    {
+        const auto found = m_LiveGroup.find(root);
+        if (found == m_LiveGroup.end())
+            return HoldsRestored(root);
+        Adopt(root, found->second);
+        return false;
+    }
+
+private:
+    bool HoldsRestored(CZNGROUP *group) const
+    {
+        for (DWORD i = 0; i < group->GetChildCount(); ++i) {
+            void *child = group->GetChild(i);
+            if (!child)
+                continue;
+            if (GetObjectType(child) == ZNOBJECT_GROUP ? HoldsRestored(static_cast<CZNGROUP *>(child))
+                                                        : m_Restored.count(child) != 0)
+                return true;
+        }
+        return false;
+    }
+    void Adopt(CZNGROUP *copy, CZNGROUP *live)
+    {
+        std::vector<void *> order;
+        std::vector<CZNGROUP *> nested;
+        for (DWORD i = 0; i < copy->GetChildCount(); ++i) {
+            void *child = copy->GetChild(i);
+            if (!child)
+                continue;
+            if (GetObjectType(child) == ZNOBJECT_GROUP) {
+                auto *group = static_cast<CZNGROUP *>(child);
+                const auto found = m_LiveGroup.find(group);
+                if (found != m_LiveGroup.end()) {
+                    nested.push_back(group);
+                    order.push_back(found->second);
+                } else if (HoldsRestored(group)) {
+                    order.push_back(group); // emptied by the command: it comes back whole
+                }
+            } else if (const auto found = m_LiveMember.find(child); found != m_LiveMember.end()) {
+                order.push_back(found->second);
+            } else if (m_Restored.count(child)) {
+                order.push_back(child);
+            }
+        }
+        // Members the copy does not know keep their place after the others.
+        for (DWORD i = 0; i < live->GetChildCount(); ++i)
+            if (std::find(order.begin(), order.end(), live->GetChild(i)) == order.end())
+                order.push_back(live->GetChild(i));
+        while (live->GetChildCount() > 0)
+            live->RemoveChild(live->GetChild(0));
+        for (void *child : order)
+            live->AddChild(child);
+        for (CZNGROUP *group : nested)
+            Adopt(group, m_LiveGroup[group]);
+    }
+
+    std::unordered_map<CZNGROUP *, CZNGROUP *> m_LiveGroup;
+    std::unordered_map<void *, void *> m_LiveMember;
+    std::unordered_set<void *> m_Restored;
+};
+
 std::vector<StoredEntry> ReadEntries(CZNStreamIO &stream)
 {
     const DWORD count = GetCount(stream, kEntrySize);
@@ -100,6 +196,44 @@ std::vector<StoredEntry> ReadEntries(CZNStreamIO &stream)
     }
     return entries;
 }
+
+// The undo category of a listed object; 0 for any other kind.
+BYTE ListedCategory(const void *object)
+{
+    switch (GetObjectType(object)) {
+    case ZNOBJECT_BRUSH:
+        return kBrushCategory;
+    case ZNOBJECT_ENTITY:
+        return kEntityCategory;
+    case ZNOBJECT_OVERLAY:
+        return kOverlayCategory;
+    default:
+        return 0;
+    }
+}
+
+// The first listed object in a group's tree, in child order; null when it holds none.
+void *FirstListedObject(const CZNGROUP *group)
+{
+    for (DWORD i = 0; i < group->GetChildCount(); ++i) {
+        void *child = group->GetChild(i);
+        if (GetObjectType(child) == ZNOBJECT_GROUP) {
+            if (void *found = FirstListedObject(static_cast<const CZNGROUP *>(child)))
+                return found;
+        } else if (ListedCategory(child)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// One child of a dissolved group as an ungroup record keeps it: a listed object, or a nested
+// group named through the first listed object in it.
+struct StoredChild {
+    BYTE nested;
+    StoredEntry object;
+};
+constexpr uint64_t kChildSize = 1 + kEntrySize;
 
 bool StoresImage(DWORD type)
 {
@@ -221,8 +355,9 @@ void CZNEDITORDoc::WriteImageEntries(CZNStreamIO &stream, const std::vector<ZNSE
     // The writer puts the members of every outermost group first (whole groups, in their own
     // order; the groups met through the brushes, then the overlays, then the entities), then the
     // ungrouped objects of each list. Per list, entry k names image object k of that list, so a
-    // restore pairs them without guessing; a member the caller did not name gets index -1 and is
-    // not restored.
+    // restore pairs them without guessing; a member the caller did not name is not restored and
+    // gets -2 - its list index (-1 when it has none), so that a restore finds its group in the
+    // scene through it.
     static constexpr BYTE kListed[3] = {kBrushCategory, kOverlayCategory, kEntityCategory};
     std::vector<CZNGROUP *> roots;
     if (withGroups)
@@ -274,12 +409,81 @@ void CZNEDITORDoc::WriteImageEntries(CZNStreamIO &stream, const std::vector<ZNSE
                 return e.Type == category && e.Object == word;
             });
         PutValue<BYTE>(stream, category);
-        PutValue<int32_t>(stream, named ? GetObjectIndex(category, object) : -1);
+        const int index = GetObjectIndex(category, object);
+        PutValue<int32_t>(stream, named ? index : UnnamedMemberIndex(index));
     }
     for (BYTE category : others) {
         PutValue<BYTE>(stream, category);
         PutValue<int32_t>(stream, -1);
     }
+}
+
+void CZNEDITORDoc::WriteDissolvedGroup(CZNStreamIO &stream, const std::vector<ZNSELECTIONENTRY> &entries)
+{
+    // The outermost group of the members as it stands: its name, then its children in order.
+    CZNGROUP *root = nullptr;
+    for (const ZNSELECTIONENTRY &e : entries)
+        if (CZNGROUP *parent = CZNGROUP::GetChildParent(reinterpret_cast<void *>(e.Object)); parent && !root)
+            root = parent->GetRootGroup();
+    const char *name = root ? root->GetName() : nullptr;
+    const DWORD length = name ? static_cast<DWORD>(std::strlen(name)) : 0;
+    PutValue<DWORD>(stream, length);
+    if (length)
+        Put(stream, name, length);
+    std::vector<StoredChild> children;
+    for (DWORD i = 0; root && i < root->GetChildCount(); ++i) {
+        void *child = root->GetChild(i);
+        const BYTE nested = GetObjectType(child) == ZNOBJECT_GROUP ? 1 : 0;
+        void *object = nested ? FirstListedObject(static_cast<CZNGROUP *>(child)) : child;
+        const BYTE category = object ? ListedCategory(object) : 0;
+        // A nested group without objects is not saved either; it does not come back.
+        if (category)
+            children.push_back({nested, {category, GetObjectIndex(category, object)}});
+    }
+    PutValue<DWORD>(stream, static_cast<DWORD>(children.size()));
+    for (const StoredChild &c : children) {
+        PutValue<BYTE>(stream, c.nested);
+        PutValue<BYTE>(stream, c.object.category);
+        PutValue<int32_t>(stream, c.object.index);
+    }
+}
+
+void CZNEDITORDoc::RestoreDissolvedGroup(CZNStreamIO &stream)
+{
+    const DWORD length = GetCount(stream, 1);
+    std::string name(length, '\0');
+    if (length)
+        Get(stream, name.data(), length);
+    const DWORD count = GetCount(stream, kChildSize);
+    // Every child is found before anything changes: a damaged record restores nothing.
+    std::vector<void *> children;
+    for (DWORD i = 0; i < count; ++i) {
+        const BYTE nested = GetValue<BYTE>(stream);
+        const BYTE category = GetValue<BYTE>(stream);
+        const int32_t index = GetValue<int32_t>(stream);
+        void *object = index >= 0 ? GetObjectByIndex(category, static_cast<DWORD>(index)) : nullptr;
+        if (!object)
+            throw UndoFailure{};
+        if (nested) {
+            CZNGROUP *parent = CZNGROUP::GetChildParent(object);
+            if (!parent)
+                throw UndoFailure{};
+            object = parent->GetRootGroup();
+        }
+        children.push_back(object);
+    }
+    if (children.empty())
+        return;
+    auto group = std::make_unique<CZNGROUP>();
+    if (length) {
+        char *copy = new char[length + 1];
+        std::memcpy(copy, name.c_str(), length + 1);
+        group->SetName(copy);
+    }
+    for (void *child : children)
+        group->AddChild(child);
+    // The group lives through its members.
+    group.release();
 }
 
 int CZNEDITORDoc::WriteUndoData(DWORD type, std::vector<ZNSELECTIONENTRY> &entries, BYTE continuation, int withGroups)
@@ -310,6 +514,8 @@ int CZNEDITORDoc::WriteUndoData(DWORD type, std::vector<ZNSELECTIONENTRY> &entri
         } else if (type == ZNUNDO_ADD || type == ZNUNDO_GROUP || type == ZNUNDO_UNGROUP) {
             std::stable_sort(entries.begin(), entries.end(), byIndex);
             WriteUndoEntries(stream, entries);
+            if (type == ZNUNDO_UNGROUP)
+                WriteDissolvedGroup(stream, entries);
         } else if (IsPropertyType(type)) {
             WriteUndoProperties(type, stream, entries);
         }
@@ -466,7 +672,7 @@ void CZNEDITORDoc::RestoreUndoRecord(ZNUNDORECORD *record)
         if (type == ZNUNDO_GROUP)
             CZNSelectionBand::UngroupObjects(&objects);
         else
-            CZNSelectionBand::GroupObjects(&objects);
+            RestoreDissolvedGroup(stream);
         band->Clear(1, 0);
     }
     // Other types hold nothing.
@@ -506,7 +712,13 @@ void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
         void *copy;
         DWORD index;
     };
+    struct Unnamed {
+        BYTE category;
+        void *copy;
+        int32_t index;
+    };
     std::vector<Step> steps[kLists];
+    std::vector<Unnamed> unnamed; // group members the record does not restore
     size_t nextCopy[kLists] = {0, 0, 0};
     for (const StoredEntry &e : entries) {
         const int list = listOf(e.category);
@@ -515,10 +727,13 @@ void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
         void *copy = copyAt(list, nextCopy[list]++);
         if (!copy)
             throw UndoFailure{};
-        if (e.index == -1)
-            continue; // a group member the record does not restore
-        if (e.index < 0)
-            throw UndoFailure{};
+        if (e.index < 0) {
+            // Only a member of a stored group tree may be left unrestored.
+            if (!CZNGROUP::GetChildParent(copy))
+                throw UndoFailure{};
+            unnamed.push_back({e.category, copy, UnnamedMemberListIndex(e.index)});
+            continue;
+        }
         steps[list].push_back({copy, static_cast<DWORD>(e.index)});
     }
     // Every image object is paired with an entry.
@@ -550,32 +765,33 @@ void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
     }
 
     if (type == ZNUNDO_REMOVE) {
-        std::unordered_set<CZNGROUP *> roots;
-        auto keepGroup = [&roots](CZNGROUP *g) {
-            if (g)
-                roots.insert(g->GetRootGroup());
-        };
-        // Each copy goes back into its list with the groups it was loaded with.
+        GroupRelinker groups;
+        // Each copy goes back into its list, then into its group.
         for (const Step &s : steps[kBrushes]) {
             auto *copy = static_cast<ZNBRUSH *>(s.copy);
             std::replace(scene.m_Brushes.begin(), scene.m_Brushes.end(), copy, static_cast<ZNBRUSH *>(nullptr));
             InsertBrushAt(copy, s.index);
-            keepGroup(copy->GetParent());
+            groups.Restored(copy);
         }
         for (const Step &s : steps[kEntities]) {
             auto *copy = static_cast<CZNEntity *>(s.copy);
             std::replace(scene.m_Entities.begin(), scene.m_Entities.end(), copy, static_cast<CZNEntity *>(nullptr));
             ZnInsertInList(m_EntityList, copy, s.index);
-            keepGroup(copy->GetGroup());
+            groups.Restored(copy);
         }
         for (const Step &s : steps[kOverlays]) {
             auto *copy = static_cast<CZNOverlay *>(s.copy);
             std::replace(scene.m_Overlays.begin(), scene.m_Overlays.end(), copy, static_cast<CZNOverlay *>(nullptr));
             ZnInsertInList(m_OverlayList, copy, s.index);
-            keepGroup(copy->GetGroup());
+            groups.Restored(copy);
         }
+        // With the removed objects back in place the lists are as when the record was written,
+        // so the members it did not restore are found at their stored indices.
+        for (const Unnamed &u : unnamed)
+            if (u.index >= 0)
+                groups.Member(u.copy, GetObjectByIndex(u.category, static_cast<DWORD>(u.index)));
         for (CZNGROUP *&g : scene.m_Groups)
-            if (g && roots.count(g->GetRootGroup()))
+            if (g && groups.Relink(g))
                 g = nullptr;
         if (!steps[kBrushes].empty())
             RebuildDirtyOverlays();

@@ -316,7 +316,13 @@ public:
         if (meeting.empty())
             return nullptr;
         CZNBSPCARVE cut(target.get(), box);
-        if (cut.Carve(meeting) != static_cast<int>(meeting.size()))
+        const int met = cut.Carve(meeting);
+        if (cut.Failed()) {
+            // A polygon that could not be split: the brush is left whole rather than holed.
+            result = 0;
+            return nullptr;
+        }
+        if (met != static_cast<int>(meeting.size()))
             result = 0;
         return target;
     }
@@ -399,8 +405,13 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
                 continue;
             if (a.m_PolygonCount == 0)
                 continue;
-            a.ClipTree(a.m_RootNode, nullptr, &b, keepOutside, 0);
-            b.ClipTree(b.m_RootNode, nullptr, &a, keepOutside, 1);
+            if (a.ClipTree(a.m_RootNode, nullptr, &b, keepOutside, 0) < 0 ||
+                b.ClipTree(b.m_RootNode, nullptr, &a, keepOutside, 1) < 0) {
+                // A face could not be split: nothing is changed.
+                trees.clear();
+                doc->DeleteBrush(result);
+                return 0;
+            }
             a.MergeSplitFragments();
             b.MergeSplitFragments();
             if (!unionFlag) {
@@ -478,13 +489,18 @@ int CZNSelectionBand::IntersectWithScene()
             result = 0;
             continue;
         }
-        a->ClipTree(a->m_RootNode, nullptr, b.get(), 0, 0);
-        b->ClipTree(b->m_RootNode, nullptr, a.get(), 0, 1);
+        if (a->ClipTree(a->m_RootNode, nullptr, b.get(), 0, 0) < 0 ||
+            b->ClipTree(b->m_RootNode, nullptr, a.get(), 0, 1) < 0) {
+            // A face could not be split: the command ends here, with this brush and the tool as
+            // they are and what was done so far in its undo level.
+            records.Finish(this, "Scene Intersection");
+            return 0;
+        }
         a->MergeSplitFragments();
         b->MergeSplitFragments();
         if (!HasSurvivors(*a) && !HasSurvivors(*b)) {
             // Nothing of the brush lies inside: it goes whole, and no faceless brush is recorded.
-            records.Write(ZNUNDO_REMOVE, brush, 0);
+            records.Write(ZNUNDO_REMOVE, brush, 1);
             doc->DeleteBrush(brush);
             continue;
         }
@@ -562,7 +578,7 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
             pieces.push_back(std::move(piece));
     }
     if (!cut.empty())
-        records.Write(ZNUNDO_REMOVE, cut, 0);
+        records.Write(ZNUNDO_REMOVE, cut, 1);
     for (const ZNSELECTIONENTRY &e : cut)
         doc->DeleteBrush(BrushOf(e.Object));
     if (!pieces.empty()) {
@@ -600,7 +616,7 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             continue;
         if (!HasSurvivors(*target)) {
             // Nothing of the brush is left outside the carvers.
-            records.Write(ZNUNDO_REMOVE, brush, 0);
+            records.Write(ZNUNDO_REMOVE, brush, 1);
             doc->DeleteBrush(brush);
             continue;
         }

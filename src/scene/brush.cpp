@@ -94,6 +94,18 @@ bool NormalsDiffer(const D3DXVECTOR3 &a, const D3DXVECTOR3 &b)
     return std::fabs(a.x - b.x) > 0.01f || std::fabs(a.y - b.y) > 0.01f || std::fabs(a.z - b.z) > 0.01f;
 }
 
+// The three corners lie on one straight line: the triangle's height over its longest side is
+// below the brush's 0.01 position tolerance (coincident corners included).
+bool IsStraightCorner(const ZNVERTEX &p, const ZNVERTEX &q, const ZNVERTEX &r)
+{
+    const D3DXVECTOR3 a(p.x, p.y, p.z), b(q.x, q.y, q.z), c(r.x, r.y, r.z);
+    const D3DXVECTOR3 ab = b - a, ac = c - a, bc = c - b;
+    D3DXVECTOR3 cross;
+    D3DXVec3Cross(&cross, &ab, &ac);
+    const float longest = std::max({D3DXVec3Length(&ab), D3DXVec3Length(&ac), D3DXVec3Length(&bc)});
+    return D3DXVec3Length(&cross) < 0.01f * longest || longest < 0.01f;
+}
+
 D3DXVECTOR3 Translation(const D3DXMATRIX &m)
 {
     return D3DXVECTOR3(m._41, m._42, m._43);
@@ -801,6 +813,10 @@ int ZNBRUSH::CheckFoldedPolygons(DWORD faceIndex, int split, int keepSelection)
     const short count = face->GetVertexCount();
     bool folded = false;
     for (short k = 2; k < count && !folded; ++k) {
+        // A corner on a straight edge (a T-junction) makes a fan triangle without area: it has
+        // no direction of its own and does not fold the face.
+        if (IsStraightCorner(face->m_Vertices[0], face->m_Vertices[k - 1], face->m_Vertices[k]))
+            continue;
         D3DXVECTOR3 n = ComputeTriangleNormal(face->m_Vertices[0], face->m_Vertices[k - 1], face->m_Vertices[k]);
         folded = NormalsDiffer(n, face->m_Normal);
     }
@@ -821,31 +837,38 @@ int ZNBRUSH::SplitFoldedFace(DWORD faceIndex, int keepSelection)
     ZNFACE *piece = nullptr;
     D3DXVECTOR3 previous(0, 0, 0);
     bool ok = true;
+    // Vertex k of the old face into the piece at position `at`, its selection moved over once.
+    auto take = [&](short k, short at) {
+        piece->SetVertex(at, old->m_Vertices[k]);
+        if (!keepSelection && selected[k] == 1) {
+            piece->SelectVertex(at, 1);
+            selected[k] = 2;
+        }
+    };
     for (short k = 2; k < count && ok; ++k) {
+        const bool straight = IsStraightCorner(old->m_Vertices[0], old->m_Vertices[k - 1], old->m_Vertices[k]);
+        if (straight && !piece)
+            continue;
         const D3DXVECTOR3 n = ComputeTriangleNormal(old->m_Vertices[0], old->m_Vertices[k - 1], old->m_Vertices[k]);
-        const short corners[3] = {0, static_cast<short>(k - 1), k};
-        if (piece && !NormalsDiffer(n, previous)) {
+        if (piece && (straight || !NormalsDiffer(n, previous))) {
             short at = 0;
             ok = piece->AddVertex(old->m_Vertices[k], &at) == 1;
-            if (ok && !keepSelection && selected[k] == 1) {
-                piece->SelectVertex(at, 1);
-                selected[k] = 2;
-            }
-        } else {
-            piece = AddFace(static_cast<short>(3));
-            ok = piece != nullptr;
-            if (!ok)
-                break;
-            piece->CopyFaceProperties(old);
-            piece->m_Normal = n;
-            for (short c = 0; c < 3; ++c) {
-                piece->SetVertex(c, old->m_Vertices[corners[c]]);
-                if (!keepSelection && selected[corners[c]] == 1) {
-                    piece->SelectVertex(c, 1);
-                    selected[corners[c]] = 2;
-                }
-            }
+            if (ok)
+                take(k, at);
+            continue;
         }
+        // The corners before the first triangle with an area lie on one straight line from
+        // vertex 0: they open the first piece, so that no corner is lost.
+        const short from = piece ? static_cast<short>(k - 1) : 1;
+        piece = AddFace(static_cast<short>(k - from + 2));
+        ok = piece != nullptr;
+        if (!ok)
+            break;
+        piece->CopyFaceProperties(old);
+        piece->m_Normal = n;
+        take(0, 0);
+        for (short c = from; c <= k; ++c)
+            take(c, static_cast<short>(c - from + 1));
         previous = n;
     }
     if (!ok) {

@@ -120,16 +120,23 @@ int CZNBSPCARVE::Clip(const ZNBSPCARVER &carver)
 
     CZNBSPTREE scratch;
     for (size_t j : near)
-        if (!scratch.AddPolygonCopy(nullptr, m_Target->m_Polygons[m_Alive[j].Index]))
+        if (!scratch.AddPolygonCopy(nullptr, m_Target->m_Polygons[m_Alive[j].Index])) {
+            m_Failed = true;
             return 0;
-    carver.Tree->ClipTree(carver.Tree->m_RootNode, nullptr, &scratch, 1, 1);
+        }
+    if (carver.Tree->ClipTree(carver.Tree->m_RootNode, nullptr, &scratch, 1, 1) < 0) {
+        m_Failed = true;
+        return 0;
+    }
     scratch.MergeSplitFragments();
 
     // Scratch polygon k < near.size() is the copy of the polygon at m_Alive[near[k]]; the rest
     // are pieces.
     const DWORD first = m_Target->m_PolygonCount;
-    if (!AppendSurvivors(*m_Target, scratch, static_cast<DWORD>(near.size())))
+    if (!AppendSurvivors(*m_Target, scratch, static_cast<DWORD>(near.size()))) {
+        m_Failed = true;
         return 0;
+    }
     for (size_t k = 0; k < near.size(); ++k)
         if (scratch.m_Polygons[k]->m_Deleted) {
             // The entry stays until the list is compacted, with a box that meets nothing.
@@ -153,12 +160,17 @@ void CZNBSPCARVE::Dent(const ZNBSPCARVER &carver)
     // carver's walls away there; where the two touch face to face it goes, with the wall Clip
     // removed.
     std::unique_ptr<CZNBSPTREE> dent(carver.Tree->Clone());
-    if (!dent)
+    if (!dent) {
+        m_Failed = true;
         return;
+    }
     for (const ZNBSPCARVER &earlier : m_Done) {
         if (!Overlap(earlier.Box, carver.Box))
             continue;
-        earlier.Tree->ClipTree(earlier.Tree->m_RootNode, nullptr, dent.get(), 1, 0);
+        if (earlier.Tree->ClipTree(earlier.Tree->m_RootNode, nullptr, dent.get(), 1, 0) < 0) {
+            m_Failed = true;
+            return;
+        }
         dent->MergeSplitFragments();
     }
     // Turned inside out, it bounds the space left: its part inside the target's solid stays. A
@@ -166,10 +178,16 @@ void CZNBSPCARVE::Dent(const ZNBSPCARVER &carver)
     // from outside) replaces the target's polygon Clip removed there; facing the other way (the
     // carver is flush with the face) it goes, and the face stays open.
     dent->InvertPolygons();
-    m_Target->ClipTree(m_Target->m_RootNode, nullptr, dent.get(), 0, 1);
+    if (m_Target->ClipTree(m_Target->m_RootNode, nullptr, dent.get(), 0, 1) < 0) {
+        m_Failed = true;
+        return;
+    }
     dent->MergeSplitFragments();
     const DWORD first = m_Target->m_PolygonCount;
-    AppendSurvivors(*m_Target, *dent, 0);
+    if (!AppendSurvivors(*m_Target, *dent, 0)) {
+        m_Failed = true;
+        return;
+    }
     Track(first);
 }
 

@@ -56,6 +56,9 @@ public:
     // boxes miss, a tree has no nodes or polygons, the carver is the target, or memory runs out.
     int Clip(const ZNBSPCARVER &carver);
 
+    // True once a clip failed (a polygon could not be split): the target tree is not to be used.
+    bool Failed() const { return m_Failed; }
+
 private:
     // A polygon of the target that is not deleted, with its bounds.
     struct Entry {
@@ -73,5 +76,6 @@ private:
     // compaction (m_Gone of them) stay in place with a box that meets nothing.
     std::vector<Entry> m_Alive;
     size_t m_Gone = 0;
+    bool m_Failed = false;
     std::vector<ZNBSPCARVER> m_Done; // the carvers carved by so far
 };

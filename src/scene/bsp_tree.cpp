@@ -666,6 +666,7 @@ int CZNBSPTREE::ClipTree(LONG node, CZNBSPPOLYGON *list, CZNBSPTREE *other, int 
 
     const ZNBSPPLANE plane = m_Planes[m_Nodes[node].Plane];
     PolygonList live, front, back;
+    bool failed = false;
     for (CZNBSPPOLYGON *p = list, *next = nullptr; p; p = next) {
         next = p->m_Next;
         if (!p->m_Deleted)
@@ -684,13 +685,20 @@ int CZNBSPTREE::ClipTree(LONG node, CZNBSPPOLYGON *list, CZNBSPTREE *other, int 
         [&](CZNBSPPOLYGON *p) {
             const LONG first = other->AllocatePolygons(2);
             if (first < 0) {
-                // Out of memory: the polygon stays whole.
+                // Out of memory: the polygon stays whole, and the clip has failed.
+                failed = true;
                 front.Append(p);
                 return;
             }
             CZNBSPPOLYGON *f = other->m_Polygons[first];
             CZNBSPPOLYGON *b = other->m_Polygons[first + 1];
-            SplitPolygon(p, &plane, f, b);
+            if (!SplitPolygon(p, &plane, f, b)) {
+                // The pieces could not be made: they make no face, and the polygon stays whole.
+                f->m_Deleted = b->m_Deleted = 1;
+                failed = true;
+                front.Append(p);
+                return;
+            }
             p->m_FrontFragment = first;
             p->m_BackFragment = first + 1;
             p->m_Deleted = 1;
@@ -710,11 +718,11 @@ int CZNBSPTREE::ClipTree(LONG node, CZNBSPPOLYGON *list, CZNBSPTREE *other, int 
     const LONG frontChild = n.FrontIsLeaf ? -1 : n.Front;
     const LONG backChild = n.Back;
     // An empty list is not passed on: a null list would start a fresh clip.
-    if (front.head && frontChild >= 0)
-        ClipTree(frontChild, front.head, other, removeInside, coplanarToBack);
-    if (back.head && backChild >= 0)
-        ClipTree(backChild, back.head, other, removeInside, coplanarToBack);
-    return 1;
+    if (front.head && frontChild >= 0 && ClipTree(frontChild, front.head, other, removeInside, coplanarToBack) < 0)
+        failed = true;
+    if (back.head && backChild >= 0 && ClipTree(backChild, back.head, other, removeInside, coplanarToBack) < 0)
+        failed = true;
+    return failed ? -1 : 1;
 }
 
 void CZNBSPTREE::ClipPolygonsToTree(LONG node, CZNBSPPOLYGON *list, int keepOutside)

@@ -87,7 +87,9 @@ public:
     // solid (removeInside 1) or outside it (removeInside 0), splitting those that cross. A
     // polygon in a node's plane facing the same way counts as outside unless coplanarToBack is
     // set; facing the other way (the solids touch there) it is removed in both modes. Call it
-    // with the root node and a null list; 0 when either tree has no polygons.
+    // with the root node and a null list; 0 when either tree has no polygons, -1 when a polygon
+    // that crosses a plane could not be split (it is then kept whole and the result is not to be
+    // used).
     int ClipTree(LONG node, CZNBSPPOLYGON *list, CZNBSPTREE *other, int removeInside, int coplanarToBack);
     // Splits the polygons along a plane into m_FrontResult and m_BackResult, each closed by a cap.
     void ClipBrush(const D3DXVECTOR3 *point, const D3DXVECTOR3 *normal);

@@ -77,7 +77,11 @@ int ZNFACELISTCONTAINER::InitFromContainer(const ZNFACELISTCONTAINER *other)
     if (other == this)
         return 1;
     Reset();
+    // A list that cannot be copied would shift the numbers of the lists after it: none is kept.
     for (DWORD i = 0; i < other->m_Count; ++i)
-        AddFaceIndexListCopy(other->m_Lists[i]);
+        if (!AddFaceIndexListCopy(other->m_Lists[i])) {
+            Reset();
+            return 0;
+        }
     return 1;
 }

@@ -27,7 +27,8 @@ public:
     int AddFaceIndexLists(ZNFACEINDEXLIST *const *lists, DWORD count);
     // Appends a copy of the list; 0 for null or when the array cannot grow.
     int AddFaceIndexListCopy(const ZNFACEINDEXLIST *list);
-    // A deep copy of the other container; 0 (and nothing changed) for null.
+    // A deep copy of the other container; 0 (and nothing changed) for null; 0 and left empty
+    // when a list cannot be copied.
     int InitFromContainer(const ZNFACELISTCONTAINER *other);
     ZNFACEINDEXLIST *GetFaceIndexList(DWORD i) const { return i < m_Count ? m_Lists[i] : nullptr; }
     DWORD GetFaceIndexListCount() const { return m_Count; }

@@ -2,6 +2,7 @@
 // and the faces filed in the frame's blended batch that the Direct3D wrapper holds, and the
 // faces' wireframe. Each part follows its drawing option of the application.
 #include "app/editor_app.h"
+#include "editor/selection_band.h"
 #include "platform/d3d9/direct3d_device9.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/pen.h"
@@ -121,7 +122,12 @@ void CZNOverlay::DrawFaces3D(CZN3D *d3d, int selectedPass)
 {
     if (!d3d || !d3d->GetDevice() || IsHidden())
         return;
-    (void)selectedPass; // the selection band's face mode would skip unselected overlays here
+    // A pass of the selection alone draws no unselected overlay while the band holds objects.
+    if (selectedPass && !IsSelected()) {
+        const CZNSelectionBand *band = GetEditorApp()->GetSelectionBand();
+        if (band && band->GetBandMode() == ZNBAND_OBJECTS)
+            return;
+    }
     D3DXMATRIX world;
     d3d->GetDevice()->GetTransform(D3DTS_WORLD, &world);
     const bool identity = IsIdentity(world);

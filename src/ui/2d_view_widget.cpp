@@ -202,6 +202,7 @@ void CZN2DViewWidget::mouseReleaseEvent(QMouseEvent *event)
     else if (event->button() == Qt::RightButton)
         m_View->OnRButtonUp(flags, ClientPoint(event));
     m_InMouseEvent = false;
+    emit mouseReleased();
 }
 
 void CZN2DViewWidget::mouseMoveEvent(QMouseEvent *event)

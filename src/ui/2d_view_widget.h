@@ -40,6 +40,8 @@ public:
 signals:
     // The world position under the mouse, for the status bar.
     void statusPositionChanged(float x, float y, float z);
+    // A mouse button went up and the view has handled it (a drag that was under way has ended).
+    void mouseReleased();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

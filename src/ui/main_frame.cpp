@@ -585,6 +585,7 @@ void CZNMainFrame::CreateClient()
         m_2DTools[i] = std::make_unique<CZN2DViewTool>();
         m_2DViews[i]->SetInput(m_2DTools[i].get());
         auto *widget = new CZN2DViewWidget(m_2DViews[i].get());
+        connect(widget, &CZN2DViewWidget::mouseReleased, this, &CZNMainFrame::RunCommandsAfterDrag);
         connect(widget, &CZN2DViewWidget::statusPositionChanged, this, [this](float x, float y, float z) {
             const float position[3] = {x, y, z};
             UpdateStatusBar(position);
@@ -654,8 +655,68 @@ void CZNMainFrame::OnToggle(UINT id)
     }
 }
 
+namespace
+{
+
+const std::map<UINT, DWORD> kRenderModes = {
+    {ZNCMD_RENDER_TEXTURED, 4}, {ZNCMD_RENDER_SOLID, 3}, {ZNCMD_RENDER_WIREFRAME, 2}, {ZNCMD_RENDER_POINT, 1}};
+const std::map<UINT, D3DCOLOR> kBackgrounds = {{ZNCMD_3D_BACKGROUND_BLACK, 0xFF000000},
+                                               {ZNCMD_3D_BACKGROUND_BLUE, 0xFF0000FF},
+                                               {ZNCMD_3D_BACKGROUND_WHITE, 0xFFFFFFFF},
+                                               {ZNCMD_3D_BACKGROUND_GRAY, 0xFFAAAAAA}};
+
+} // namespace
+
+bool CZNMainFrame::IsDisplayCommand(UINT id) const
+{
+    switch (id) {
+    case ZNCMD_RBUTTON_PAN:
+    case ZNCMD_RBUTTON_ZOOM:
+    case ZNCMD_CAMERA_FLY:
+    case ZNCMD_CAMERA_FIRST_PERSON:
+    case ZNCMD_3D_DEFAULT_LIGHTING:
+    case ZNCMD_GRID_INCREASE:
+    case ZNCMD_GRID_DECREASE:
+    case ZNCMD_OPTIONS_SHEET:
+    case ZNCMD_HELP_CONTENTS:
+    case ZNCMD_HELP_INDEX:
+    case ZNCMD_HELP_SEARCH:
+    case ZNCMD_NEXT_PANE:
+    case ZNCMD_PREV_PANE:
+        return true;
+    default:
+        return FindToggle(id) || kRenderModes.count(id) || kBackgrounds.count(id) || ToolBarOfCommand(id) >= 0;
+    }
+}
+
+void CZNMainFrame::RunCommandsAfterDrag()
+{
+    if (GetEditorApp()->GetSelectionBand()->IsBoxLocked())
+        return;
+    std::vector<UINT> waiting;
+    waiting.swap(m_CommandsAfterDrag);
+    for (UINT id : waiting)
+        RunCommand(id);
+}
+
+bool CZNMainFrame::HoldDuringDrag(UINT id)
+{
+    if (IsDisplayCommand(id))
+        return false;
+    // Half a drag is neither undone, cut nor saved: the command runs once the drag has ended and
+    // written its own undo level.
+    if (GetEditorApp()->GetSelectionBand()->IsBoxLocked()) {
+        m_CommandsAfterDrag.push_back(id);
+        return true;
+    }
+    RunCommandsAfterDrag();
+    return false;
+}
+
 void CZNMainFrame::RunCommand(UINT id)
 {
+    if (HoldDuringDrag(id))
+        return;
     CZNEDITORApp *app = GetEditorApp();
     CZN3D *d3d = app->Get3D();
     if (FindToggle(id)) {

@@ -55,7 +55,9 @@ public:
     // The pane last focused (the 3D view's widget at first).
     QWidget *GetActivePane() const { return m_ActivePane; }
 
-    // Runs the command as its menu item or button would, then the update rules.
+    // Runs the command as its menu item or button would, then the update rules. While a drag of
+    // the selection is under way in a 2D view, a command that may change the scene waits: it
+    // runs when the drag has ended (and been recorded), in the order the commands came.
     void RunCommand(UINT id);
     // Every update rule: enabled and checked states and the Undo item's text. Besides after each
     // command, it runs once the events of a batch have been handled when any of them was input
@@ -124,6 +126,11 @@ private:
     void OpenRecentFile(int index);
     bool QtFileDialog(ZNFILEDIALOG kind, std::string *path);
     void CycleFocus(int step);
+    // True for the commands that only change what is shown or how the mouse works.
+    bool IsDisplayCommand(UINT id) const;
+    void RunCommandsAfterDrag();
+    // Keeps a command that may change the scene back while a drag is under way; true when held.
+    bool HoldDuringDrag(UINT id);
     void OnToggle(UINT id);
     // UpdateCommandUI once the current batch of events has been handled; requests coalesce.
     void ScheduleCommandUpdate();
@@ -150,6 +157,8 @@ private:
     QWidget *m_ActivePane = nullptr;
     QLabel *m_StatusPanes[3] = {};
     std::string m_UndoText;
+    // Commands that came during a drag, run when it ends.
+    std::vector<UINT> m_CommandsAfterDrag;
     std::function<bool(ZNFILEDIALOG, std::string *)> m_FileDialog;
     std::function<bool(const QUrl &)> m_UrlOpener;
     std::function<bool(std::string *, int *)> m_ExportDialog;

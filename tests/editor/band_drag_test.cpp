@@ -2,6 +2,7 @@
 
 #include "platform/os/view_window.h"
 #include "scene/geometry.h"
+#include "support/shapes.h"
 #include "select_drag_fixture.h"
 
 namespace
@@ -225,6 +226,90 @@ TEST_F(BandDragTest, VertexAndFaceDragsClearCachesAndSplitFoldedFaces)
     EXPECT_EQ(b->m_Bounds.Max.y, 70.0f);
     EXPECT_EQ(Band()->GetEntryCount(), 1u);
     EXPECT_EQ(b->m_Faces[Band()->Entries()[0].Face]->IsFaceSelected(), 1);
+}
+
+// A 40-unit box whose top is two quads meeting at x = 20; the T-junction corners (20, 40, 0)
+// and (20, 40, 40) are in the -z and +z faces, as CSG leaves them. Faces: -x, +x, -y, the two
+// top quads, -z, +z.
+ZNBRUSH *TwoQuadTopBox(CZNEDITORDoc &doc)
+{
+    ZNBRUSH *b = doc.NewBrush();
+    const D3DXVECTOR3 inside(20, 20, 20);
+    ZnAddPolygon(*b, {{0, 0, 0}, {0, 40, 0}, {0, 40, 40}, {0, 0, 40}}, inside);
+    ZnAddPolygon(*b, {{40, 0, 0}, {40, 40, 0}, {40, 40, 40}, {40, 0, 40}}, inside);
+    ZnAddPolygon(*b, {{0, 0, 0}, {40, 0, 0}, {40, 0, 40}, {0, 0, 40}}, inside);
+    ZnAddPolygon(*b, {{0, 40, 0}, {20, 40, 0}, {20, 40, 40}, {0, 40, 40}}, inside);
+    ZnAddPolygon(*b, {{20, 40, 0}, {40, 40, 0}, {40, 40, 40}, {20, 40, 40}}, inside);
+    ZnAddPolygon(*b, {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}}, inside);
+    ZnAddPolygon(*b, {{0, 0, 40}, {40, 0, 40}, {40, 40, 40}, {0, 40, 40}}, inside);
+    b->RemoveTJunctions();
+    b->BuildTriIndices();
+    ZnFinishBrush(*b);
+    return b;
+}
+
+float FaceArea(const ZNFACE *face)
+{
+    D3DXVECTOR3 sum(0, 0, 0);
+    const short n = face->GetVertexCount();
+    for (short k = 0; k < n; ++k) {
+        const D3DXVECTOR3 a = face->GetVector(k), b = face->GetVector(static_cast<short>((k + 1) % n));
+        D3DXVECTOR3 c;
+        D3DXVec3Cross(&c, &a, &b);
+        sum += c;
+    }
+    return 0.5f * D3DXVec3Length(&sum);
+}
+
+void ExpectSevenFacesWithArea(ZNBRUSH *b, int drag)
+{
+    ASSERT_EQ(b->m_FaceCount, 7u) << "drag " << drag;
+    for (DWORD f = 0; f < b->m_FaceCount; ++f)
+        EXPECT_GT(FaceArea(b->m_Faces[f]), 100.0f) << "drag " << drag << " face " << f;
+}
+
+// A corner on a straight edge does not fold a face: drag after drag the brush keeps its seven
+// faces, and no face without area is added.
+TEST_F(BandDragTest, FaceDragsLeaveFacesWithStraightCornersWhole)
+{
+    MakeView(ZN2DVIEW_FRONT);
+    GetEditorApp()->SetEditMode(ZNEDITMODE_FACE);
+    ZNBRUSH *b = TwoQuadTopBox(*doc);
+    ASSERT_EQ(b->m_Faces[5]->GetVertexCount() + b->m_Faces[6]->GetVertexCount(), 10);
+    const ZNSELECTIONENTRY e = FaceEntry(b, 0); // -x
+    ASSERT_EQ(Band()->AddToSelection(&e, 0, 0), 1);
+    for (int drag = 1; drag <= 4; ++drag) {
+        const float x = -10.0f * (drag - 1);
+        Drag(Front(x, 20), Front(x - 10, 20));
+        ExpectSevenFacesWithArea(b, drag);
+        EXPECT_EQ(b->GetBoundingBox(1).Min.x, -10.0f * drag);
+    }
+}
+
+TEST_F(BandDragTest, VertexDragsAlongAStraightEdgeLeaveTheFacesWhole)
+{
+    MakeView(ZN2DVIEW_FRONT);
+    GetEditorApp()->SetEditMode(ZNEDITMODE_VERTEX);
+    ZNBRUSH *b = TwoQuadTopBox(*doc);
+    // The T-junction corner (20, 40, 0) of the first top quad; the vertices at its position in
+    // the other faces follow it.
+    const ZNFACE *quad = b->m_Faces[3];
+    short corner = 0;
+    while (corner < quad->GetVertexCount() && quad->GetVector(corner) != D3DXVECTOR3(20, 40, 0))
+        ++corner;
+    ZNSELECTIONENTRY e = FaceEntry(b, 3);
+    e.Type = ZNSELECT_VERTEX;
+    e.Vertex = static_cast<uintptr_t>(corner);
+    ASSERT_EQ(Band()->AddToSelection(&e, 0, 0), 1);
+    for (int drag = 1; drag <= 4; ++drag) {
+        const float x = 20.0f + 3.0f * (drag - 1);
+        Drag(Front(x, 40), Front(x + 3, 40));
+        ExpectSevenFacesWithArea(b, drag);
+        EXPECT_EQ(b->GetBoundingBox(1).Max, D3DXVECTOR3(40, 40, 40));
+    }
+    // The corner went along the edge: both top quads still meet at one x.
+    const ZNBBOX left = b->GetBoundingBox(static_cast<DWORD>(3));
+    EXPECT_EQ(left.Max.x, 32.0f);
 }
 
 struct CursorCase {

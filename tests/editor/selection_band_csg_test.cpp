@@ -642,3 +642,61 @@ TEST_F(CsgTest, CarvingInPlaceTurnsTheHolesFacesIntoTheHole)
 }
 
 } // namespace
+
+namespace
+{
+
+// A flat face of the most vertices a face holds, in the plane y = 32: a half circle inside the
+// cube 0..64 and one corner out at x = 100. The cube's plane x = 64 cuts that corner off, and the
+// piece left inside would need one vertex more than a face can hold, so it cannot be made.
+ZNBRUSH *UnsplittableFan(CZNEDITORDoc &doc)
+{
+    ZNBRUSH *b = doc.NewBrush();
+    const short n = 0x7FFF;
+    ZNFACE *f = b->AddFace(n);
+    for (short k = 0; k < n - 1; ++k) {
+        const double a = 3.14159265358979323846 * (0.5 + static_cast<double>(k) / (n - 2));
+        f->SetVertex(k, D3DXVECTOR3(32.0f + 30.0f * static_cast<float>(std::cos(a)), 32.0f,
+                                    32.0f + 30.0f * static_cast<float>(std::sin(a))));
+    }
+    f->SetVertex(static_cast<short>(n - 1), D3DXVECTOR3(100, 32, 32));
+    b->CalculateFaceNormals();
+    b->UpdateBoundingBox();
+    return b;
+}
+
+struct UnsplittableCase {
+    const char *name;
+    bool carve, split;
+};
+
+class UnsplittableFaceTest : public CsgTest, public ::testing::WithParamInterface<UnsplittableCase>
+{
+};
+
+// The command fails and changes nothing: no brush loses a face and no undo level is left.
+TEST_P(UnsplittableFaceTest, EndsTheCommandWithTheSceneUnchanged)
+{
+    ZNBRUSH *cube = Box(kALo, kAHi);
+    ZNBRUSH *fan = UnsplittableFan(*doc);
+    const IwfBytes before = SceneImage();
+    if (GetParam().carve) {
+        Select({cube});
+        EXPECT_EQ(GetParam().split ? Band()->CarveSplit(nullptr) : Band()->CarveInPlace(nullptr), 0);
+    } else {
+        Select({cube, fan});
+        EXPECT_EQ(Band()->UnionOrIntersect(0), 0);
+    }
+    EXPECT_EQ(SceneImage(), before);
+    EXPECT_EQ(doc->GetUndoList(), nullptr);
+    EXPECT_EQ(fan->GetFaceCount(), 1u);
+    EXPECT_EQ(fan->GetFace(0)->GetVertexCount(), 0x7FFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UnsplittableFaceTest,
+                         ::testing::Values(UnsplittableCase{"Intersect", false, false},
+                                           UnsplittableCase{"CarveInPlace", true, false},
+                                           UnsplittableCase{"CarveSplit", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

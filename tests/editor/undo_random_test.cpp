@@ -1,6 +1,8 @@
-// Random edits recorded as their commands record them, and random Undos: after every Undo the
-// IWF image of the whole scene equals the image before the undone edit, and undoing everything
-// gives the start image.
+// Random edits and random Undos: after every Undo the IWF image of the whole scene equals the
+// image before the undone edit, and undoing everything gives the start image. One run records the
+// edits as their commands record them; the other runs the commands themselves on grouped brushes
+// (drags of objects, faces and vertices through the 2D tool, CSG, group and ungroup) in short
+// rounds, each undone back to the start image.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "undo_fixture.h"
+#include "select_drag_fixture.h"
+#include "support/shapes.h"
 
 namespace
 {
@@ -40,6 +43,28 @@ std::string ChunkDifference(const std::vector<IwfNode> &a, const std::vector<Iwf
 std::string FirstDifference(const IwfBytes &a, const IwfBytes &b)
 {
     return ", first difference " + ChunkDifference(IwfParse(a), IwfParse(b), "");
+}
+
+// One Undo; the scene must look as it did before the level's edit, whose image is the last one.
+void UndoOne(CZNEDITORDoc &doc, std::vector<IwfBytes> &images, const std::string &where)
+{
+    GetEditorApp()->GetSelectionBand()->Clear(1, 0);
+    std::string types;
+    for (const ZNUNDORECORD *r = doc.GetUndoList(); r; r = r->Next) {
+        types += std::to_string(r->Type) + " ";
+        if (!r->Continuation)
+            break;
+    }
+    ASSERT_EQ(doc.OnEditUndo(), 1) << where;
+    const IwfBytes now = IwfDocumentImage();
+    ASSERT_TRUE(now == images.back()) << where << ", records " << types << FirstDifference(now, images.back());
+    images.pop_back();
+}
+
+unsigned Seed(unsigned fallback)
+{
+    const char *given = std::getenv("ZN_UNDO_SEED");
+    return given ? static_cast<unsigned>(std::atoi(given)) : fallback;
 }
 
 class UndoRandomTest : public UndoTest
@@ -301,22 +326,6 @@ protected:
         }
     }
 
-    // One Undo; the scene must look as before the level's edit.
-    void UndoOne(std::vector<IwfBytes> &images, const std::string &where)
-    {
-        Band()->Clear(1, 0);
-        std::string types;
-        for (const ZNUNDORECORD *r = doc->GetUndoList(); r; r = r->Next) {
-            types += std::to_string(r->Type) + " ";
-            if (!r->Continuation)
-                break;
-        }
-        ASSERT_EQ(doc->OnEditUndo(), 1) << where;
-        const IwfBytes now = SceneImage();
-        ASSERT_TRUE(now == images.back()) << where << ", records " << types << FirstDifference(now, images.back());
-        images.pop_back();
-    }
-
     std::mt19937 rng;
     std::vector<CZNTexture *> tex;
     std::vector<LONG> materials;
@@ -324,8 +333,7 @@ protected:
 
 TEST_F(UndoRandomTest, EveryUndoGivesBackTheImageBeforeTheEdit)
 {
-    const unsigned seed = std::getenv("ZN_UNDO_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("ZN_UNDO_SEED")))
-                                                      : 20261210u;
+    const unsigned seed = Seed(20261210u);
     SCOPED_TRACE("seed " + std::to_string(seed));
     rng.seed(seed);
     materials = {AddMaterial("Random A", 0.3f), AddMaterial("Random B", 0.6f), 0};
@@ -335,7 +343,7 @@ TEST_F(UndoRandomTest, EveryUndoGivesBackTheImageBeforeTheEdit)
     int undos = 0;
     for (int step = 0; step < 2500; ++step) {
         if (!images.empty() && Pick(3) == 0) {
-            ASSERT_NO_FATAL_FAILURE(UndoOne(images, "step " + std::to_string(step)));
+            ASSERT_NO_FATAL_FAILURE(UndoOne(*doc, images, "step " + std::to_string(step)));
             ++undos;
             continue;
         }
@@ -354,9 +362,187 @@ TEST_F(UndoRandomTest, EveryUndoGivesBackTheImageBeforeTheEdit)
     EXPECT_TRUE(reporter.Entries().empty() ||
                 reporter.Entries().back().text == "Sanitization process completed successfully.");
     while (!images.empty())
-        ASSERT_NO_FATAL_FAILURE(UndoOne(images, "unwinding, " + std::to_string(images.size()) + " left"));
+        ASSERT_NO_FATAL_FAILURE(UndoOne(*doc, images, "unwinding, " + std::to_string(images.size()) + " left"));
     EXPECT_EQ(doc->GetUndoList(), nullptr);
     EXPECT_EQ(SceneImage(), start) << "seed " << seed;
+}
+
+// The commands themselves on grouped brushes, seen in the Front view (world x right, y up) of the
+// 2D tool's fixture: pixel (200, 200) is the origin.
+class UndoRandomCommandTest : public SelectDragTest
+{
+protected:
+    enum Kind { kMove, kFaceDrag, kVertexDrag, kCsg, kGroup, kUngroup, kKinds };
+
+    void SetUp() override
+    {
+        toolOnly = true;
+        SelectDragTest::SetUp();
+        MakeView(ZN2DVIEW_FRONT);
+    }
+
+    // Pairs of overlapping boxes in groups (one of them nested), a group of one, a loose wedge
+    // and loose boxes, one of them across the lone group's member.
+    void Build()
+    {
+        ZNBRUSH *a = Box({-160, -40, 0}, {-100, 20, 40});
+        ZNBRUSH *b = Box({-120, -20, 10}, {-60, 40, 50});
+        ZNBRUSH *c = Box({-20, -160, 0}, {40, -100, 40});
+        ZNBRUSH *d = Box({60, 60, 0}, {120, 120, 40});
+        ZNBRUSH *e = Box({100, 80, -20}, {160, 140, 30});
+        Box({-40, 60, 0}, {20, 120, 40});
+        ZnBuildWedge(*doc->NewBrush(), {40, -60, 0}, {100, 0, 40});
+        Box({-30, -130, -10}, {10, -80, 60});
+        GroupOf({a, b}, "Pair");
+        GroupOf({c}, "Solo");
+        CZNGROUP *inner = GroupOf({e}, "Inner");
+        GroupOf({d, inner}, "Outer");
+    }
+
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    ZNBRUSH *AnyBrush()
+    {
+        const std::vector<ZNBRUSH *> list = Listed();
+        return list.empty() ? nullptr : list[Pick(static_cast<int>(list.size()))];
+    }
+    CPoint PixelAt(const D3DXVECTOR3 &p) const
+    {
+        POINT out;
+        view->WorldToScreen(&out, &p);
+        return CPoint(out.x, out.y);
+    }
+    // A whole number of grid steps (10 pixels at zoom 1), never none.
+    int Steps(int most)
+    {
+        const int n = 1 + Pick(most);
+        return Pick(2) ? n * 10 : -n * 10;
+    }
+    void Mode(ZNEDITMODE mode)
+    {
+        Band()->Clear(1, 0);
+        GetEditorApp()->SetEditMode(mode);
+        Band()->SetHandleMode(ZNHANDLE_SCALE);
+    }
+
+    // One command; the kind it was.
+    Kind Edit()
+    {
+        const Kind kind = static_cast<Kind>(Pick(kKinds));
+        ZNBRUSH *target = AnyBrush();
+        if (!target)
+            return kind;
+        switch (kind) {
+        case kMove: { // the band's body grabbed a quarter of the way in from its corner
+            Mode(ZNEDITMODE_BRUSH);
+            Select(target);
+            const D3DXVECTOR3 grab = Band()->GetCentre() - Band()->GetHalfExtents() * 0.5f;
+            const CPoint from = PixelAt(grab);
+            Drag(from, from + CPoint(Steps(3), Steps(3)));
+            break;
+        }
+        case kFaceDrag: { // a face seen edge-on, its middle dragged along its normal
+            Mode(ZNEDITMODE_FACE);
+            std::vector<DWORD> edgeOn;
+            for (DWORD f = 0; f < target->GetFaceCount(); ++f) {
+                const D3DXVECTOR3 n = target->GetFace(f)->m_Normal;
+                if (std::fabs(n.x) > 0.999f || std::fabs(n.y) > 0.999f)
+                    edgeOn.push_back(f);
+            }
+            if (edgeOn.empty())
+                break;
+            const DWORD f = edgeOn[Pick(static_cast<int>(edgeOn.size()))];
+            const ZNSELECTIONENTRY e = FaceEntry(target, f);
+            if (!Band()->AddToSelection(&e, 0, 0))
+                break;
+            const D3DXVECTOR3 n = target->GetFace(f)->m_Normal;
+            // Mostly outwards, so that brushes seldom close up.
+            const int by = (Pick(4) ? 1 : -1) * 10 * (1 + Pick(2));
+            const CPoint from = PixelAt(Band()->GetCentre());
+            Drag(from, from + CPoint(static_cast<LONG>(std::lround(n.x * by)), static_cast<LONG>(std::lround(-n.y * by))));
+            break;
+        }
+        case kVertexDrag: {
+            Mode(ZNEDITMODE_VERTEX);
+            const DWORD f = static_cast<DWORD>(Pick(static_cast<int>(target->GetFaceCount())));
+            ZNSELECTIONENTRY e = FaceEntry(target, f);
+            e.Type = ZNSELECT_VERTEX;
+            const short k = static_cast<short>(Pick(target->GetFace(f)->GetVertexCount()));
+            e.Vertex = static_cast<uintptr_t>(k);
+            if (!Band()->AddToSelection(&e, 0, 0))
+                break;
+            const CPoint from = PixelAt(target->GetFace(f)->GetVector(k));
+            Drag(from, from + (Pick(2) ? CPoint(Steps(2), 0) : CPoint(0, Steps(2))));
+            break;
+        }
+        case kCsg: // the selection (its groups with it) carves, joins or cuts
+            Mode(ZNEDITMODE_BRUSH);
+            Select(target);
+            switch (Pick(4)) {
+            case 0:
+                Band()->CarveInPlace(nullptr);
+                break;
+            case 1:
+                Band()->CarveSplit(nullptr);
+                break;
+            default:
+                Band()->UnionOrIntersect(Pick(2));
+                break;
+            }
+            break;
+        case kGroup:
+        case kUngroup: {
+            Mode(ZNEDITMODE_BRUSH);
+            Select(target);
+            // Another brush, unless it is already in through the target's group.
+            const ZNSELECTIONENTRY other = EntryOf(AnyBrush());
+            if (!Band()->FindEntry(&other))
+                Band()->AddToSelection(&other, 1, 0);
+            if (kind == kGroup)
+                Band()->GroupSelection();
+            else
+                Band()->UngroupSelection();
+            break;
+        }
+        default:
+            break;
+        }
+        Mode(ZNEDITMODE_BRUSH);
+        return kind;
+    }
+
+    std::mt19937 rng;
+};
+
+TEST_F(UndoRandomCommandTest, EveryRoundOfCommandsUndoesBackToTheStart)
+{
+    const unsigned seed = Seed(20261211u);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    rng.seed(seed);
+    Build();
+    const IwfBytes start = SceneImage();
+    int recorded[kKinds] = {};
+    int steps = 0;
+    for (int round = 0; steps < 300; ++round) {
+        std::vector<IwfBytes> images; // before each level of the round
+        for (int n = 1 + Pick(4); n > 0; --n, ++steps) {
+            const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(steps);
+            const IwfBytes before = SceneImage();
+            const ZNUNDORECORD *head = doc->GetUndoList();
+            const Kind kind = Edit();
+            if (doc->GetUndoList() != head) {
+                images.push_back(before);
+                ++recorded[kind];
+            } else {
+                ASSERT_EQ(SceneImage(), before) << "a command without a record changed the scene, " << where;
+            }
+        }
+        while (!images.empty())
+            ASSERT_NO_FATAL_FAILURE(UndoOne(*doc, images, "round " + std::to_string(round)));
+        ASSERT_EQ(SceneImage(), start) << "round " << round;
+    }
+    // Every kind of command did its work many times.
+    for (int kind = 0; kind < kKinds; ++kind)
+        EXPECT_GE(recorded[kind], 10) << "kind " << kind;
 }
 
 } // namespace

@@ -500,3 +500,45 @@ TEST(BrushGeometry, FoldedFaceIsReportedOrSplitIntoFlatPieces)
     EXPECT_EQ(kept.GetFace(5)->IsFaceSelected(), 1);
     EXPECT_EQ(kept.GetFace(6)->IsVertexSelected(2), 0);
 }
+
+// A corner on a straight edge (a T-junction) makes a fan triangle without area: a flat face with
+// one is not folded, and a folded one splits into pieces that keep every corner and all have an
+// area.
+TEST(BrushGeometry, CornersOnStraightEdgesDoNotFoldAFace)
+{
+    auto withEdgeCorner = [](ZNBRUSH &cube, float lift) {
+        ZnBuildBox(cube, {0, 0, 0}, {10, 10, 10});
+        ZNFACE *top = cube.GetFace(5);
+        const D3DXVECTOR3 a = top->GetVector(0), b = top->GetVector(1), last = top->GetVector(3);
+        top->SetVertex(3, last + D3DXVECTOR3(0, 0, lift));
+        ZNVERTEX *mid = top->InsertVertex(1);
+        mid->x = (a.x + b.x) * 0.5f;
+        mid->y = (a.y + b.y) * 0.5f;
+        mid->z = (a.z + b.z) * 0.5f;
+        cube.CalculateFaceNormals();
+        return top;
+    };
+    ZNBRUSH flat;
+    withEdgeCorner(flat, 0.0f);
+    EXPECT_EQ(flat.CheckFoldedPolygons(1, 0), 0);
+    EXPECT_EQ(flat.GetFaceCount(), 6u);
+
+    ZNBRUSH folded;
+    ZNFACE *top = withEdgeCorner(folded, 2.0f);
+    std::vector<D3DXVECTOR3> corners;
+    for (short k = 0; k < top->GetVertexCount(); ++k)
+        corners.push_back(top->GetVector(k));
+    EXPECT_EQ(folded.CheckFoldedPolygons(1, 0), 1);
+    ASSERT_EQ(folded.GetFaceCount(), 7u);
+    const ZNFACE *first = folded.GetFace(5), *second = folded.GetFace(6);
+    // The straight corner opens the first piece: 0, 1, 2, 3; then 0, 3, 4.
+    ASSERT_EQ(first->GetVertexCount(), 4);
+    ASSERT_EQ(second->GetVertexCount(), 3);
+    for (short k = 0; k < 4; ++k)
+        EXPECT_EQ(first->GetVector(k), corners[static_cast<size_t>(k)]);
+    EXPECT_EQ(second->GetVector(0), corners[0]);
+    EXPECT_EQ(second->GetVector(1), corners[3]);
+    EXPECT_EQ(second->GetVector(2), corners[4]);
+    EXPECT_EQ(folded.CheckFoldedPolygons(5u, 0, 0), 0);
+    EXPECT_EQ(folded.CheckFoldedPolygons(6u, 0, 0), 0);
+}

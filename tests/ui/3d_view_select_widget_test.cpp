@@ -1,7 +1,7 @@
 // Selecting in the perspective view's widget on Qt's offscreen platform: a Shift-click adds what
 // lies under the cursor to the selection and a Ctrl-click takes it out, as the edit mode names it
 // (a brush, a brush's face, an overlay's face), with the views redrawn and the options panel
-// asked to follow.
+// asked to follow. With the camera selected, drags carry the selection along with the camera.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +11,8 @@
 #include "editor/selection_band.h"
 #include "editor/doc_shell.h"
 #include "editor/editor_doc.h"
+#include "render/camera.h"
+#include "render/direct3d.h"
 #include "render/view3d_fixture.h"
 #include "scene/overlay.h"
 #include "support/shapes.h"
@@ -93,6 +95,13 @@ protected:
         QApplication::sendEvent(widget.get(), &press);
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, keys);
         QApplication::sendEvent(widget.get(), &release);
+    }
+
+    // One mouse event: the button that changed and the buttons held after it.
+    void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
+    {
+        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(widget.get(), &event);
     }
 
     // The colour the widget shows at a pixel.
@@ -236,6 +245,59 @@ TEST_F(View3DSelectTest, ShiftClicksAddToTheSelectionAndAClickOnNothingChangesNo
     Click(Qt::ShiftModifier, leftPixel);
     EXPECT_EQ(Band()->GetEntryCount(), 1u);
     GetEditorApp()->SetPlacementMode(ZNPLACE_SELECT);
+}
+
+TEST_F(View3DSelectTest, DragsWithTheCameraSelectedCarryTheSelectionAlong)
+{
+    ZNBRUSH *other = Cube({-25, -5, 40}, {-15, 5, 50});
+    Click(Qt::ShiftModifier, centre);
+    ASSERT_EQ(Band()->GetEntryCount(), 1u);
+    CZNCAMERA *camera = D3D().GetCamera();
+    ZNSELECTIONENTRY entry;
+    entry.Type = ZNSELECT_CAMERA;
+    entry.Object = reinterpret_cast<uintptr_t>(camera);
+    ASSERT_EQ(Band()->AddToSelection(&entry, 1, 0), 1);
+    view.Render(0, 0, 1);
+    const D3DCOLOR selected = Shown(centre);
+    const POINT onOther = Pixel(-20, 0, 40);
+    ASSERT_EQ(Shown(QPoint(onOther.x, onOther.y)), kCubeColour);
+    const int rebuilds = hooks.treeRebuilds;
+
+    // Left drag by (+6, -8) pixels: the camera and the cube go 8 up and 6 right together, so the
+    // cube stays under the cursor and the other cube slides across the view.
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, centre);
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, centre + QPoint(6, -8));
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, centre + QPoint(6, -8));
+    EXPECT_EQ(camera->GetPosition(), D3DXVECTOR3(6, 8, 0));
+    EXPECT_EQ(cube->GetBoundingBox(1).Min, D3DXVECTOR3(1, 3, 20));
+    EXPECT_EQ(other->GetBoundingBox(1).Min, D3DXVECTOR3(-25, -5, 40));
+    EXPECT_EQ(Shown(centre), selected);
+    EXPECT_NE(Shown(QPoint(onOther.x, onOther.y)), kCubeColour);
+    const POINT otherNow = Pixel(-26, -8, 40);
+    EXPECT_EQ(Shown(QPoint(otherNow.x, otherNow.y)), kCubeColour);
+
+    // Both buttons, dragged 5 pixels up: 5 along the look axis, the camera not rolled.
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, centre);
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton, centre);
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::RightButton, centre + QPoint(0, -5));
+    Mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, centre + QPoint(0, -5));
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, centre + QPoint(0, -5));
+    EXPECT_EQ(camera->GetPosition(), D3DXVECTOR3(6, 8, 5));
+    EXPECT_EQ(camera->GetUp(), D3DXVECTOR3(0, 1, 0));
+    EXPECT_EQ(cube->GetBoundingBox(1).Min, D3DXVECTOR3(1, 3, 25));
+    EXPECT_EQ(Shown(centre), selected);
+    // The right press that came while the left button was held was not the view's.
+    EXPECT_EQ(hooks.treeRebuilds, rebuilds + 2);
+
+    // A right press of its own rebuilds the scene tree; its drag turns the camera and moves
+    // nothing.
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, centre);
+    EXPECT_EQ(hooks.treeRebuilds, rebuilds + 3);
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, centre + QPoint(4, 0));
+    Mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, centre + QPoint(4, 0));
+    EXPECT_EQ(camera->GetPosition(), D3DXVECTOR3(6, 8, 5));
+    EXPECT_EQ(cube->GetBoundingBox(1).Min, D3DXVECTOR3(1, 3, 25));
+    EXPECT_GT(camera->GetLook().x, 0.0f);
 }
 
 } // namespace

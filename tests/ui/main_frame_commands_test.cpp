@@ -419,4 +419,49 @@ TEST_F(FrameCommandTest, AsFileFollowsTheBandAndBuildLightingHasNoItem)
     EXPECT_TRUE(reporter.Entries().empty());
     GetEditorApp()->GetLightmapBuilder()->Release();
 }
+// Ctrl+Z while a cube is being dragged waits for the drag: the release records the move as its
+// own level, then the Undo takes that move back; the cubes placed before are all still there.
+TEST_F(FrameCommandTest, UndoDuringADragWaitsAndThenTakesTheDragBack)
+{
+    std::vector<ZNBRUSH *> cubes;
+    for (int k = 0; k < 3; ++k) {
+        cubes.push_back(Box({k * 60.0f, 0, 0}, {k * 60.0f + 40, 10, 40}));
+        std::vector<ZNSELECTIONENTRY> added(1);
+        added[0].Type = ZNSELECT_BRUSH;
+        added[0].Object = reinterpret_cast<uintptr_t>(cubes.back());
+        ASSERT_EQ(doc->WriteUndoData(ZNUNDO_ADD, added, 0, 1), 1);
+        doc->SetUndoDescription("Add Primitive");
+    }
+    Add(ZNSELECT_BRUSH, cubes[1]);
+    frame->UpdateCommandUI(); // as after the clicks that placed them
+    ASSERT_TRUE(Enabled(ZNCMD_EDIT_UNDO));
+    const ZNBBOX start = cubes[1]->GetBoundingBox(1);
+
+    SendMouse(QEvent::MouseButtonPress, Pixel(70, 10), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseMove, Pixel(80, 10), Qt::NoButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseMove, Pixel(90, 10), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(cubes[1]->GetBoundingBox(1).Min.x, start.Min.x + 20);
+    Keys(Qt::Key_Z);
+    // Nothing was undone yet and the drag goes on.
+    EXPECT_EQ(doc->GetBrushList()->m_Next->m_Next, cubes[2]);
+    SendMouse(QEvent::MouseMove, Pixel(100, 10), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(cubes[1]->GetBoundingBox(1).Min.x, start.Min.x + 30);
+    SendMouse(QEvent::MouseButtonRelease, Pixel(100, 10), Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+
+    std::vector<ZNBRUSH *> listed;
+    for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next)
+        listed.push_back(b);
+    EXPECT_EQ(listed, cubes);
+    EXPECT_EQ(cubes[1]->GetBoundingBox(1).Min, start.Min);
+    ASSERT_NE(doc->GetUndoList(), nullptr);
+    EXPECT_STREQ(doc->GetUndoList()->Description, "Add Primitive");
+    // Three levels remain, one per cube, and the next Ctrl+Z takes the third cube.
+    Keys(Qt::Key_Z);
+    listed.clear();
+    for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next)
+        listed.push_back(b);
+    EXPECT_EQ(listed, std::vector<ZNBRUSH *>(cubes.begin(), cubes.begin() + 2));
+}
+
 } // namespace

@@ -107,10 +107,11 @@ void CZN3DView::SortFacesBackToFront(ZNFACE **faces, int low, int high, const D3
 
 void CZN3DView::UpdateCursor()
 {
-    if (m_Host)
-        m_Host->SetCursorShape(ZNCURSOR_ARROW);
+    // The input picks the cursor, and leaves it alone while a drag of the selection owns it.
     if (m_Input)
         m_Input->UpdateCursor(this, 0, m_LastCursor);
+    else if (m_Host)
+        m_Host->SetCursorShape(ZNCURSOR_ARROW);
 }
 
 void CZN3DView::OnLButtonDown(UINT flags, CPoint point)
@@ -139,34 +140,37 @@ void CZN3DView::OnRButtonDown(UINT flags, CPoint point)
 
 void CZN3DView::OnMouseMove(UINT flags, CPoint point)
 {
-    TrackMove(flags, point);
+    const bool stepped = TrackMove(flags, point);
     if (m_Input)
         m_Input->OnMouseMove(this, flags, point);
+    // The frame comes after the input has moved a selected camera with the step.
+    if (stepped)
+        FollowCamera();
 }
 
-void CZN3DView::TrackMove(UINT flags, CPoint point)
+bool CZN3DView::TrackMove(UINT flags, CPoint point)
 {
-    if (m_Host)
-        m_Host->SetCursorShape(ZNCURSOR_ARROW);
     const LONG dx = m_LastCursor.x - point.x;
     const LONG dy = m_LastCursor.y - point.y;
+    m_DragStep = CPoint(0, 0);
     UpdateCursor();
     if (!(flags & (MK_LBUTTON | MK_RBUTTON))) {
         m_LastCursor = point;
-        return;
+        return false;
     }
     if (dx == 0 && dy == 0)
-        return;
+        return false;
     if (!m_CursorHidden) {
         m_CursorHidden = 1;
         if (m_Host)
             m_Host->ShowCursor(false);
     }
+    m_DragStep = CPoint(dx, dy);
     Navigate(flags, dx, dy);
     // Back to the anchor where the platform lets the cursor be moved; else the next step counts
     // from here.
     m_LastCursor = (m_Host && m_Host->WarpCursor(m_Anchor)) ? m_Anchor : point;
-    FollowCamera();
+    return true;
 }
 
 void CZN3DView::Navigate(UINT flags, LONG dx, LONG dy)
@@ -176,7 +180,7 @@ void CZN3DView::Navigate(UINT flags, LONG dx, LONG dy)
         return;
     const auto fx = static_cast<float>(dx), fy = static_cast<float>(dy);
     const bool left = (flags & MK_LBUTTON) != 0, right = (flags & MK_RBUTTON) != 0;
-    // A selected camera is moved by the selection band, which comes with the selection tools.
+    // A selected camera is not navigated here: the input moves it with the rest of the selection.
     if (left && right) {
         if (camera->IsSelected())
             return;

@@ -83,8 +83,9 @@ public:
 
     // Mouse and key input in client pixels, with MK_* flags and KF_* key flags. Each does the
     // view's own navigation (capture, camera moves, hiding and warping the cursor, the Space-held
-    // flag, redraws) and then hands the same call to the input. A press of one button while the
-    // other is held, and its release, are ignored and not handed on.
+    // flag, redraws) and then hands the same call to the input; a drag step's frame comes after
+    // the input's part. A press of one button while the other is held, and its release, are
+    // ignored and not handed on.
     void OnLButtonDown(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnRButtonDown(UINT flags, CPoint point);
@@ -109,10 +110,15 @@ public:
     DWORD IsFastFrame() const { return m_FastFrame; }
     DWORD BoxesDrawn() const { return m_BoxesDrawn; }
     DWORD IsCursorHidden() const { return m_CursorHidden; }
+    // The cursor's move that the current mouse move stepped by (last position minus cursor, in
+    // client pixels); zero when the move was no drag step. A left drag does not move a selected
+    // camera: the input moves the selection by this step.
+    CPoint GetDragStep() const { return m_DragStep; }
 
 private:
-    // The navigation of a mouse move: the camera follows a drag.
-    void TrackMove(UINT flags, CPoint point);
+    // The navigation of a mouse move: the camera follows a drag. True when the move was a drag
+    // step (the frame then follows once the input has had the move).
+    bool TrackMove(UINT flags, CPoint point);
     // One navigation step by the cursor's move since the last position seen.
     void Navigate(UINT flags, LONG dx, LONG dy);
     // The Space-held flag of a first press or a release, with the redraw it asks for.
@@ -134,6 +140,7 @@ private:
     HWND m_Window = nullptr;
     IZNPointerHost *m_Host = nullptr;
     CPoint m_LastCursor;
+    CPoint m_DragStep;
     bool m_Batching = true;
 
     // Scratch of the batch passes, kept from frame to frame.
