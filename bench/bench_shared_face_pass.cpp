@@ -9,6 +9,7 @@
 #include "../tests/support/shapes.h"
 #include "scene/brush.h"
 #include "scene/face.h"
+#include "scene/face_index_list.h"
 
 namespace
 {
@@ -45,5 +46,41 @@ BENCHMARK(BM_SharedFacePass)
     ->ArgNames({"layout", "faces"})
     ->ArgsProduct({{kPlain, kOneNaN, kCollapsed}, {10000, 40000}})
     ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace
+{
+
+// The shared-face work a reader ends a mesh with (the shared-position lists, then the vertex
+// normals with the crease test) on a cone of 12 000 and 48 000 faces: every side its own normal
+// around one apex, so a corner that walked its whole list would cost the square of the faces.
+// It must grow near-linearly: at most 4.5 times the time for 4 times the faces.
+void BM_ConeVertexNormals(benchmark::State &state)
+{
+    const int sides = static_cast<int>(state.range(0)) / 2;
+    ZNBRUSH cone;
+    ZnAddTriangleCone(cone, sides, 100.0f, 100.0f);
+    cone.CalculateFaceNormals();
+    for (auto _ : state) {
+        cone.UpdateSharedFaceInfo();
+        cone.CalculateVertexNormals(1);
+    }
+    // The apex corner of the first side sums the sides within the crease angle (a quarter turn
+    // either way): it leans out along the side and up, steeper than the side's own normal.
+    const ZNFACE *side = cone.GetFace(0);
+    const D3DXVECTOR3 apex = side->GetVertexNormal(1);
+    const DWORD apexFaces =
+        side->m_VertexFaceListIndices[1] < 0
+            ? 0
+            : cone.m_SharedFaceInfo.GetFaceIndexList(static_cast<DWORD>(side->m_VertexFaceListIndices[1]))
+                  ->GetIndexCount();
+    state.counters["faces"] = static_cast<double>(cone.GetFaceCount());
+    state.counters["apex_faces"] = static_cast<double>(apexFaces);
+    if (apexFaces != static_cast<DWORD>(sides) || !(apex.x > 0.3f && apex.y > side->m_Normal.y + 0.1f))
+        state.SkipWithError("the apex corners were not smoothed over their shared faces");
+}
+
+BENCHMARK(BM_ConeVertexNormals)->ArgName("faces")->Arg(12000)->Arg(48000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -708,9 +709,149 @@ DWORD BitsOf(float v)
     return bits;
 }
 
+float Axis(const D3DXVECTOR3 &v, int axis)
+{
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+// A normal whose dot products with another such normal neither overflow nor make NaN, so that
+// a box around such normals bounds their dot products. NaN and infinities are not plain.
+bool PlainNormal(const D3DXVECTOR3 &n)
+{
+    constexpr float kLargest = 1e15f;
+    return std::fabs(n.x) <= kLargest && std::fabs(n.y) <= kLargest && std::fabs(n.z) <= kLargest;
+}
+
+// The face normals of one long shared-position list, gathered once for the crease sums of its
+// corners: a tree of boxes over the normals, each with the sum of its normals. A corner adds the
+// boxes inside its crease cone whole, skips those outside it and opens only those the cone's edge
+// crosses, so around a cone's apex or a sphere's pole (thousands of faces, each its own normal)
+// a corner costs a few boxes per level of the tree instead of every face of the list.
+class CreaseSumTree
+{
+public:
+    CreaseSumTree(const ZNBRUSH &brush, ZNFACEINDEXLIST &list)
+    {
+        const DWORD faceCount = brush.GetFaceCount();
+        const DWORD *indices = list.GetIndices();
+        m_Faces.reserve(list.GetIndexCount());
+        for (DWORD k = 0; k < list.GetIndexCount(); ++k) {
+            const DWORD other = indices[k];
+            if (other >= faceCount)
+                continue;
+            m_Faces.push_back(other);
+            const D3DXVECTOR3 &n = brush.GetFace(other)->m_Normal;
+            if (PlainNormal(n))
+                m_Normals.push_back(n);
+            else
+                m_OddSum += n; // a normal that is not finite spoils the sum whichever corner keeps it
+        }
+        std::sort(m_Faces.begin(), m_Faces.end());
+        if (!m_Normals.empty())
+            Build(0, static_cast<DWORD>(m_Normals.size()));
+    }
+
+    // The crease sum of a corner of face faceIndex, whose normal own is plain: the normals the
+    // crease test keeps, and the face's own however the test goes. A normal that is not plain
+    // counts for every corner.
+    D3DXVECTOR3 Sum(const D3DXVECTOR3 &own, DWORD faceIndex, float limit) const
+    {
+        D3DXVECTOR3 sum = m_OddSum;
+        DWORD stack[80];
+        int top = 0;
+        if (!m_Nodes.empty())
+            stack[top++] = 0;
+        while (top > 0) {
+            const Node &node = m_Nodes[stack[--top]];
+            // The least and the most dot product of own with any normal in the box; the margin
+            // covers the rounding of these against the dot products of the normals themselves.
+            float least = 0.0f, most = 0.0f, scale = 0.0f;
+            for (int axis = 0; axis < 3; ++axis) {
+                const float o = Axis(own, axis);
+                const float a = o * Axis(node.Lo, axis), b = o * Axis(node.Hi, axis);
+                least += std::min(a, b);
+                most += std::max(a, b);
+                scale += std::fabs(o) * std::max(std::fabs(Axis(node.Lo, axis)), std::fabs(Axis(node.Hi, axis)));
+            }
+            const float margin = scale * 1e-5f;
+            if (least - margin >= limit) {
+                sum += node.Sum;
+            } else if (most + margin < limit) {
+                continue;
+            } else if (node.Second == 0) {
+                for (DWORD i = node.Begin; i < node.End; ++i) {
+                    const D3DXVECTOR3 &n = m_Normals[i];
+                    if (CreaseKeeps(n.x * own.x + n.y * own.y + n.z * own.z, limit))
+                        sum += n;
+                }
+            } else {
+                stack[top++] = node.Second;
+                stack[top++] = static_cast<DWORD>(&node - m_Nodes.data()) + 1;
+            }
+        }
+        // The face's own normal has been counted with the others when the test keeps it.
+        if (!CreaseKeeps(own.x * own.x + own.y * own.y + own.z * own.z, limit)) {
+            const auto named = std::equal_range(m_Faces.begin(), m_Faces.end(), faceIndex);
+            for (auto it = named.first; it != named.second; ++it)
+                sum += own;
+        }
+        return sum;
+    }
+
+private:
+    struct Node {
+        D3DXVECTOR3 Lo, Hi, Sum;
+        DWORD Begin, End; // the node's normals in m_Normals
+        DWORD Second;     // the second child (the first follows the node); 0 for a leaf
+    };
+    // Leaves of up to this many normals.
+    static constexpr DWORD kLeafSize = 8;
+
+    // Builds the node of the normals [begin, end), halving them across the box's longest side.
+    DWORD Build(DWORD begin, DWORD end)
+    {
+        const DWORD at = static_cast<DWORD>(m_Nodes.size());
+        m_Nodes.push_back({});
+        Node node = {m_Normals[begin], m_Normals[begin], D3DXVECTOR3(0, 0, 0), begin, end, 0};
+        for (DWORD i = begin; i < end; ++i) {
+            const D3DXVECTOR3 &n = m_Normals[i];
+            node.Lo = D3DXVECTOR3(std::min(node.Lo.x, n.x), std::min(node.Lo.y, n.y), std::min(node.Lo.z, n.z));
+            node.Hi = D3DXVECTOR3(std::max(node.Hi.x, n.x), std::max(node.Hi.y, n.y), std::max(node.Hi.z, n.z));
+        }
+        if (end - begin <= kLeafSize) {
+            for (DWORD i = begin; i < end; ++i)
+                node.Sum += m_Normals[i];
+        } else {
+            const D3DXVECTOR3 size = node.Hi - node.Lo;
+            const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+            const DWORD middle = begin + (end - begin) / 2;
+            std::nth_element(
+                m_Normals.begin() + begin, m_Normals.begin() + middle, m_Normals.begin() + end,
+                [axis](const D3DXVECTOR3 &a, const D3DXVECTOR3 &b) { return Axis(a, axis) < Axis(b, axis); });
+            Build(begin, middle);
+            node.Second = Build(middle, end);
+            node.Sum = m_Nodes[at + 1].Sum + m_Nodes[node.Second].Sum;
+        }
+        m_Nodes[at] = node;
+        return at;
+    }
+
+    std::vector<D3DXVECTOR3> m_Normals; // the plain normals, in the order of the tree's leaves
+    std::vector<Node> m_Nodes;
+    std::vector<DWORD> m_Faces; // the faces of the list, sorted
+    D3DXVECTOR3 m_OddSum = D3DXVECTOR3(0, 0, 0);
+};
+
+// What one pass over a brush keeps of its long lists: sums already taken, and crease trees.
+struct LongLists {
+    ListSums Sums;
+    std::unordered_map<LONG, std::unique_ptr<CreaseSumTree>> Trees;
+};
+
 // The vertex normals of one face: each vertex sums the normals of the faces its list names,
-// with the crease test when asked. Sums of lists seen before are taken from sums when given.
-void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, ListSums *sums)
+// with the crease test when asked. With lists (a pass over the whole brush), long lists' sums
+// are kept and taken again, and their crease sums come from their trees.
+void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, LongLists *lists)
 {
     const DWORD faceCount = brush.GetFaceCount();
     if (faceIndex >= faceCount)
@@ -720,9 +861,8 @@ void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, ListSums *
     const D3DXVECTOR3 own = face->m_Normal;
     // The face itself always counts; when the crease test keeps it anyway (or its normal is zero
     // and adds nothing), the sum depends on the list and the normal only and can be shared.
-    if (sums && crease && !CreaseKeeps(own.x * own.x + own.y * own.y + own.z * own.z, limit) &&
-        !(own == D3DXVECTOR3(0, 0, 0)))
-        sums = nullptr;
+    const bool shared = lists && (!crease || CreaseKeeps(own.x * own.x + own.y * own.y + own.z * own.z, limit) ||
+                                  own == D3DXVECTOR3(0, 0, 0));
     for (short j = 0; j < face->GetVertexCount(); ++j) {
         const LONG index = face->m_VertexFaceListIndices[j];
         ZNFACEINDEXLIST *list =
@@ -734,27 +874,38 @@ void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, ListSums *
         const ListSumKey key = {index, crease ? BitsOf(own.x) : 0, crease ? BitsOf(own.y) : 0,
                                 crease ? BitsOf(own.z) : 0};
         // A short list costs less to sum again than to look up: only long ones are kept.
-        const bool keep = sums && list->GetIndexCount() > kSummedDirectly;
+        const bool isLong = lists && list->GetIndexCount() > kSummedDirectly;
+        const bool keep = shared && isLong;
         if (keep) {
-            const auto found = sums->find(key);
-            if (found != sums->end()) {
+            const auto found = lists->Sums.find(key);
+            if (found != lists->Sums.end()) {
                 StoreVertexNormal(face->m_Vertices[j], UnitVector(found->second));
                 continue;
             }
         }
         D3DXVECTOR3 sum(0, 0, 0);
-        const DWORD *indices = list->GetIndices();
-        for (DWORD k = 0; k < list->GetIndexCount(); ++k) {
-            const DWORD other = indices[k];
-            if (other >= faceCount)
-                continue;
-            const D3DXVECTOR3 &n = brush.GetFace(other)->m_Normal;
-            if (crease && other != faceIndex && !CreaseKeeps(n.x * own.x + n.y * own.y + n.z * own.z, limit))
-                continue;
-            sum += n;
+        if (isLong && crease && PlainNormal(own)) {
+            std::unique_ptr<CreaseSumTree> &tree = lists->Trees[index];
+            if (!tree)
+                tree = std::make_unique<CreaseSumTree>(brush, *list);
+            sum = tree->Sum(own, faceIndex, limit);
+        } else if (isLong && crease) {
+            // A normal that is not finite spoils every sum that counts it, its own face's first.
+            sum = own;
+        } else {
+            const DWORD *indices = list->GetIndices();
+            for (DWORD k = 0; k < list->GetIndexCount(); ++k) {
+                const DWORD other = indices[k];
+                if (other >= faceCount)
+                    continue;
+                const D3DXVECTOR3 &n = brush.GetFace(other)->m_Normal;
+                if (crease && other != faceIndex && !CreaseKeeps(n.x * own.x + n.y * own.y + n.z * own.z, limit))
+                    continue;
+                sum += n;
+            }
         }
         if (keep)
-            sums->emplace(key, sum);
+            lists->Sums.emplace(key, sum);
         StoreVertexNormal(face->m_Vertices[j], UnitVector(sum));
     }
 }
@@ -766,9 +917,9 @@ void ZNBRUSH::CalculateVertexNormals(int crease)
     // The vertices of one shared position whose faces have the same normal get the same sum: it
     // is taken once, so a position shared by thousands of faces (a mesh collapsed to a point)
     // does not sum the whole list for each of its vertices.
-    ListSums sums;
+    LongLists lists;
     for (DWORD i = 0; i < m_FaceCount; ++i)
-        VertexNormalsOfFace(*this, i, crease, &sums);
+        VertexNormalsOfFace(*this, i, crease, &lists);
 }
 
 void ZNBRUSH::CalculateVertexNormals(DWORD faceIndex, int crease)
