@@ -680,34 +680,8 @@ void ZNBRUSH::UpdateSharedFaceInfo()
 namespace
 {
 
-// The sum of a list's face normals seen from one normal, by the list and the normal's bits.
-struct ListSumKey {
-    LONG List;
-    DWORD X, Y, Z;
-    bool operator==(const ListSumKey &o) const { return List == o.List && X == o.X && Y == o.Y && Z == o.Z; }
-};
-
-struct ListSumKeyHash {
-    size_t operator()(const ListSumKey &k) const
-    {
-        uint64_t h = static_cast<uint32_t>(k.List);
-        for (DWORD v : {k.X, k.Y, k.Z})
-            h = (h ^ v) * 0x100000001B3ull;
-        return static_cast<size_t>(h ^ (h >> 29));
-    }
-};
-
-using ListSums = std::unordered_map<ListSumKey, D3DXVECTOR3, ListSumKeyHash>;
-
 // Lists of up to this many faces are summed for every vertex that names them.
 constexpr DWORD kSummedDirectly = 32;
-
-DWORD BitsOf(float v)
-{
-    DWORD bits;
-    std::memcpy(&bits, &v, 4);
-    return bits;
-}
 
 float Axis(const D3DXVECTOR3 &v, int axis)
 {
@@ -722,6 +696,26 @@ bool PlainNormal(const D3DXVECTOR3 &n)
     return std::fabs(n.x) <= kLargest && std::fabs(n.y) <= kLargest && std::fabs(n.z) <= kLargest;
 }
 
+// The sum of the normals of the faces a list names, with the crease test against faceIndex's
+// normal when asked; the face itself always counts.
+D3DXVECTOR3 ListSum(ZNBRUSH &brush, ZNFACEINDEXLIST &list, DWORD faceIndex, int crease, float limit)
+{
+    const DWORD faceCount = brush.GetFaceCount();
+    const D3DXVECTOR3 own = brush.GetFace(faceIndex)->m_Normal;
+    D3DXVECTOR3 sum(0, 0, 0);
+    const DWORD *indices = list.GetIndices();
+    for (DWORD k = 0; k < list.GetIndexCount(); ++k) {
+        const DWORD other = indices[k];
+        if (other >= faceCount)
+            continue;
+        const D3DXVECTOR3 &n = brush.GetFace(other)->m_Normal;
+        if (crease && other != faceIndex && !CreaseKeeps(n.x * own.x + n.y * own.y + n.z * own.z, limit))
+            continue;
+        sum += n;
+    }
+    return sum;
+}
+
 // The face normals of one long shared-position list, gathered once for the crease sums of its
 // corners: a tree of boxes over the normals, each with the sum of its normals. A corner adds the
 // boxes inside its crease cone whole, skips those outside it and opens only those the cone's edge
@@ -734,29 +728,29 @@ public:
     {
         const DWORD faceCount = brush.GetFaceCount();
         const DWORD *indices = list.GetIndices();
-        m_Faces.reserve(list.GetIndexCount());
         for (DWORD k = 0; k < list.GetIndexCount(); ++k) {
             const DWORD other = indices[k];
             if (other >= faceCount)
                 continue;
-            m_Faces.push_back(other);
+            // A normal that is not plain has no direction to compare: it counts for its own face
+            // only, rather than spoiling the sum of every corner that would keep it.
             const D3DXVECTOR3 &n = brush.GetFace(other)->m_Normal;
             if (PlainNormal(n))
                 m_Normals.push_back(n);
-            else
-                m_OddSum += n; // a normal that is not finite spoils the sum whichever corner keeps it
+            // A face whose crease test leaves out its own normal (a short or zero one) still
+            // counts it, once for each time the list names it.
+            if (!CreaseKeeps(n.x * n.x + n.y * n.y + n.z * n.z, ZnCreaseCosineLimit()))
+                ++m_SelfLeftOut[other];
         }
-        std::sort(m_Faces.begin(), m_Faces.end());
         if (!m_Normals.empty())
             Build(0, static_cast<DWORD>(m_Normals.size()));
     }
 
-    // The crease sum of a corner of face faceIndex, whose normal own is plain: the normals the
-    // crease test keeps, and the face's own however the test goes. A normal that is not plain
-    // counts for every corner.
+    // The crease sum of a corner of face faceIndex, whose normal own is plain: the plain normals
+    // the crease test keeps, and the face's own however the test goes.
     D3DXVECTOR3 Sum(const D3DXVECTOR3 &own, DWORD faceIndex, float limit) const
     {
-        D3DXVECTOR3 sum = m_OddSum;
+        D3DXVECTOR3 sum(0, 0, 0);
         DWORD stack[80];
         int top = 0;
         if (!m_Nodes.empty())
@@ -791,8 +785,8 @@ public:
         }
         // The face's own normal has been counted with the others when the test keeps it.
         if (!CreaseKeeps(own.x * own.x + own.y * own.y + own.z * own.z, limit)) {
-            const auto named = std::equal_range(m_Faces.begin(), m_Faces.end(), faceIndex);
-            for (auto it = named.first; it != named.second; ++it)
+            const auto named = m_SelfLeftOut.find(faceIndex);
+            for (DWORD i = 0; named != m_SelfLeftOut.end() && i < named->second; ++i)
                 sum += own;
         }
         return sum;
@@ -805,7 +799,7 @@ private:
         DWORD Second;     // the second child (the first follows the node); 0 for a leaf
     };
     // Leaves of up to this many normals.
-    static constexpr DWORD kLeafSize = 8;
+    static constexpr DWORD kLeafSize = 16;
 
     // Builds the node of the normals [begin, end), halving them across the box's longest side.
     DWORD Build(DWORD begin, DWORD end)
@@ -838,19 +832,19 @@ private:
 
     std::vector<D3DXVECTOR3> m_Normals; // the plain normals, in the order of the tree's leaves
     std::vector<Node> m_Nodes;
-    std::vector<DWORD> m_Faces; // the faces of the list, sorted
-    D3DXVECTOR3 m_OddSum = D3DXVECTOR3(0, 0, 0);
+    std::unordered_map<DWORD, DWORD> m_SelfLeftOut; // how often the list names each such face
 };
 
-// What one pass over a brush keeps of its long lists: sums already taken, and crease trees.
+// What one pass over a brush keeps of its long lists: their sums without the crease test, and
+// their crease trees.
 struct LongLists {
-    ListSums Sums;
+    std::unordered_map<LONG, D3DXVECTOR3> Sums;
     std::unordered_map<LONG, std::unique_ptr<CreaseSumTree>> Trees;
 };
 
 // The vertex normals of one face: each vertex sums the normals of the faces its list names,
-// with the crease test when asked. With lists (a pass over the whole brush), long lists' sums
-// are kept and taken again, and their crease sums come from their trees.
+// with the crease test when asked. With lists (a pass over the whole brush), a long list is
+// summed once without the crease test, and with it through its tree.
 void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, LongLists *lists)
 {
     const DWORD faceCount = brush.GetFaceCount();
@@ -859,10 +853,6 @@ void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, LongLists 
     ZNFACE *face = brush.GetFace(faceIndex);
     const float limit = crease ? ZnCreaseCosineLimit() : 0.0f;
     const D3DXVECTOR3 own = face->m_Normal;
-    // The face itself always counts; when the crease test keeps it anyway (or its normal is zero
-    // and adds nothing), the sum depends on the list and the normal only and can be shared.
-    const bool shared = lists && (!crease || CreaseKeeps(own.x * own.x + own.y * own.y + own.z * own.z, limit) ||
-                                  own == D3DXVECTOR3(0, 0, 0));
     for (short j = 0; j < face->GetVertexCount(); ++j) {
         const LONG index = face->m_VertexFaceListIndices[j];
         ZNFACEINDEXLIST *list =
@@ -871,42 +861,24 @@ void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, LongLists 
             StoreVertexNormal(face->m_Vertices[j], own);
             continue;
         }
-        const ListSumKey key = {index, crease ? BitsOf(own.x) : 0, crease ? BitsOf(own.y) : 0,
-                                crease ? BitsOf(own.z) : 0};
-        // A short list costs less to sum again than to look up: only long ones are kept.
-        const bool isLong = lists && list->GetIndexCount() > kSummedDirectly;
-        const bool keep = shared && isLong;
-        if (keep) {
-            const auto found = lists->Sums.find(key);
-            if (found != lists->Sums.end()) {
-                StoreVertexNormal(face->m_Vertices[j], UnitVector(found->second));
-                continue;
+        // A short list costs less to sum again than to look anything up.
+        if (lists && list->GetIndexCount() > kSummedDirectly) {
+            D3DXVECTOR3 sum = own; // a normal that is not plain counts for its own face only
+            if (!crease) {
+                const auto [at, added] = lists->Sums.try_emplace(index, D3DXVECTOR3(0, 0, 0));
+                if (added)
+                    at->second = ListSum(brush, *list, faceIndex, crease, limit);
+                sum = at->second;
+            } else if (PlainNormal(own)) {
+                std::unique_ptr<CreaseSumTree> &tree = lists->Trees[index];
+                if (!tree)
+                    tree = std::make_unique<CreaseSumTree>(brush, *list);
+                sum = tree->Sum(own, faceIndex, limit);
             }
+            StoreVertexNormal(face->m_Vertices[j], UnitVector(sum));
+            continue;
         }
-        D3DXVECTOR3 sum(0, 0, 0);
-        if (isLong && crease && PlainNormal(own)) {
-            std::unique_ptr<CreaseSumTree> &tree = lists->Trees[index];
-            if (!tree)
-                tree = std::make_unique<CreaseSumTree>(brush, *list);
-            sum = tree->Sum(own, faceIndex, limit);
-        } else if (isLong && crease) {
-            // A normal that is not finite spoils every sum that counts it, its own face's first.
-            sum = own;
-        } else {
-            const DWORD *indices = list->GetIndices();
-            for (DWORD k = 0; k < list->GetIndexCount(); ++k) {
-                const DWORD other = indices[k];
-                if (other >= faceCount)
-                    continue;
-                const D3DXVECTOR3 &n = brush.GetFace(other)->m_Normal;
-                if (crease && other != faceIndex && !CreaseKeeps(n.x * own.x + n.y * own.y + n.z * own.z, limit))
-                    continue;
-                sum += n;
-            }
-        }
-        if (keep)
-            lists->Sums.emplace(key, sum);
-        StoreVertexNormal(face->m_Vertices[j], UnitVector(sum));
+        StoreVertexNormal(face->m_Vertices[j], UnitVector(ListSum(brush, *list, faceIndex, crease, limit)));
     }
 }
 
@@ -914,9 +886,8 @@ void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, LongLists 
 
 void ZNBRUSH::CalculateVertexNormals(int crease)
 {
-    // The vertices of one shared position whose faces have the same normal get the same sum: it
-    // is taken once, so a position shared by thousands of faces (a mesh collapsed to a point)
-    // does not sum the whole list for each of its vertices.
+    // A position shared by thousands of faces (a cone's apex, a mesh collapsed to a point) is not
+    // summed over its whole list for each of its vertices.
     LongLists lists;
     for (DWORD i = 0; i < m_FaceCount; ++i)
         VertexNormalsOfFace(*this, i, crease, &lists);

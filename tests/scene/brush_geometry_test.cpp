@@ -513,6 +513,28 @@ TEST(BrushGeometry, ConeApexCornerIsSmoothedOverItsNeighboursOnly)
     }
 }
 
+// Around a long list a normal that is not finite (read from a file) has no direction to compare:
+// the other corners there get what they would get were it no normal at all, not NaN.
+TEST(BrushGeometry, NonFiniteNormalAroundAnApexCountsForItsOwnFaceOnly)
+{
+    ZNBRUSH hostile, plain;
+    for (ZNBRUSH *cone : {&hostile, &plain}) {
+        ZnAddTriangleCone(*cone, 100, 10, 10);
+        WithFaceNormalsAndLists(*cone);
+    }
+    hostile.GetFace(0)->m_Normal = D3DXVECTOR3(std::numeric_limits<float>::infinity(), 0, 0);
+    hostile.GetFace(1)->m_Normal = D3DXVECTOR3(std::nanf(""), 0, 0);
+    plain.GetFace(0)->m_Normal = D3DXVECTOR3(0, 0, 0);
+    plain.GetFace(1)->m_Normal = D3DXVECTOR3(0, 0, 0);
+    hostile.CalculateVertexNormals(1);
+    plain.CalculateVertexNormals(1);
+    for (DWORD f = 2; f < 100; ++f) {
+        const D3DXVECTOR3 n = hostile.GetFace(f)->GetVertexNormal(1); // the apex
+        ASSERT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << f;
+        ExpectNear(n, plain.GetFace(f)->GetVertexNormal(1), 1e-5f);
+    }
+}
+
 TEST(BrushGeometry, CreaseLimitMatchesTheAngleTestAroundItAndAtTheEnds)
 {
     // The comparison that replaces the arc cosine must agree with it on every float near the
