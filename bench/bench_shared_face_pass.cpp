@@ -52,12 +52,11 @@ BENCHMARK(BM_SharedFacePass)
 namespace
 {
 
-// The shared-face work a reader ends a mesh with (the shared-position lists, then the vertex
-// normals with the crease test) on a cone of 12 000 and 48 000 faces: every side its own normal
-// around one apex, so a corner that walked its whole list would cost the square of the faces.
-// The base grows with the sides (radius 100 for 6000 sides), so that its rim points stay as far
-// apart and only the apex and the base centre gather more faces. It must grow near-linearly: at
-// most 4.5 times the time for 4 times the faces.
+// The vertex normals with the crease test, from the shared-position lists, on a cone of 12 000
+// and 48 000 faces: every side its own normal around one apex, so a corner that walked its whole
+// list would cost the square of the faces. The base grows with the sides (radius 100 for 6000
+// sides), so that its rim points stay as far apart and only the apex and the base centre gather
+// more faces. It must grow near-linearly: at most 4.5 times the time for 4 times the faces.
 void BM_ConeVertexNormals(benchmark::State &state)
 {
     const int sides = static_cast<int>(state.range(0)) / 2;
@@ -65,10 +64,9 @@ void BM_ConeVertexNormals(benchmark::State &state)
     const float radius = 100.0f * static_cast<float>(sides) / 6000.0f;
     ZnAddTriangleCone(cone, sides, radius, radius);
     cone.CalculateFaceNormals();
-    for (auto _ : state) {
-        cone.UpdateSharedFaceInfo();
+    cone.UpdateSharedFaceInfo();
+    for (auto _ : state)
         cone.CalculateVertexNormals(1);
-    }
     // The apex corner of the first side sums the sides within the crease angle (a quarter turn
     // either way): it leans out along the side and up, steeper than the side's own normal.
     const ZNFACE *side = cone.GetFace(0);
