@@ -42,6 +42,12 @@ struct HostileCase {
     LONG code; // 0: a clean import
 };
 
+// A case prints as its name, so that the listed test names stay the same from run to run.
+void PrintTo(const HostileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Import3dsHostileTest : public Import3dsTest, public ::testing::WithParamInterface<HostileCase>
 {
 };
@@ -151,6 +157,11 @@ struct DegenerateMeshCase {
     Bytes (*file)();
     bool collapsed;
 };
+
+void PrintTo(const DegenerateMeshCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Import3dsDegenerateMeshTest : public Import3dsTest, public ::testing::WithParamInterface<DegenerateMeshCase>
 {

@@ -405,6 +405,12 @@ struct WholePassCase {
     void (*Build)(ZNBRUSH &);
 };
 
+// A case prints as its name, so that the listed test names stay the same from run to run.
+void PrintTo(const WholePassCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
 void WithFaceNormalsAndLists(ZNBRUSH &brush)
 {
     brush.CalculateFaceNormals();
