@@ -696,23 +696,27 @@ bool PlainNormal(const D3DXVECTOR3 &n)
     return std::fabs(n.x) <= kLargest && std::fabs(n.y) <= kLargest && std::fabs(n.z) <= kLargest;
 }
 
+// Calls visit(face, normal) for each face a list names, in the list's order, skipping indices
+// beyond the brush's faces.
+template <typename Visit> void ForEachListedFace(const ZNBRUSH &brush, ZNFACEINDEXLIST &list, Visit visit)
+{
+    const DWORD faceCount = brush.GetFaceCount();
+    const DWORD *indices = list.GetIndices();
+    for (DWORD k = 0; k < list.GetIndexCount(); ++k)
+        if (indices[k] < faceCount)
+            visit(indices[k], brush.GetFace(indices[k])->m_Normal);
+}
+
 // The sum of the normals of the faces a list names, with the crease test against faceIndex's
 // normal when asked; the face itself always counts.
 D3DXVECTOR3 ListSum(ZNBRUSH &brush, ZNFACEINDEXLIST &list, DWORD faceIndex, int crease, float limit)
 {
-    const DWORD faceCount = brush.GetFaceCount();
     const D3DXVECTOR3 own = brush.GetFace(faceIndex)->m_Normal;
     D3DXVECTOR3 sum(0, 0, 0);
-    const DWORD *indices = list.GetIndices();
-    for (DWORD k = 0; k < list.GetIndexCount(); ++k) {
-        const DWORD other = indices[k];
-        if (other >= faceCount)
-            continue;
-        const D3DXVECTOR3 &n = brush.GetFace(other)->m_Normal;
-        if (crease && other != faceIndex && !CreaseKeeps(n.x * own.x + n.y * own.y + n.z * own.z, limit))
-            continue;
-        sum += n;
-    }
+    ForEachListedFace(brush, list, [&](DWORD other, const D3DXVECTOR3 &n) {
+        if (!crease || other == faceIndex || CreaseKeeps(n.x * own.x + n.y * own.y + n.z * own.z, limit))
+            sum += n;
+    });
     return sum;
 }
 
@@ -726,22 +730,16 @@ class CreaseSumTree
 public:
     CreaseSumTree(const ZNBRUSH &brush, ZNFACEINDEXLIST &list)
     {
-        const DWORD faceCount = brush.GetFaceCount();
-        const DWORD *indices = list.GetIndices();
-        for (DWORD k = 0; k < list.GetIndexCount(); ++k) {
-            const DWORD other = indices[k];
-            if (other >= faceCount)
-                continue;
+        ForEachListedFace(brush, list, [&](DWORD other, const D3DXVECTOR3 &n) {
             // A normal that is not plain has no direction to compare: it counts for its own face
             // only, rather than spoiling the sum of every corner that would keep it.
-            const D3DXVECTOR3 &n = brush.GetFace(other)->m_Normal;
             if (PlainNormal(n))
                 m_Normals.push_back(n);
             // A face whose crease test leaves out its own normal (a short or zero one) still
             // counts it, once for each time the list names it.
             if (!CreaseKeeps(n.x * n.x + n.y * n.y + n.z * n.z, ZnCreaseCosineLimit()))
                 ++m_SelfLeftOut[other];
-        }
+        });
         if (!m_Normals.empty())
             Build(0, static_cast<DWORD>(m_Normals.size()));
     }
