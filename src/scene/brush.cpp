@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -679,38 +680,170 @@ void ZNBRUSH::UpdateSharedFaceInfo()
 namespace
 {
 
-// The sum of a list's face normals seen from one normal, by the list and the normal's bits.
-struct ListSumKey {
-    LONG List;
-    DWORD X, Y, Z;
-    bool operator==(const ListSumKey &o) const { return List == o.List && X == o.X && Y == o.Y && Z == o.Z; }
-};
-
-struct ListSumKeyHash {
-    size_t operator()(const ListSumKey &k) const
-    {
-        uint64_t h = static_cast<uint32_t>(k.List);
-        for (DWORD v : {k.X, k.Y, k.Z})
-            h = (h ^ v) * 0x100000001B3ull;
-        return static_cast<size_t>(h ^ (h >> 29));
-    }
-};
-
-using ListSums = std::unordered_map<ListSumKey, D3DXVECTOR3, ListSumKeyHash>;
-
 // Lists of up to this many faces are summed for every vertex that names them.
 constexpr DWORD kSummedDirectly = 32;
 
-DWORD BitsOf(float v)
+float Axis(const D3DXVECTOR3 &v, int axis)
 {
-    DWORD bits;
-    std::memcpy(&bits, &v, 4);
-    return bits;
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
 }
 
+// A normal whose dot products with another such normal neither overflow nor make NaN, so that
+// a box around such normals bounds their dot products. NaN and infinities are not plain.
+bool PlainNormal(const D3DXVECTOR3 &n)
+{
+    constexpr float kLargest = 1e15f;
+    return std::fabs(n.x) <= kLargest && std::fabs(n.y) <= kLargest && std::fabs(n.z) <= kLargest;
+}
+
+// Calls visit(face, normal) for each face a list names, in the list's order, skipping indices
+// beyond the brush's faces.
+template <typename Visit> void ForEachListedFace(const ZNBRUSH &brush, ZNFACEINDEXLIST &list, Visit visit)
+{
+    const DWORD faceCount = brush.GetFaceCount();
+    const DWORD *indices = list.GetIndices();
+    for (DWORD k = 0; k < list.GetIndexCount(); ++k)
+        if (indices[k] < faceCount)
+            visit(indices[k], brush.GetFace(indices[k])->m_Normal);
+}
+
+// The sum of the normals of the faces a list names, with the crease test against faceIndex's
+// normal when asked; the face itself always counts.
+D3DXVECTOR3 ListSum(ZNBRUSH &brush, ZNFACEINDEXLIST &list, DWORD faceIndex, int crease, float limit)
+{
+    const D3DXVECTOR3 own = brush.GetFace(faceIndex)->m_Normal;
+    D3DXVECTOR3 sum(0, 0, 0);
+    ForEachListedFace(brush, list, [&](DWORD other, const D3DXVECTOR3 &n) {
+        if (!crease || other == faceIndex || CreaseKeeps(n.x * own.x + n.y * own.y + n.z * own.z, limit))
+            sum += n;
+    });
+    return sum;
+}
+
+// The face normals of one long shared-position list, gathered once for the crease sums of its
+// corners: a tree of boxes over the normals, each with the sum of its normals. A corner adds the
+// boxes inside its crease cone whole, skips those outside it and opens only those the cone's edge
+// crosses, so around a cone's apex or a sphere's pole (thousands of faces, each its own normal)
+// a corner costs a few boxes per level of the tree instead of every face of the list.
+class CreaseSumTree
+{
+public:
+    CreaseSumTree(const ZNBRUSH &brush, ZNFACEINDEXLIST &list)
+    {
+        ForEachListedFace(brush, list, [&](DWORD other, const D3DXVECTOR3 &n) {
+            // A normal that is not plain has no direction to compare: it counts for its own face
+            // only, rather than spoiling the sum of every corner that would keep it.
+            if (PlainNormal(n))
+                m_Normals.push_back(n);
+            // A face whose crease test leaves out its own normal (a short or zero one) still
+            // counts it, once for each time the list names it.
+            if (!CreaseKeeps(n.x * n.x + n.y * n.y + n.z * n.z, ZnCreaseCosineLimit()))
+                ++m_SelfLeftOut[other];
+        });
+        if (!m_Normals.empty())
+            Build(0, static_cast<DWORD>(m_Normals.size()));
+    }
+
+    // The crease sum of a corner of face faceIndex, whose normal own is plain: the plain normals
+    // the crease test keeps, and the face's own however the test goes.
+    D3DXVECTOR3 Sum(const D3DXVECTOR3 &own, DWORD faceIndex, float limit) const
+    {
+        D3DXVECTOR3 sum(0, 0, 0);
+        DWORD stack[80];
+        int top = 0;
+        if (!m_Nodes.empty())
+            stack[top++] = 0;
+        while (top > 0) {
+            const Node &node = m_Nodes[stack[--top]];
+            // The least and the most dot product of own with any normal in the box; the margin
+            // covers the rounding of these against the dot products of the normals themselves.
+            float least = 0.0f, most = 0.0f, scale = 0.0f;
+            for (int axis = 0; axis < 3; ++axis) {
+                const float o = Axis(own, axis);
+                const float a = o * Axis(node.Lo, axis), b = o * Axis(node.Hi, axis);
+                least += std::min(a, b);
+                most += std::max(a, b);
+                scale += std::fabs(o) * std::max(std::fabs(Axis(node.Lo, axis)), std::fabs(Axis(node.Hi, axis)));
+            }
+            const float margin = scale * 1e-5f;
+            if (least - margin >= limit) {
+                sum += node.Sum;
+            } else if (most + margin < limit) {
+                continue;
+            } else if (node.Second == 0) {
+                for (DWORD i = node.Begin; i < node.End; ++i) {
+                    const D3DXVECTOR3 &n = m_Normals[i];
+                    if (CreaseKeeps(n.x * own.x + n.y * own.y + n.z * own.z, limit))
+                        sum += n;
+                }
+            } else {
+                stack[top++] = node.Second;
+                stack[top++] = static_cast<DWORD>(&node - m_Nodes.data()) + 1;
+            }
+        }
+        // The face's own normal has been counted with the others when the test keeps it.
+        if (!CreaseKeeps(own.x * own.x + own.y * own.y + own.z * own.z, limit)) {
+            const auto named = m_SelfLeftOut.find(faceIndex);
+            for (DWORD i = 0; named != m_SelfLeftOut.end() && i < named->second; ++i)
+                sum += own;
+        }
+        return sum;
+    }
+
+private:
+    struct Node {
+        D3DXVECTOR3 Lo, Hi, Sum;
+        DWORD Begin, End; // the node's normals in m_Normals
+        DWORD Second;     // the second child (the first follows the node); 0 for a leaf
+    };
+    // Leaves of up to this many normals.
+    static constexpr DWORD kLeafSize = 16;
+
+    // Builds the node of the normals [begin, end), halving them across the box's longest side.
+    DWORD Build(DWORD begin, DWORD end)
+    {
+        const DWORD at = static_cast<DWORD>(m_Nodes.size());
+        m_Nodes.push_back({});
+        Node node = {m_Normals[begin], m_Normals[begin], D3DXVECTOR3(0, 0, 0), begin, end, 0};
+        for (DWORD i = begin; i < end; ++i) {
+            const D3DXVECTOR3 &n = m_Normals[i];
+            node.Lo = D3DXVECTOR3(std::min(node.Lo.x, n.x), std::min(node.Lo.y, n.y), std::min(node.Lo.z, n.z));
+            node.Hi = D3DXVECTOR3(std::max(node.Hi.x, n.x), std::max(node.Hi.y, n.y), std::max(node.Hi.z, n.z));
+        }
+        if (end - begin <= kLeafSize) {
+            for (DWORD i = begin; i < end; ++i)
+                node.Sum += m_Normals[i];
+        } else {
+            const D3DXVECTOR3 size = node.Hi - node.Lo;
+            const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+            const DWORD middle = begin + (end - begin) / 2;
+            std::nth_element(
+                m_Normals.begin() + begin, m_Normals.begin() + middle, m_Normals.begin() + end,
+                [axis](const D3DXVECTOR3 &a, const D3DXVECTOR3 &b) { return Axis(a, axis) < Axis(b, axis); });
+            Build(begin, middle);
+            node.Second = Build(middle, end);
+            node.Sum = m_Nodes[at + 1].Sum + m_Nodes[node.Second].Sum;
+        }
+        m_Nodes[at] = node;
+        return at;
+    }
+
+    std::vector<D3DXVECTOR3> m_Normals; // the plain normals, in the order of the tree's leaves
+    std::vector<Node> m_Nodes;
+    std::unordered_map<DWORD, DWORD> m_SelfLeftOut; // how often the list names each such face
+};
+
+// What one pass over a brush keeps of its long lists: their sums without the crease test, and
+// their crease trees.
+struct LongLists {
+    std::unordered_map<LONG, D3DXVECTOR3> Sums;
+    std::unordered_map<LONG, std::unique_ptr<CreaseSumTree>> Trees;
+};
+
 // The vertex normals of one face: each vertex sums the normals of the faces its list names,
-// with the crease test when asked. Sums of lists seen before are taken from sums when given.
-void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, ListSums *sums)
+// with the crease test when asked. With lists (a pass over the whole brush), a long list is
+// summed once without the crease test, and with it through its tree.
+void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, LongLists *lists)
 {
     const DWORD faceCount = brush.GetFaceCount();
     if (faceIndex >= faceCount)
@@ -718,11 +851,6 @@ void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, ListSums *
     ZNFACE *face = brush.GetFace(faceIndex);
     const float limit = crease ? ZnCreaseCosineLimit() : 0.0f;
     const D3DXVECTOR3 own = face->m_Normal;
-    // The face itself always counts; when the crease test keeps it anyway (or its normal is zero
-    // and adds nothing), the sum depends on the list and the normal only and can be shared.
-    if (sums && crease && !CreaseKeeps(own.x * own.x + own.y * own.y + own.z * own.z, limit) &&
-        !(own == D3DXVECTOR3(0, 0, 0)))
-        sums = nullptr;
     for (short j = 0; j < face->GetVertexCount(); ++j) {
         const LONG index = face->m_VertexFaceListIndices[j];
         ZNFACEINDEXLIST *list =
@@ -731,31 +859,24 @@ void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, ListSums *
             StoreVertexNormal(face->m_Vertices[j], own);
             continue;
         }
-        const ListSumKey key = {index, crease ? BitsOf(own.x) : 0, crease ? BitsOf(own.y) : 0,
-                                crease ? BitsOf(own.z) : 0};
-        // A short list costs less to sum again than to look up: only long ones are kept.
-        const bool keep = sums && list->GetIndexCount() > kSummedDirectly;
-        if (keep) {
-            const auto found = sums->find(key);
-            if (found != sums->end()) {
-                StoreVertexNormal(face->m_Vertices[j], UnitVector(found->second));
-                continue;
+        // A short list costs less to sum again than to look anything up.
+        if (lists && list->GetIndexCount() > kSummedDirectly) {
+            D3DXVECTOR3 sum = own; // a normal that is not plain counts for its own face only
+            if (!crease) {
+                const auto [at, added] = lists->Sums.try_emplace(index, D3DXVECTOR3(0, 0, 0));
+                if (added)
+                    at->second = ListSum(brush, *list, faceIndex, crease, limit);
+                sum = at->second;
+            } else if (PlainNormal(own)) {
+                std::unique_ptr<CreaseSumTree> &tree = lists->Trees[index];
+                if (!tree)
+                    tree = std::make_unique<CreaseSumTree>(brush, *list);
+                sum = tree->Sum(own, faceIndex, limit);
             }
+            StoreVertexNormal(face->m_Vertices[j], UnitVector(sum));
+            continue;
         }
-        D3DXVECTOR3 sum(0, 0, 0);
-        const DWORD *indices = list->GetIndices();
-        for (DWORD k = 0; k < list->GetIndexCount(); ++k) {
-            const DWORD other = indices[k];
-            if (other >= faceCount)
-                continue;
-            const D3DXVECTOR3 &n = brush.GetFace(other)->m_Normal;
-            if (crease && other != faceIndex && !CreaseKeeps(n.x * own.x + n.y * own.y + n.z * own.z, limit))
-                continue;
-            sum += n;
-        }
-        if (keep)
-            sums->emplace(key, sum);
-        StoreVertexNormal(face->m_Vertices[j], UnitVector(sum));
+        StoreVertexNormal(face->m_Vertices[j], UnitVector(ListSum(brush, *list, faceIndex, crease, limit)));
     }
 }
 
@@ -763,12 +884,11 @@ void VertexNormalsOfFace(ZNBRUSH &brush, DWORD faceIndex, int crease, ListSums *
 
 void ZNBRUSH::CalculateVertexNormals(int crease)
 {
-    // The vertices of one shared position whose faces have the same normal get the same sum: it
-    // is taken once, so a position shared by thousands of faces (a mesh collapsed to a point)
-    // does not sum the whole list for each of its vertices.
-    ListSums sums;
+    // A position shared by thousands of faces (a cone's apex, a mesh collapsed to a point) is not
+    // summed over its whole list for each of its vertices.
+    LongLists lists;
     for (DWORD i = 0; i < m_FaceCount; ++i)
-        VertexNormalsOfFace(*this, i, crease, &sums);
+        VertexNormalsOfFace(*this, i, crease, &lists);
 }
 
 void ZNBRUSH::CalculateVertexNormals(DWORD faceIndex, int crease)

@@ -46,6 +46,13 @@ inline Bytes Cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
+// Appends parts to out in place (a loop that rebuilt out with Cat would copy it on every turn).
+inline void Append(Bytes &out, std::initializer_list<Bytes> parts)
+{
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+}
+
 inline Bytes U16(WORD v)
 {
     return {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8)};
@@ -79,7 +86,7 @@ inline Bytes Points(const std::vector<D3DXVECTOR3> &points)
 {
     Bytes body = U16(static_cast<WORD>(points.size()));
     for (const D3DXVECTOR3 &p : points)
-        body = Cat({body, F32({p.x, p.y, p.z})});
+        Append(body, {F32({p.x, p.y, p.z})});
     return Chunk(0x4110, body);
 }
 
@@ -87,7 +94,7 @@ inline Bytes Faces(const std::vector<Face> &faces, const Bytes &children = {})
 {
     Bytes body = U16(static_cast<WORD>(faces.size()));
     for (const Face &f : faces)
-        body = Cat({body, U16(f.a), U16(f.b), U16(f.c), U16(7)});
+        Append(body, {U16(f.a), U16(f.b), U16(f.c), U16(7)});
     return Chunk(0x4120, Cat({body, children}));
 }
 
@@ -95,7 +102,7 @@ inline Bytes FaceGroup(const std::string &material, const std::vector<WORD> &fac
 {
     Bytes body = Cat({Str(material), U16(static_cast<WORD>(faces.size()))});
     for (WORD f : faces)
-        body = Cat({body, U16(f)});
+        Append(body, {U16(f)});
     return Chunk(0x4130, body);
 }
 
@@ -103,7 +110,7 @@ inline Bytes TexCoords(const std::vector<D3DXVECTOR2> &uvs)
 {
     Bytes body = U16(static_cast<WORD>(uvs.size()));
     for (const D3DXVECTOR2 &uv : uvs)
-        body = Cat({body, F32({uv.x, uv.y})});
+        Append(body, {F32({uv.x, uv.y})});
     return Chunk(0x4140, body);
 }
 

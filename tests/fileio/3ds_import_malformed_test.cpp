@@ -34,11 +34,19 @@ TEST_F(Import3dsTest, EveryTruncationOfTheSamplesFails)
     }
 }
 
+// The cases name the maker of their file: a file is built when its test runs, not at every start
+// of the test program.
 struct HostileCase {
     const char *name;
-    Bytes file;
+    Bytes (*file)();
     LONG code; // 0: a clean import
 };
+
+// A case prints as its name, so that the listed test names stay the same from run to run.
+void PrintTo(const HostileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Import3dsHostileTest : public Import3dsTest, public ::testing::WithParamInterface<HostileCase>
 {
@@ -46,13 +54,12 @@ class Import3dsHostileTest : public Import3dsTest, public ::testing::WithParamIn
 
 TEST_P(Import3dsHostileTest, EndsInItsCode)
 {
-    EXPECT_EQ(Import(GetParam().file, GetParam().name[0] == 'I'), GetParam().code);
+    EXPECT_EQ(Import(GetParam().file(), GetParam().name[0] == 'I'), GetParam().code);
 }
 
 Bytes DeepChain(int depth)
 {
     Bytes nodes;
-    // Appended in place: the cases are built at every start of the test program.
     for (int i = 0; i < depth; ++i) {
         const Bytes node = Node("N" + std::to_string(i), static_cast<WORD>(i), i ? static_cast<WORD>(i - 1) : 0xFFFF);
         nodes.insert(nodes.end(), node.begin(), node.end());
@@ -69,30 +76,59 @@ Bytes HugeCount(WORD id, size_t recordSize)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Import3dsHostileTest,
     ::testing::Values(
-        HostileCase{"HugePointCount", HugeCount(0x4110, 12), kShortRead},
-        HostileCase{"HugeFaceCount", HugeCount(0x4120, 8), kShortRead},
-        HostileCase{"HugeCoordinateCount", HugeCount(0x4140, 8), kShortRead},
+        HostileCase{"HugePointCount", [] { return HugeCount(0x4110, 12); }, kShortRead},
+        HostileCase{"HugeFaceCount", [] { return HugeCount(0x4120, 8); }, kShortRead},
+        HostileCase{"HugeCoordinateCount", [] { return HugeCount(0x4140, 8); }, kShortRead},
         HostileCase{"HugeFaceGroupCount",
-                    File(Cat({Material("M"), Object("H", Cat({Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
-                                                              Faces({{0, 1, 2}}, Chunk(0x4130, Cat({Str("M"), U16(0xFFFF)})))}))})),
+                    [] {
+                        return File(
+                            Cat({Material("M"),
+                                 Object("H", Cat({Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+                                                  Faces({{0, 1, 2}}, Chunk(0x4130, Cat({Str("M"), U16(0xFFFF)})))}))}));
+                    },
                     kShortRead},
         HostileCase{"InteractiveHugeFaceGroupCount",
-                    File(Cat({Material("M"), Object("H", Faces({{0, 1, 2}}, Chunk(0x4130, Cat({Str("M"), U16(900)}))))})),
+                    [] {
+                        return File(Cat({Material("M"),
+                                         Object("H", Faces({{0, 1, 2}}, Chunk(0x4130, Cat({Str("M"), U16(900)}))))}));
+                    },
                     kShortRead},
         HostileCase{"FaceGroupIndexBeyondFaces",
-                    File(Cat({Material("M"), Object("H", Cat({Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
-                                                              Faces({{0, 1, 2}}, FaceGroup("M", {0, 1, 65535}))}))})),
+                    [] {
+                        return File(Cat(
+                            {Material("M"), Object("H", Cat({Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+                                                             Faces({{0, 1, 2}}, FaceGroup("M", {0, 1, 65535}))}))}));
+                    },
                     0},
-        HostileCase{"PointIndexOutOfRange", File(Object("P", Cat({Points({{0, 0, 0}}), Faces({{0, 1, 65535}})}))), 0},
-        HostileCase{"NameWithoutZero", File(Chunk(0x4000, Bytes{'a', 'b', 'c'})), kShortRead},
-        HostileCase{"ShortMeshMatrix", File(Triangle("T", Chunk(0x4160, F32({1, 2, 3})))), kShortRead},
-        HostileCase{"LengthBelowHeader", File(Cat({Bytes{0x00, 0x40, 3, 0, 0, 0}})), kInvalid},
-        HostileCase{"ChildLongerThanParent",
-                    File(Cat({Object("L", Cat({Points({{0, 0, 0}}), Bytes{0x20, 0x41, 0xFF, 0xFF, 0, 0}}))})),
+        HostileCase{"PointIndexOutOfRange",
+                    [] {
+                        return File(Object("P", Cat({Points({{0, 0, 0}}), Faces({{0, 1, 65535}})})));
+                    },
+                    0},
+        HostileCase{"NameWithoutZero",
+                    [] {
+                        return File(Chunk(0x4000, Bytes{'a', 'b', 'c'}));
+                    },
                     kShortRead},
-        HostileCase{"InteractiveDeepNodeChainRefused", DeepChain(10000), kInvalid},
-        HostileCase{"ChainOf256Levels", DeepChain(256), 0},
-        HostileCase{"NotA3dsFile", Chunk(0x4D4C, {}), kInvalid}),
+        HostileCase{"ShortMeshMatrix",
+                    [] {
+                        return File(Triangle("T", Chunk(0x4160, F32({1, 2, 3}))));
+                    },
+                    kShortRead},
+        HostileCase{"LengthBelowHeader",
+                    [] {
+                        return File(Cat({Bytes{0x00, 0x40, 3, 0, 0, 0}}));
+                    },
+                    kInvalid},
+        HostileCase{
+            "ChildLongerThanParent",
+            [] {
+                return File(Cat({Object("L", Cat({Points({{0, 0, 0}}), Bytes{0x20, 0x41, 0xFF, 0xFF, 0, 0}}))}));
+            },
+            kShortRead},
+        HostileCase{"InteractiveDeepNodeChainRefused", [] { return DeepChain(10000); }, kInvalid},
+        HostileCase{"ChainOf256Levels", [] { return DeepChain(256); }, 0},
+        HostileCase{"NotA3dsFile", [] { return Chunk(0x4D4C, {}); }, kInvalid}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A mesh of 60 × 60 squares, two triangles each (7200 faces), with its points through place.
@@ -118,9 +154,14 @@ Bytes GridMesh(const std::function<D3DXVECTOR3(int index, const D3DXVECTOR3 &p)>
 // corners all name one list of every face.
 struct DegenerateMeshCase {
     const char *name;
-    Bytes file;
+    Bytes (*file)();
     bool collapsed;
 };
+
+void PrintTo(const DegenerateMeshCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Import3dsDegenerateMeshTest : public Import3dsTest, public ::testing::WithParamInterface<DegenerateMeshCase>
 {
@@ -128,7 +169,7 @@ class Import3dsDegenerateMeshTest : public Import3dsTest, public ::testing::With
 
 TEST_P(Import3dsDegenerateMeshTest, ImportsWithBoundedSharedLists)
 {
-    ASSERT_EQ(Import(GetParam().file, true), 0);
+    ASSERT_EQ(Import(GetParam().file(), true), 0);
     ZNBRUSH *brush = Brush(0);
     ASSERT_EQ(brush->GetFaceCount(), 7200u);
     const ZNFACELISTCONTAINER &lists = brush->m_SharedFaceInfo;
@@ -151,13 +192,21 @@ TEST_P(Import3dsDegenerateMeshTest, ImportsWithBoundedSharedLists)
     EXPECT_EQ(nanCorners, 6); // an inner point of the grid is a corner of six triangles
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Meshes, Import3dsDegenerateMeshTest,
-    ::testing::Values(DegenerateMeshCase{"OneNaNPoint",
-                                         GridMesh([](int index, const D3DXVECTOR3 &p) {
-                                             return index == 30 * 61 + 30 ? D3DXVECTOR3(std::nanf(""), p.y, p.z) : p;
-                                         }),
-                                         false},
-                      DegenerateMeshCase{"CollapsedToAPoint",
-                                         GridMesh([](int, const D3DXVECTOR3 &) { return D3DXVECTOR3(1, 2, 3); }), true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Meshes, Import3dsDegenerateMeshTest,
+                         ::testing::Values(DegenerateMeshCase{"OneNaNPoint",
+                                                              [] {
+                                                                  return GridMesh([](int index, const D3DXVECTOR3 &p) {
+                                                                      return index == 30 * 61 + 30
+                                                                                 ? D3DXVECTOR3(std::nanf(""), p.y, p.z)
+                                                                                 : p;
+                                                                  });
+                                                              },
+                                                              false},
+                                           DegenerateMeshCase{"CollapsedToAPoint",
+                                                              [] {
+                                                                  return GridMesh([](int, const D3DXVECTOR3 &) {
+                                                                      return D3DXVECTOR3(1, 2, 3);
+                                                                  });
+                                                              },
+                                                              true}),
+                         [](const auto &info) { return std::string(info.param.name); });

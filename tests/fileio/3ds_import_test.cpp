@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <strings.h>
+
+#include "support/shapes.h"
 
 using namespace zn3ds;
 
@@ -121,6 +124,23 @@ TEST_F(Import3dsTest, SampleGivesNineDetailBoxesOfTwelveTrianglesWithoutGroups)
     for (const D3DXVECTOR3 &p : raw.points)
         minY = std::min(minY, p.z);
     EXPECT_FLOAT_EQ(box.Min.y, minY);
+}
+
+// The import's pass over each mesh gives every corner the same bits as that corner's own sum over
+// its shared faces.
+TEST_F(Import3dsTest, SampleVertexNormalsAreEachCornersOwnSum)
+{
+    ASSERT_EQ(Import(ReadData("test1.3ds"), true), 0);
+    ASSERT_FALSE(Scene().m_Brushes.empty());
+    for (ZNBRUSH *b : Scene().m_Brushes) {
+        const std::vector<D3DXVECTOR3> imported = ZnVertexNormals(*b);
+        for (DWORD f = 0; f < b->GetFaceCount(); ++f)
+            b->CalculateVertexNormals(f, 1);
+        const std::vector<D3DXVECTOR3> own = ZnVertexNormals(*b);
+        ASSERT_EQ(imported.size(), own.size());
+        EXPECT_EQ(std::memcmp(imported.data(), own.data(), own.size() * sizeof(D3DXVECTOR3)), 0)
+            << (b->m_Name ? b->m_Name : "");
+    }
 }
 
 TEST_F(Import3dsTest, SampleMaterialsMatchTheirPicturesAndJoinTheSharedList)

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "scene/brush.h"
 #include "scene/face_index_list.h"
@@ -393,6 +395,150 @@ TEST(BrushGeometry, VertexNormalsFollowTheCreaseRule)
         ExpectNear(side->GetVertexNormal(j), radial);
     }
     ExpectNear(cylinder.GetFace(17)->GetVertexNormal(0), D3DXVECTOR3(0, 1, 0));
+}
+
+// The pass over a whole brush gives every corner what that corner's own computation gives (the
+// sum over its whole shared-position list): the same bits where the list is short, and the same
+// normal up to the order of the additions around long lists (a cone's apex, a fan's centre).
+struct WholePassCase {
+    const char *Name;
+    void (*Build)(ZNBRUSH &);
+};
+
+// A case prints as its name, so that the listed test names stay the same from run to run.
+void PrintTo(const WholePassCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+void WithFaceNormalsAndLists(ZNBRUSH &brush)
+{
+    brush.CalculateFaceNormals();
+    brush.UpdateSharedFaceInfo();
+}
+
+const WholePassCase kWholePassCases[] = {
+    {"Box",
+     [](ZNBRUSH &b) {
+         ZnBuildBox(b, {0, 0, 0}, {2, 3, 4});
+     }},
+    {"Wedge",
+     [](ZNBRUSH &b) {
+         ZnBuildWedge(b, {0, 0, 0}, {4, 2, 2});
+     }},
+    {"Cylinder64",
+     [](ZNBRUSH &b) {
+         ZnBuildCylinder(b, {0, 0, 0}, kR, 30, 64);
+     }},
+    {"Grid",
+     [](ZNBRUSH &b) {
+         ZnAddTriangleGrid(b, 12, 8);
+         WithFaceNormalsAndLists(b);
+     }},
+    // Every side its own normal around an apex of 40 and of 3000 faces.
+    {"Cone40",
+     [](ZNBRUSH &b) {
+         ZnAddTriangleCone(b, 40, 10, 10);
+         WithFaceNormalsAndLists(b);
+     }},
+    {"Cone3000",
+     [](ZNBRUSH &b) {
+         ZnAddTriangleCone(b, 3000, 10, 25);
+         WithFaceNormalsAndLists(b);
+     }},
+    // A steep cone whose sides reach past the crease angle of their neighbours a few steps away,
+    // with a side of no normal and one of a short normal, which counts only for itself.
+    {"SteepConeWithOddSides",
+     [](ZNBRUSH &b) {
+         ZnAddTriangleCone(b, 400, 1, 0.2f);
+         WithFaceNormalsAndLists(b);
+         b.GetFace(7)->m_Normal = D3DXVECTOR3(0, 0, 0);
+         b.GetFace(11)->m_Normal *= 0.5f;
+     }},
+};
+
+class WholeBrushVertexNormals : public testing::TestWithParam<WholePassCase>
+{
+};
+
+TEST_P(WholeBrushVertexNormals, MatchEachCornerOnItsOwn)
+{
+    ZNBRUSH brush;
+    GetParam().Build(brush);
+    for (int crease : {1, 0}) {
+        brush.CalculateVertexNormals(crease);
+        const std::vector<D3DXVECTOR3> whole = ZnVertexNormals(brush);
+        size_t at = 0, longCorners = 0;
+        for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
+            brush.CalculateVertexNormals(f, crease);
+            for (short j = 0; j < brush.GetFace(f)->GetVertexCount(); ++j, ++at) {
+                const D3DXVECTOR3 own = brush.GetFace(f)->GetVertexNormal(j);
+                const LONG index = brush.GetFace(f)->m_VertexFaceListIndices[j];
+                const ZNFACEINDEXLIST *list =
+                    index < 0 ? nullptr : brush.m_SharedFaceInfo.GetFaceIndexList(static_cast<DWORD>(index));
+                if (!list || list->GetIndexCount() <= 32) {
+                    ASSERT_EQ(std::memcmp(&whole[at], &own, sizeof own), 0) << "face " << f << " corner " << j;
+                } else {
+                    ++longCorners;
+                    ExpectNear(whole[at], own, 1e-5f);
+                }
+            }
+        }
+        // The cones' apexes and base centres are the long lists this is about.
+        EXPECT_EQ(longCorners > 0, std::string(GetParam().Name).find("Cone") != std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BrushGeometry, WholeBrushVertexNormals, testing::ValuesIn(kWholePassCases),
+                         [](const testing::TestParamInfo<WholePassCase> &info) {
+                             return std::string(info.param.Name);
+                         });
+
+// Around a cone's apex the sides within the crease angle of a side smooth its corner there: the
+// normal leans towards the axis no more than the side's own normal does, and keeps its bearing.
+TEST(BrushGeometry, ConeApexCornerIsSmoothedOverItsNeighboursOnly)
+{
+    ZNBRUSH cone;
+    ZnAddTriangleCone(cone, 2000, 10, 10);
+    WithFaceNormalsAndLists(cone);
+    cone.CalculateVertexNormals(1);
+    for (DWORD f : {0u, 517u, 1999u}) {
+        const ZNFACE *side = cone.GetFace(f);
+        const D3DXVECTOR3 n = side->GetVertexNormal(1); // the apex
+        // Sides up to 90 degrees round on either hand count: their sum points half way between
+        // the side's normal and the axis, tilted up by a factor of pi / 2 over the side's own.
+        D3DXVECTOR3 across(side->m_Normal.x, 0, side->m_Normal.z);
+        D3DXVec3Normalize(&across, &across);
+        const float up = 0.70710678f * 3.14159265f / 2.0f, out = 0.70710678f;
+        D3DXVECTOR3 expected = across * out + D3DXVECTOR3(0, up, 0);
+        D3DXVec3Normalize(&expected, &expected);
+        ExpectNear(n, expected, 2e-3f);
+        // Its other corners, on the rim, are shared with two sides and the base and stay close
+        // to the side's own normal.
+        ExpectNear(side->GetVertexNormal(0), side->m_Normal, 2e-2f);
+    }
+}
+
+// Around a long list a normal that is not finite (read from a file) has no direction to compare:
+// the other corners there get what they would get were it no normal at all, not NaN.
+TEST(BrushGeometry, NonFiniteNormalAroundAnApexCountsForItsOwnFaceOnly)
+{
+    ZNBRUSH hostile, plain;
+    for (ZNBRUSH *cone : {&hostile, &plain}) {
+        ZnAddTriangleCone(*cone, 100, 10, 10);
+        WithFaceNormalsAndLists(*cone);
+    }
+    hostile.GetFace(0)->m_Normal = D3DXVECTOR3(std::numeric_limits<float>::infinity(), 0, 0);
+    hostile.GetFace(1)->m_Normal = D3DXVECTOR3(std::nanf(""), 0, 0);
+    plain.GetFace(0)->m_Normal = D3DXVECTOR3(0, 0, 0);
+    plain.GetFace(1)->m_Normal = D3DXVECTOR3(0, 0, 0);
+    hostile.CalculateVertexNormals(1);
+    plain.CalculateVertexNormals(1);
+    for (DWORD f = 2; f < 100; ++f) {
+        const D3DXVECTOR3 n = hostile.GetFace(f)->GetVertexNormal(1); // the apex
+        ASSERT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << f;
+        ExpectNear(n, plain.GetFace(f)->GetVertexNormal(1), 1e-5f);
+    }
 }
 
 TEST(BrushGeometry, CreaseLimitMatchesTheAngleTestAroundItAndAtTheEnds)

@@ -115,6 +115,41 @@ inline void ZnAddTriangleGrid(ZNBRUSH &brush, int cols, int rows)
         }
 }
 
+// A cone of `sides` triangles from the base circle (radius, y = 0, around the y axis) up to the
+// apex at height, closed by a fan of as many triangles to the base centre (2 × sides faces; the
+// apex and the base centre are each shared by `sides` faces): the positions only, without the
+// derived data.
+inline void ZnAddTriangleCone(ZNBRUSH &brush, int sides, float radius, float height)
+{
+    const DWORD first = brush.GetFaceCount();
+    brush.AddFaces(static_cast<DWORD>(2 * sides), 3);
+    auto rim = [&](int i) {
+        const double a = 2.0 * 3.14159265358979323846 * (i % sides) / sides;
+        return D3DXVECTOR3(radius * static_cast<float>(std::cos(a)), 0, radius * static_cast<float>(std::sin(a)));
+    };
+    const D3DXVECTOR3 apex(0, height, 0), centre(0, 0, 0);
+    for (int i = 0; i < sides; ++i) {
+        ZNFACE *side = brush.GetFace(first + static_cast<DWORD>(i));
+        side->SetVertex(0, rim(i));
+        side->SetVertex(1, apex);
+        side->SetVertex(2, rim(i + 1));
+        ZNFACE *base = brush.GetFace(first + static_cast<DWORD>(sides + i));
+        base->SetVertex(0, rim(i));
+        base->SetVertex(1, rim(i + 1));
+        base->SetVertex(2, centre);
+    }
+}
+
+// The vertex normals of every corner, face by face.
+inline std::vector<D3DXVECTOR3> ZnVertexNormals(const ZNBRUSH &brush)
+{
+    std::vector<D3DXVECTOR3> out;
+    for (DWORD f = 0; f < brush.GetFaceCount(); ++f)
+        for (short j = 0; j < brush.GetFace(f)->GetVertexCount(); ++j)
+            out.push_back(brush.GetFace(f)->GetVertexNormal(j));
+    return out;
+}
+
 // One of three 2-unit shapes at lo, by n: a box, a wedge or an eight-sided cylinder (the mixed
 // scenes of the benchmarks).
 inline void ZnBuildMixedShape(ZNBRUSH &brush, int n, const D3DXVECTOR3 &lo)

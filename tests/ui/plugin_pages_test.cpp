@@ -43,7 +43,6 @@ namespace
 {
 
 constexpr int kHostHeight = 238; // the host's client height inside its sunken edge
-constexpr float kRecorderDefaultRange = 100.0f;
 constexpr int kLightRange = 116; // byte offset of a light block's range
 constexpr int kLightKind = 64;
 
