@@ -655,18 +655,6 @@ void CZNMainFrame::OnToggle(UINT id)
     }
 }
 
-namespace
-{
-
-const std::map<UINT, DWORD> kRenderModes = {
-    {ZNCMD_RENDER_TEXTURED, 4}, {ZNCMD_RENDER_SOLID, 3}, {ZNCMD_RENDER_WIREFRAME, 2}, {ZNCMD_RENDER_POINT, 1}};
-const std::map<UINT, D3DCOLOR> kBackgrounds = {{ZNCMD_3D_BACKGROUND_BLACK, 0xFF000000},
-                                               {ZNCMD_3D_BACKGROUND_BLUE, 0xFF0000FF},
-                                               {ZNCMD_3D_BACKGROUND_WHITE, 0xFFFFFFFF},
-                                               {ZNCMD_3D_BACKGROUND_GRAY, 0xFFAAAAAA}};
-
-} // namespace
-
 bool CZNMainFrame::IsDisplayCommand(UINT id) const
 {
     switch (id) {
