@@ -1,10 +1,15 @@
 // Every save the designer makes through the window carries a thumbnail of what it saves: Save,
 // Save As, As Prefab and As File (with the thumbnail option) each write a 106 x 106 8-bit picture
-// rendered by the 3D view, in which the level's two textured cubes stand out from the white.
+// rendered by the 3D view, in which the level's two textured cubes stand out from the white. The
+// open-scene dialog's preview and the Prefabs page then draw that picture, not the default one.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +18,11 @@
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_export_options.h"
 #include "fileio/iwf_scene.h"
+#include "fileio/prefab_manager.h"
 #include "platform/d3d9/direct3d_device9.h"
 #include "platform/d3d9/offscreen_gl_context.h"
 #include "platform/os/command_ids.h"
+#include "platform/os/settings.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
 #include "render/image/image.h"
@@ -24,6 +31,12 @@
 #include "support/thumbnail_pixels.h"
 #include "ui/3d_view_widget.h"
 #include "ui/main_frame_fixture.h"
+#include "ui/open_scene_dialog.h"
+#include "ui/options_bar.h"
+#include "ui/options_sheet.h"
+#include "ui/prefab_list_box.h"
+#include "ui/prefabs_page.h"
+#include "ui/scene_preview_wnd.h"
 
 namespace
 {
@@ -35,6 +48,11 @@ struct SaveCase {
     UINT command;
     bool selects; // the command saves the selection
 };
+
+const SaveCase kSaves[] = {{"Save", kSave, false},
+                           {"SaveAs", kSaveAs, false},
+                           {"AsPrefab", ZNCMD_FILE_EXPORT_PREFAB, true},
+                           {"AsFile", ZNCMD_FILE_EXPORT_FILE, true}};
 
 class SaveThumbnailTest : public ZnShownFrameTest, public ::testing::WithParamInterface<SaveCase>
 {
@@ -105,8 +123,17 @@ protected:
     std::unique_ptr<CZNOffscreenGLContext> context;
     std::unique_ptr<CZNTexture> texture;
     std::vector<ZNBRUSH *> cubes;
-    const std::string target = dir.File("saved.iwf");
+    std::string target = dir.File("saved.iwf");
 };
+
+// The thumbnail the file at path holds; fails the test when it holds none.
+void ReadSavedThumbnail(const std::string &path, CZNImage *thumbnail)
+{
+    CZNFileStreamIO stream(path.c_str(), ZNSTREAM_READ);
+    ASSERT_TRUE(stream.IsOpen());
+    CZNIWFScene reader;
+    ASSERT_TRUE(reader.LoadThumbnail(stream, thumbnail));
+}
 
 TEST_P(SaveThumbnailTest, TheSavedFileHoldsAThumbnailShowingTheCubes)
 {
@@ -118,11 +145,8 @@ TEST_P(SaveThumbnailTest, TheSavedFileHoldsAThumbnailShowingTheCubes)
     QCoreApplication::processEvents();
     ASSERT_TRUE(reporter.Entries().empty()) << reporter.Entries()[0].text;
 
-    CZNFileStreamIO stream(target.c_str(), ZNSTREAM_READ);
-    ASSERT_TRUE(stream.IsOpen());
-    CZNIWFScene reader;
     CZNImage thumbnail;
-    ASSERT_TRUE(reader.LoadThumbnail(stream, &thumbnail));
+    ASSERT_NO_FATAL_FAILURE(ReadSavedThumbnail(target, &thumbnail));
     ASSERT_EQ(thumbnail.GetWidth(), 106u);
     ASSERT_EQ(thumbnail.GetHeight(), 106u);
     EXPECT_EQ(thumbnail.GetBitsPerPixel(), 8);
@@ -147,9 +171,108 @@ TEST_P(SaveThumbnailTest, TheSavedFileHoldsAThumbnailShowingTheCubes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SaveThumbnailTest,
-                         ::testing::Values(SaveCase{"Save", kSave, false}, SaveCase{"SaveAs", kSaveAs, false},
-                                           SaveCase{"AsPrefab", ZNCMD_FILE_EXPORT_PREFAB, true},
-                                           SaveCase{"AsFile", ZNCMD_FILE_EXPORT_FILE, true}),
+                         ::testing::ValuesIn(kSaves),
+                         [](const ::testing::TestParamInfo<SaveCase> &info) { return info.param.name; });
+
+// The same saves into the program's prefabs folder, with the program's default picture at hand.
+class SavedThumbnailShownTest : public SaveThumbnailTest
+{
+protected:
+    void SetOptions() override
+    {
+        SaveThumbnailTest::SetOptions();
+        savedProgramDir = GetEditorApp()->GetProgramDirectory();
+        const std::filesystem::path program = dir.Path() / "program";
+        std::filesystem::create_directories(program / "Debug Logs");
+        std::filesystem::create_directories(program / "Prefabs");
+        std::filesystem::copy(std::filesystem::path(ZN_PROGRAM_DIR) / "Resources", program / "Resources",
+                              std::filesystem::copy_options::recursive);
+        GetEditorApp()->SetProgramDirectory(program.string() + "/");
+        target = (program / "Prefabs" / "saved.iwf").string();
+    }
+    void ResetApp() override
+    {
+        SaveThumbnailTest::ResetApp();
+        GetEditorApp()->GetPrefabManager()->Release();
+        GetEditorApp()->GetPrefabManager()->SetCurrentName(nullptr);
+        GetEditorApp()->GetPrefabManager()->SetCurrentCategory("");
+        GetEditorApp()->SetProgramDirectory(savedProgramDir);
+    }
+
+    std::string savedProgramDir;
+};
+
+// How many of the picture's pixels the shot shows exactly, the picture's top left at `at`.
+int PixelsShown(const QImage &shot, QPoint at, const CZNImage &picture)
+{
+    int shown = 0;
+    for (unsigned y = 0; y < picture.GetHeight(); ++y)
+        for (unsigned x = 0; x < picture.GetWidth(); ++x)
+            shown += (shot.pixel(at.x() + static_cast<int>(x), at.y() + static_cast<int>(y)) & 0xFFFFFF) ==
+                     ZnThumbnailRgb(picture, x, y);
+    return shown;
+}
+
+TEST_P(SavedThumbnailShownTest, TheOpenDialogAndThePrefabsPageDrawTheSavedPicture)
+{
+    const SaveCase &c = GetParam();
+    if (c.selects)
+        for (ZNBRUSH *cube : cubes)
+            Add(ZNSELECT_BRUSH, cube);
+    frame->RunCommand(c.command);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(reporter.Entries().empty()) << reporter.Entries()[0].text;
+    CZNImage saved, fallback;
+    ASSERT_NO_FATAL_FAILURE(ReadSavedThumbnail(target, &saved));
+    ASSERT_EQ(saved.GetWidth(), 106u);
+    ASSERT_EQ(saved.GetHeight(), 106u);
+    ASSERT_TRUE(fallback.LoadResourceImage(
+        reinterpret_cast<const char *>(static_cast<uintptr_t>(CZNScenePreviewWnd::kDefaultPicture))));
+    const int all = 106 * 106;
+    // The two pictures differ widely, so a preview cannot be both.
+    int alike = 0;
+    for (unsigned y = 0; y < 106; ++y)
+        for (unsigned x = 0; x < 106; ++x)
+            alike += ZnThumbnailRgb(saved, x, y) == ZnThumbnailRgb(fallback, x, y);
+    ASSERT_LT(alike, all / 2);
+
+    // The open-scene dialog in the saved file's folder: its row shows the saved picture whole.
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    CZNSettings().WriteProfileString("IWF Export Config", "Last Input Dir", folder.c_str());
+    {
+        CZNOpenSceneDialog dialog(frame.get());
+        dialog.show();
+        CZNScenePreviewWnd *list = dialog.GetPreviewList();
+        ASSERT_EQ(list->GetRowCount(), 1);
+        ASSERT_EQ(list->GetRowName(0).toStdString(), "saved.iwf");
+        list->clearSelection();
+        QCoreApplication::processEvents();
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        const QImage shot = list->viewport()->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint at((row.width() - 106) / 2, CZNScenePreviewWnd::kThumbnailTop);
+        EXPECT_EQ(PixelsShown(shot, at, saved), all);
+        EXPECT_LT(PixelsShown(shot, at, fallback), all / 2);
+    }
+
+    // The Prefabs page, rescanned unless the save was the prefab command, shows it too.
+    CZNOptionsSheet *sheet = frame->GetOptionsBar()->GetSheet();
+    QTest::mouseClick(sheet->GetTabButton(CZNOptionsSheet::PAGE_PREFABS), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sheet->GetActiveIndex(), CZNOptionsSheet::PAGE_PREFABS);
+    if (c.command != ZNCMD_FILE_EXPORT_PREFAB)
+        QTest::mouseClick(sheet->GetPrefabsPage()->GetRefreshButton(), Qt::LeftButton);
+    CZNPrefabListBox *prefabs = sheet->GetPrefabsPage()->GetPrefabList();
+    const int index = prefabs->FindStringExact("saved");
+    ASSERT_GE(index, 0);
+    const QRect row = prefabs->visualItemRect(prefabs->item(index));
+    const QImage shot = prefabs->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at(row.left() + (row.width() - 106) / 2, row.top() + CZNPrefabListBox::kThumbnailTop);
+    EXPECT_EQ(PixelsShown(shot, at, saved), all);
+    EXPECT_LT(PixelsShown(shot, at, fallback), all / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SavedThumbnailShownTest,
+                         ::testing::ValuesIn(kSaves),
                          [](const ::testing::TestParamInfo<SaveCase> &info) { return info.param.name; });
 
 } // namespace
