@@ -123,32 +123,33 @@ protected:
     std::unique_ptr<CZNOffscreenGLContext> context;
     std::unique_ptr<CZNTexture> texture;
     std::vector<ZNBRUSH *> cubes;
+    // Runs the case's command (on both cubes selected when it saves the selection) and reads the
+    // 106 x 106 thumbnail the written file holds.
+    void SaveAndReadThumbnail(CZNImage *thumbnail)
+    {
+        const SaveCase &c = GetParam();
+        if (c.selects)
+            for (ZNBRUSH *cube : cubes)
+                Add(ZNSELECT_BRUSH, cube);
+        frame->RunCommand(c.command);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(reporter.Entries().empty()) << reporter.Entries()[0].text;
+        CZNFileStreamIO stream(target.c_str(), ZNSTREAM_READ);
+        ASSERT_TRUE(stream.IsOpen());
+        CZNIWFScene reader;
+        ASSERT_TRUE(reader.LoadThumbnail(stream, thumbnail));
+        ASSERT_EQ(thumbnail->GetWidth(), 106u);
+        ASSERT_EQ(thumbnail->GetHeight(), 106u);
+    }
+
     std::string target = dir.File("saved.iwf");
 };
 
-// The thumbnail the file at path holds; fails the test when it holds none.
-void ReadSavedThumbnail(const std::string &path, CZNImage *thumbnail)
-{
-    CZNFileStreamIO stream(path.c_str(), ZNSTREAM_READ);
-    ASSERT_TRUE(stream.IsOpen());
-    CZNIWFScene reader;
-    ASSERT_TRUE(reader.LoadThumbnail(stream, thumbnail));
-}
 
 TEST_P(SaveThumbnailTest, TheSavedFileHoldsAThumbnailShowingTheCubes)
 {
-    const SaveCase &c = GetParam();
-    if (c.selects)
-        for (ZNBRUSH *cube : cubes)
-            Add(ZNSELECT_BRUSH, cube);
-    frame->RunCommand(c.command);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(reporter.Entries().empty()) << reporter.Entries()[0].text;
-
     CZNImage thumbnail;
-    ASSERT_NO_FATAL_FAILURE(ReadSavedThumbnail(target, &thumbnail));
-    ASSERT_EQ(thumbnail.GetWidth(), 106u);
-    ASSERT_EQ(thumbnail.GetHeight(), 106u);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadThumbnail(&thumbnail));
     EXPECT_EQ(thumbnail.GetBitsPerPixel(), 8);
 
     // White where there is no cube: the corners and the gap between the cubes.
@@ -215,17 +216,8 @@ int PixelsShown(const QImage &shot, QPoint at, const CZNImage &picture)
 
 TEST_P(SavedThumbnailShownTest, TheOpenDialogAndThePrefabsPageDrawTheSavedPicture)
 {
-    const SaveCase &c = GetParam();
-    if (c.selects)
-        for (ZNBRUSH *cube : cubes)
-            Add(ZNSELECT_BRUSH, cube);
-    frame->RunCommand(c.command);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(reporter.Entries().empty()) << reporter.Entries()[0].text;
     CZNImage saved, fallback;
-    ASSERT_NO_FATAL_FAILURE(ReadSavedThumbnail(target, &saved));
-    ASSERT_EQ(saved.GetWidth(), 106u);
-    ASSERT_EQ(saved.GetHeight(), 106u);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadThumbnail(&saved));
     ASSERT_TRUE(fallback.LoadResourceImage(
         reinterpret_cast<const char *>(static_cast<uintptr_t>(CZNScenePreviewWnd::kDefaultPicture))));
     const int all = 106 * 106;
@@ -259,7 +251,7 @@ TEST_P(SavedThumbnailShownTest, TheOpenDialogAndThePrefabsPageDrawTheSavedPictur
     QTest::mouseClick(sheet->GetTabButton(CZNOptionsSheet::PAGE_PREFABS), Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_EQ(sheet->GetActiveIndex(), CZNOptionsSheet::PAGE_PREFABS);
-    if (c.command != ZNCMD_FILE_EXPORT_PREFAB)
+    if (GetParam().command != ZNCMD_FILE_EXPORT_PREFAB)
         QTest::mouseClick(sheet->GetPrefabsPage()->GetRefreshButton(), Qt::LeftButton);
     CZNPrefabListBox *prefabs = sheet->GetPrefabsPage()->GetPrefabList();
     const int index = prefabs->FindStringExact("saved");
