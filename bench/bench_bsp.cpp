@@ -52,7 +52,8 @@ bool Near(double value, double expected)
     return std::fabs(value - expected) <= 1e-4 * std::fabs(expected);
 }
 
-double Area(const ZnPolygon &polygon)
+// The polygon's normal scaled to twice its area.
+D3DXVECTOR3 AreaVector(const ZnPolygon &polygon)
 {
     D3DXVECTOR3 sum(0, 0, 0);
     for (size_t i = 1; i + 1 < polygon.size(); ++i) {
@@ -61,7 +62,13 @@ double Area(const ZnPolygon &polygon)
         D3DXVec3Cross(&cross, &a, &b);
         sum += cross;
     }
-    return 0.5 * static_cast<double>(D3DXVec3Length(&sum));
+    return sum;
+}
+
+double Area(const ZnPolygon &polygon)
+{
+    const D3DXVECTOR3 twice = AreaVector(polygon);
+    return 0.5 * static_cast<double>(D3DXVec3Length(&twice));
 }
 
 double Area(const ZnSurface &surface)
@@ -173,13 +180,7 @@ int Inside(const ZNBBOX &box, const D3DXVECTOR3 &p)
 // Whether the point lies on the convex polygon, its edges included.
 bool OnPolygon(const ZnPolygon &polygon, const D3DXVECTOR3 &p)
 {
-    D3DXVECTOR3 normal(0, 0, 0);
-    for (size_t i = 1; i + 1 < polygon.size(); ++i) {
-        const D3DXVECTOR3 a = polygon[i] - polygon[0], b = polygon[i + 1] - polygon[0];
-        D3DXVECTOR3 cross;
-        D3DXVec3Cross(&cross, &a, &b);
-        normal += cross;
-    }
+    D3DXVECTOR3 normal = AreaVector(polygon);
     D3DXVec3Normalize(&normal, &normal);
     const D3DXVECTOR3 offset = p - polygon[0];
     if (std::fabs(D3DXVec3Dot(&offset, &normal)) > 1e-3f)
