@@ -88,8 +88,11 @@ void BM_BuildTree(benchmark::State &state)
     int built = 0;
     for (auto _ : state) {
         CZNBSPTREE tree;
-        built = tree.BuildFromBrush(brush.get());
-        benchmark::DoNotOptimize(built);
+        // A local handed to DoNotOptimize as writable may come back as 0 in GCC's sanitizer build
+        // (its "+m,r" constraint): the result is passed read-only and kept apart.
+        const int result = tree.BuildFromBrush(brush.get());
+        benchmark::DoNotOptimize(result);
+        built = result;
         state.PauseTiming();
         nodes = tree.m_NodeCount;
         polygons = tree.m_BuiltPolygonCount;
@@ -101,7 +104,10 @@ void BM_BuildTree(benchmark::State &state)
     // Every face of a convex brush has the rest behind it: one node each, nothing split.
     if (!built || nodes != static_cast<DWORD>(faces) || polygons != static_cast<DWORD>(faces) ||
         !Near(volume, Volume(*brush)))
-        state.SkipWithError("the tree is not the brush's");
+        state.SkipWithError(("the tree is not the brush's: built " + std::to_string(built) + ", " +
+                             std::to_string(nodes) + " nodes, " + std::to_string(polygons) + " polygons, volume " +
+                             std::to_string(volume) + " of " + std::to_string(Volume(*brush)))
+                                .c_str());
 }
 BENCHMARK(BM_BuildTree)->Arg(6)->Arg(16)->Arg(64);
 

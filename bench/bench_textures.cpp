@@ -148,7 +148,6 @@ int DecodeOnly(const TextureFolder &folder)
         CZNImage image;
         loaded += image.LoadImageFile(file.c_str()) && image.GetWidth() == kSize && image.GetHeight() == kSize ? 1 : 0;
     }
-    benchmark::DoNotOptimize(loaded);
     return loaded;
 }
 
