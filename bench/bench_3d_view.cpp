@@ -25,6 +25,7 @@
 #include <QImage>
 
 #include "app/editor_app.h"
+#include "bench_gl_count.h"
 #include "editor/editor_doc.h"
 #include "platform/d3d9/direct3d_device9.h"
 #include "platform/d3d9/gl_api.h"
@@ -144,21 +145,6 @@ Scene &TheScene()
 {
     static Scene scene;
     return scene;
-}
-
-// The primitives that draw() sends to GL, culled by GL or not.
-template <class Draw> uint64_t PrimitivesSent(Draw draw)
-{
-    GLuint query = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-    draw();
-    glEndQuery(GL_PRIMITIVES_GENERATED);
-    glFinish();
-    GLuint sent = 0;
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &sent);
-    glDeleteQueries(1, &query);
-    return sent;
 }
 
 // The scene's triangles (as the view's fans cut its faces) whose outside faces the camera: those
@@ -292,7 +278,7 @@ void StaticBufferTrivialShader(benchmark::State &state)
     // One untimed frame, so that compiling the program for the draw is not counted; it counts the
     // triangles sent.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const uint64_t sent = PrimitivesSent([&] { glDrawArrays(GL_TRIANGLES, 0, GLsizei(triangles.size())); });
+    const uint64_t sent = ZnCountDrawn([&] { glDrawArrays(GL_TRIANGLES, 0, GLsizei(triangles.size())); }).primitives;
     state.counters["triangles"] = double(sent);
     state.counters["facing_triangles"] = double(FacingTriangles(scene));
     if (sent != kTriangles) {
@@ -327,7 +313,7 @@ void ViewRender(benchmark::State &state, bool batching)
     scene.view.SetBatching(batching);
     // One untimed frame, so that compiling the device's programs for its states is not counted;
     // it counts the triangles the view sent.
-    const uint64_t sent = PrimitivesSent([&] { scene.view.Render(0, 0, 0); });
+    const uint64_t sent = ZnCountDrawn([&] { scene.view.Render(0, 0, 0); }).primitives;
     const size_t facing = FacingTriangles(scene);
     state.counters["triangles"] = double(sent);
     state.counters["facing_triangles"] = double(facing);
@@ -371,10 +357,16 @@ void PresentReadBack(benchmark::State &state)
     CZN3D *d3d = GetEditorApp()->Get3D();
     scene.view.Render(0, 0, 0);
     glFinish();
+    scene.window.last = QImage();
     for (auto _ : state) {
         d3d->Present(nullptr);
         benchmark::DoNotOptimize(scene.window.last.constBits());
     }
+    // Every present hands over the whole back buffer.
+    const QImage &frame = scene.window.last;
+    state.counters["bytes"] = double(frame.sizeInBytes());
+    if (frame.width() != kWidth || frame.height() != kHeight)
+        state.SkipWithError("the frame was not presented whole");
 }
 BENCHMARK(PresentReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -9,6 +9,9 @@
 // ms_usable (library carve and rebuild) per carve; x_library = command / library, x_usable =
 // command / usable, and at 1000 pegs vs_100 = the command's time at 1000 pegs as a multiple of
 // its time at 100.
+// A run fails unless every command carved and left its undo record, what is left of the box has
+// the box's volume less the pegs' (one brush in place, or the pieces of a split), and the
+// library's carve rebuilt into a brush encloses that volume too.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -109,8 +112,9 @@ void CarveCommand(benchmark::State &state, int split)
     CZNBSPTREE boxTree;
     boxTree.BuildFromBrush(grid.box.get());
     const ZNBBOX boxBounds = grid.box->GetBoundingBox(0);
-    double command = 0.0, library = 0.0, usable = 0.0, volume = 0.0;
+    double command = 0.0, library = 0.0, usable = 0.0, volume = 0.0, rebuiltVolume = 0.0;
     int brushes = 0, faces = 0;
+    bool recorded = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto scene = std::make_unique<CarveScene>(grid);
@@ -135,6 +139,8 @@ void CarveCommand(benchmark::State &state, int split)
 
         state.PauseTiming();
         volume = scene->Volume(&brushes, &faces);
+        rebuiltVolume = SurfaceVolume(SurfaceOf(rebuilt));
+        recorded = recorded && scene->doc->GetUndoList() != nullptr;
         scene.reset();
         state.ResumeTiming();
     }
@@ -154,8 +160,14 @@ void CarveCommand(benchmark::State &state, int split)
     state.counters["volume"] = volume;
     state.counters["brushes"] = brushes;
     state.counters["faces"] = faces;
-    if (std::fabs(volume - grid.CarvedVolume()) > 1e-3 * grid.CarvedVolume())
-        state.SkipWithError("the carved volume is wrong");
+    state.counters["pegs_meeting"] = grid.meeting;
+    const double expected = grid.CarvedVolume();
+    if (!recorded)
+        state.SkipWithError("a carve left no undo record");
+    else if (std::fabs(volume - expected) > 1e-3 * expected || (!split && brushes != 1) || brushes < 1)
+        state.SkipWithError("what is left of the box is wrong");
+    else if (std::fabs(rebuiltVolume - expected) > 1e-3 * expected)
+        state.SkipWithError("the library's carve is wrong");
 }
 
 void BM_CarveInPlaceCommand(benchmark::State &state)

@@ -2,11 +2,15 @@
 // of 4 vertices) per call and 1,000 faces per call, against the same triangles drawn from one
 // static vertex buffer with a trivial shader. Each device figure is also given as a fraction of
 // the static one ("vs_static"), the figure that matters.
+// An untimed frame of each counts what it drew: the triangles sent to GL ("triangles") and the
+// pixels that passed the depth test ("pixels"). The quads tile the screen without overlap, so a
+// run fails unless every one of them was sent and every pixel of the screen was drawn once.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
 
+#include "bench_gl_count.h"
 #include "platform/d3d9/direct3d9.h"
 #include "platform/d3d9/direct3d_device9.h"
 #include "platform/d3d9/direct3d_texture9.h"
@@ -17,6 +21,8 @@ namespace
 {
 constexpr UINT kWidth = 640, kHeight = 480;
 constexpr int kColumns = 250, kRows = 200; // 50,000 quads, 100,000 triangles
+constexpr uint64_t kTriangles = 2ull * kColumns * kRows;
+constexpr uint64_t kPixels = uint64_t{kWidth} * kHeight;
 
 struct Vertex {
     float x, y, z, nx, ny, nz, u, v, u2, v2;
@@ -111,13 +117,25 @@ struct DeviceScene {
     }
 };
 
+// Counts what one untimed frame drew; false, with the run failed, unless it was the whole grid.
+template <class Draw> bool DrewGrid(benchmark::State &state, Draw draw)
+{
+    const ZnGLDrawn drawn = ZnCountDrawn(draw);
+    state.counters["triangles"] = double(drawn.primitives);
+    state.counters["pixels"] = double(drawn.samples);
+    if (drawn.primitives != kTriangles || drawn.samples != kPixels) {
+        state.SkipWithError("the frame did not draw the whole grid");
+        return false;
+    }
+    return true;
+}
+
 // Frames per second over the timed loop, and for the device runs their share of the static rate.
 double ReportFps(benchmark::State &state, std::chrono::steady_clock::time_point start, bool relative)
 {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double fps = seconds > 0.0 ? double(state.iterations()) / seconds : 0.0;
     state.counters["fps"] = fps;
-    state.counters["triangles"] = 2.0 * kColumns * kRows;
     if (relative && g_staticFps > 0.0)
         state.counters["vs_static"] = fps / g_staticFps;
     return fps;
@@ -179,13 +197,16 @@ void StaticBufferTrivialShader(benchmark::State &state)
     glViewport(0, 0, kWidth, kHeight);
     glEnable(GL_DEPTH_TEST);
     glUseProgram(program);
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(triangles.size()));
-        glFinish();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (DrewGrid(state, [&] { glDrawArrays(GL_TRIANGLES, 0, GLsizei(triangles.size())); })) {
+        auto start = std::chrono::steady_clock::now();
+        for (auto _ : state) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(triangles.size()));
+            glFinish();
+        }
+        g_staticFps = ReportFps(state, start, false);
     }
-    g_staticFps = ReportFps(state, start, false);
     glBindVertexArray(0);
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
@@ -197,6 +218,26 @@ void StaticBufferTrivialShader(benchmark::State &state)
 }
 BENCHMARK(StaticBufferTrivialShader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One untimed frame of draw() through the device, counted, then the timed frames.
+template <class Draw> void DeviceFrames(benchmark::State &state, DeviceScene &scene, Draw draw)
+{
+    auto frame = [&](auto drawFrame) {
+        scene.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        scene.device->BeginScene();
+        drawFrame();
+        scene.device->EndScene();
+        glFinish();
+    };
+    bool whole = false;
+    frame([&] { whole = DrewGrid(state, draw); });
+    if (!whole)
+        return;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        frame(draw);
+    ReportFps(state, start, true);
+}
+
 void DeviceOneFacePerCall(benchmark::State &state)
 {
     DeviceScene scene;
@@ -205,16 +246,10 @@ void DeviceOneFacePerCall(benchmark::State &state)
         return;
     }
     const std::vector<Vertex> quads = Quads();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        scene.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        scene.device->BeginScene();
+    DeviceFrames(state, scene, [&] {
         for (size_t q = 0; q < quads.size(); q += 4)
             scene.device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, &quads[q], sizeof(Vertex));
-        scene.device->EndScene();
-        glFinish();
-    }
-    ReportFps(state, start, true);
+    });
 }
 BENCHMARK(DeviceOneFacePerCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -231,17 +266,11 @@ void DeviceThousandFacesPerCall(benchmark::State &state)
     for (uint16_t f = 0; f < kFaces; ++f)
         for (uint16_t i : {0, 1, 2, 0, 2, 3})
             indices.push_back(static_cast<uint16_t>(f * 4 + i));
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        scene.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        scene.device->BeginScene();
+    DeviceFrames(state, scene, [&] {
         for (size_t q = 0; q < quads.size(); q += kFaces * 4)
             scene.device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, kFaces * 4, kFaces * 2, indices.data(),
                                                  D3DFMT_INDEX16, &quads[q], sizeof(Vertex));
-        scene.device->EndScene();
-        glFinish();
-    }
-    ReportFps(state, start, true);
+    });
 }
 BENCHMARK(DeviceThousandFacesPerCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -6,6 +6,9 @@
 // time (page faults included), which other work on the machine moves least; the minor page faults
 // per load are given beside them. BMP, TGA and PCX, decoded by the image code itself, are given
 // as throughput.
+// Every decode must give the 2048 x 2048 picture ("pixels" per decode), or the run fails; one
+// untimed decode through CZNImage is also compared with the picture written: exactly for the
+// lossless formats, within a small mean difference for JPEG.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -29,6 +32,7 @@ namespace
 {
 
 constexpr uint32_t kSize = 2048;
+constexpr int64_t kPixels = int64_t{kSize} * kSize;
 
 // A picture with smooth areas and some texture, as RGB triplets.
 const std::vector<uint8_t> &Picture()
@@ -177,15 +181,42 @@ long MinorFaults()
     return usage.ru_minflt;
 }
 
-// One load through CZNImage from a memory stream over the bytes.
-bool DecodeThroughImage(std::string &bytes)
+bool Load(std::string &bytes, CZNImage &image)
 {
     CZNMemoryStreamIO stream;
     stream.Open(bytes.data(), static_cast<DWORD>(bytes.size()), 1, false);
+    return image.LoadImageFile(stream) && image.GetRedPlane() && image.GetGreenPlane() && image.GetBluePlane();
+}
+
+// One load through CZNImage from a memory stream over the bytes; the pixels it gave, 0 when it
+// failed.
+int64_t DecodeThroughImage(std::string &bytes)
+{
     CZNImage image;
-    const bool ok = image.LoadImageFile(stream);
+    if (!Load(bytes, image))
+        return 0;
     benchmark::DoNotOptimize(image.GetRedPlane());
-    return ok;
+    return int64_t{image.GetWidth()} * image.GetHeight();
+}
+
+// Whether a load through CZNImage gives the picture written: of its size, and with its colours
+// (and the alpha written beside them), exactly or, lossy, within a mean difference of 4 levels.
+bool DecodesToPicture(std::string &bytes, bool lossless, bool alpha)
+{
+    CZNImage image;
+    if (!Load(bytes, image) || image.GetWidth() != kSize || image.GetHeight() != kSize ||
+        (alpha && !image.GetAlphaPlane()))
+        return false;
+    const std::vector<uint8_t> &p = Picture();
+    const BYTE *planes[3] = {image.GetRedPlane(), image.GetGreenPlane(), image.GetBluePlane()};
+    uint64_t difference = 0;
+    for (size_t i = 0; i < size_t{kSize} * kSize; ++i) {
+        for (int c = 0; c < 3; ++c)
+            difference += static_cast<uint64_t>(std::abs(int{planes[c][i]} - int{p[3 * i + c]}));
+        if (alpha && image.GetAlphaPlane()[i] != static_cast<BYTE>((i % kSize + i / kSize) & 0xFF))
+            return false;
+    }
+    return lossless ? difference == 0 : difference <= 4u * 3u * kSize * kSize;
 }
 
 struct PngReadState {
@@ -202,15 +233,16 @@ void PngReadMemory(png_structp png, png_bytep data, png_size_t length)
     source->Position += length;
 }
 
-// libpng alone: rows into one reused buffer (the whole picture at once when interlaced).
-bool DecodePngDirect(const std::string &bytes, std::vector<uint8_t> &pixels, std::vector<png_bytep> &rows)
+// libpng alone: rows into one reused buffer (the whole picture at once when interlaced); the
+// pixels it gave, 0 when it failed.
+int64_t DecodePngDirect(const std::string &bytes, std::vector<uint8_t> &pixels, std::vector<png_bytep> &rows)
 {
     PngReadState source{&bytes, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+        return 0;
     }
     png_set_read_fn(png, &source, PngReadMemory);
     png_read_info(png, info);
@@ -218,6 +250,7 @@ bool DecodePngDirect(const std::string &bytes, std::vector<uint8_t> &pixels, std
     png_read_update_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
+    const int64_t decoded = int64_t{png_get_image_width(png, info)} * height;
     pixels.resize(rowBytes * height);
     rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
@@ -230,11 +263,11 @@ bool DecodePngDirect(const std::string &bytes, std::vector<uint8_t> &pixels, std
     }
     png_destroy_read_struct(&png, &info, nullptr);
     benchmark::DoNotOptimize(pixels.data());
-    return true;
+    return decoded;
 }
 
-// libjpeg alone: RGB rows into one reused buffer.
-bool DecodeJpegDirect(const std::string &bytes, std::vector<uint8_t> &pixels)
+// libjpeg alone: RGB rows into one reused buffer; the pixels it gave.
+int64_t DecodeJpegDirect(const std::string &bytes, std::vector<uint8_t> &pixels)
 {
     jpeg_decompress_struct info;
     jpeg_error_mgr error;
@@ -250,34 +283,38 @@ bool DecodeJpegDirect(const std::string &bytes, std::vector<uint8_t> &pixels)
         JSAMPROW row = &pixels[rowBytes * info.output_scanline];
         jpeg_read_scanlines(&info, &row, 1);
     }
+    const int64_t decoded = int64_t{info.output_width} * info.output_height;
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     benchmark::DoNotOptimize(pixels.data());
-    return true;
+    return decoded;
 }
 
 // Runs the library's decode and the decode through CZNImage one after the other in every
 // iteration, the order alternating, after one untimed pair; reports both times and their ratio.
-template <class Direct> void DecodePair(benchmark::State &state, const std::string &file, Direct direct)
+template <class Direct>
+void DecodePair(benchmark::State &state, const std::string &file, bool lossless, bool alpha, Direct direct)
 {
     std::string bytes = file;
-    if (!direct(bytes) || !DecodeThroughImage(bytes)) {
-        state.SkipWithError("decode failed");
+    if (direct(bytes) != kPixels || !DecodesToPicture(bytes, lossless, alpha)) {
+        state.SkipWithError("the picture did not decode to what was written");
         return;
     }
     double image = 0.0, library = 0.0;
     long imageFaults = 0, libraryFaults = 0;
-    int64_t round = 0;
+    int64_t round = 0, imagePixels = 0;
     for (auto _ : state) {
         double imageTime = 0.0;
         for (int half = 0; half < 2; ++half) {
             const bool imageTurn = (half == 0) == (round % 2 == 0);
             const long faults = MinorFaults();
             const double start = ThreadSeconds();
-            const bool ok = imageTurn ? DecodeThroughImage(bytes) : direct(bytes);
+            const int64_t decoded = imageTurn ? DecodeThroughImage(bytes) : direct(bytes);
             const double seconds = ThreadSeconds() - start;
-            if (!ok)
-                state.SkipWithError("decode failed");
+            if (decoded != kPixels)
+                state.SkipWithError("a decode did not give the whole picture");
+            if (imageTurn)
+                imagePixels = decoded;
             (imageTurn ? image : library) += seconds;
             (imageTurn ? imageFaults : libraryFaults) += MinorFaults() - faults;
             if (imageTurn)
@@ -293,6 +330,7 @@ template <class Direct> void DecodePair(benchmark::State &state, const std::stri
         state.counters["image_faults"] = double(imageFaults) / double(round);
         state.counters["library_faults"] = double(libraryFaults) / double(round);
     }
+    state.counters["pixels"] = double(imagePixels);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 
@@ -300,35 +338,44 @@ void BM_PngRgb(benchmark::State &state)
 {
     std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
-    DecodePair(state, PngRgbFile(), [&](const std::string &b) { return DecodePngDirect(b, pixels, rows); });
+    DecodePair(state, PngRgbFile(), true, false,
+               [&](const std::string &b) { return DecodePngDirect(b, pixels, rows); });
 }
 
 void BM_PngRgba(benchmark::State &state)
 {
     std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
-    DecodePair(state, PngRgbaFile(), [&](const std::string &b) { return DecodePngDirect(b, pixels, rows); });
+    DecodePair(state, PngRgbaFile(), true, true,
+               [&](const std::string &b) { return DecodePngDirect(b, pixels, rows); });
 }
 
 void BM_PngInterlaced(benchmark::State &state)
 {
     std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
-    DecodePair(state, PngInterlacedFile(), [&](const std::string &b) { return DecodePngDirect(b, pixels, rows); });
+    DecodePair(state, PngInterlacedFile(), true, false,
+               [&](const std::string &b) { return DecodePngDirect(b, pixels, rows); });
 }
 
 void BM_JpegBaseline(benchmark::State &state)
 {
     std::vector<uint8_t> pixels;
-    DecodePair(state, JpegFile(), [&](const std::string &b) { return DecodeJpegDirect(b, pixels); });
+    DecodePair(state, JpegFile(), false, false, [&](const std::string &b) { return DecodeJpegDirect(b, pixels); });
 }
 
 void DecodeOwnFormat(benchmark::State &state, const std::string &file)
 {
     std::string bytes = file;
+    if (!DecodesToPicture(bytes, true, false)) {
+        state.SkipWithError("the picture did not decode to what was written");
+        return;
+    }
+    int64_t pixels = 0;
     for (auto _ : state)
-        if (!DecodeThroughImage(bytes))
-            state.SkipWithError("load failed");
+        if ((pixels = DecodeThroughImage(bytes)) != kPixels)
+            state.SkipWithError("a decode did not give the whole picture");
+    state.counters["pixels"] = double(pixels);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 

@@ -5,6 +5,9 @@
 // matters (the difference is what the scan adds). Then one 1024 x 1024 picture made into a device
 // texture (read again from its file, converted and uploaded) against decoding it alone, likewise
 // interleaved: "vs_decode" again.
+// Each scan must list every picture with its preview and CRC, and each decode give every
+// picture whole ("textures" and "pictures" per iteration); the device texture must have the
+// picture's size and, read back once, its texels ("texels").
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,12 +15,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <QImage>
 
 #include "app/editor_app.h"
+#include "platform/d3d9/direct3d_texture9.h"
 #include "platform/d3d9/offscreen_gl_context.h"
 #include "platform/os/window.h"
 #include "render/direct3d.h"
@@ -122,23 +127,28 @@ double ThreadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-bool Scan(const TextureFolder &folder)
+// The distinct pictures a scan of the folder listed, each with a preview and a CRC of its own.
+int Scan(const TextureFolder &folder)
 {
     CZNTextureManager manager;
     const DWORD count = manager.CacheTextures(nullptr, folder.path.c_str(), "*.*", true);
     benchmark::DoNotOptimize(count);
-    return count == kCount;
+    std::set<DWORD> crcs;
+    for (CZNTexture *texture = manager.GetFirstTexture(); texture; texture = texture->GetNext())
+        if (texture->GetPreviewImage() && texture->GetCRC() != 0)
+            crcs.insert(texture->GetCRC());
+    return count == crcs.size() ? static_cast<int>(crcs.size()) : 0;
 }
 
-bool DecodeOnly(const TextureFolder &folder)
+// The pictures of the folder that decoded whole.
+int DecodeOnly(const TextureFolder &folder)
 {
     int loaded = 0;
     for (const std::string &file : folder.files) {
         CZNImage image;
-        loaded += image.LoadImageFile(file.c_str()) ? 1 : 0;
+        loaded += image.LoadImageFile(file.c_str()) && image.GetWidth() == kSize && image.GetHeight() == kSize ? 1 : 0;
     }
-    benchmark::DoNotOptimize(loaded);
-    return loaded == kCount;
+    return loaded;
 }
 
 void BM_ScanWithPreviewsVsDecode(benchmark::State &state)
@@ -146,14 +156,17 @@ void BM_ScanWithPreviewsVsDecode(benchmark::State &state)
     const TextureFolder &folder = Folder();
     double scan = 0.0, decode = 0.0;
     int64_t round = 0;
+    state.counters["textures"] = 0;
+    state.counters["pictures"] = 0;
     for (auto _ : state) {
         double scanTime = 0.0;
         for (int half = 0; half < 2; ++half) {
             const bool scanTurn = (half == 0) == (round % 2 == 0);
             const double start = ThreadSeconds();
-            const bool ok = scanTurn ? Scan(folder) : DecodeOnly(folder);
+            const int done = scanTurn ? Scan(folder) : DecodeOnly(folder);
             const double seconds = ThreadSeconds() - start;
-            if (!ok)
+            state.counters[scanTurn ? "textures" : "pictures"] = done;
+            if (done != kCount)
                 state.SkipWithError("not every texture was loaded");
             (scanTurn ? scan : decode) += seconds;
             if (scanTurn)
@@ -179,6 +192,31 @@ public:
     void PresentFrame(const QImage &, const RECT *) override {}
 };
 
+// The texels of the texture's device texture that match the picture's (BGR, rows top down), 0
+// when it has no device texture or not the picture's size.
+int64_t UploadedTexels(CZNTexture &texture, const std::vector<uint8_t> &bgr, uint32_t side)
+{
+    texture.IncreaseRefCount();
+    IDirect3DTexture9 *device = texture.GetD3DTexture();
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    int64_t matching = 0;
+    if (device && SUCCEEDED(device->GetLevelDesc(0, &desc)) && desc.Width == side && desc.Height == side &&
+        SUCCEEDED(device->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) {
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                const DWORD texel = reinterpret_cast<const DWORD *>(static_cast<const BYTE *>(locked.pBits) +
+                                                                    size_t{y} * static_cast<size_t>(locked.Pitch))[x];
+                const uint8_t *source = &bgr[(size_t{y} * side + x) * 3];
+                const DWORD expected = DWORD{source[0]} | DWORD{source[1]} << 8 | DWORD{source[2]} << 16;
+                matching += (texel & 0xFFFFFF) == expected ? 1 : 0;
+            }
+        device->UnlockRect(0);
+    }
+    texture.DecreaseRefCount();
+    return matching;
+}
+
 void BM_DeviceTextureVsDecode(benchmark::State &state)
 {
     static CZNOffscreenGLContext context;
@@ -189,9 +227,9 @@ void BM_DeviceTextureVsDecode(benchmark::State &state)
         return;
     }
     const std::string path = Folder().path + "device_picture.tga";
+    constexpr uint32_t kSide = 1024;
+    std::vector<uint8_t> pixels(size_t{kSide} * kSide * 3);
     {
-        constexpr uint32_t kSide = 1024;
-        std::vector<uint8_t> pixels(size_t{kSide} * kSide * 3);
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = static_cast<uint8_t>(i * 7 + i / 3000);
         std::string out(18, '\0');
@@ -203,6 +241,13 @@ void BM_DeviceTextureVsDecode(benchmark::State &state)
         WriteBytes(path, out);
     }
     CZNTexture texture(path.c_str(), nullptr);
+    const int64_t texels = UploadedTexels(texture, pixels, kSide);
+    state.counters["texels"] = static_cast<double>(texels);
+    if (texels != int64_t{kSide} * kSide) {
+        state.SkipWithError("the device texture is not the picture");
+        GetEditorApp()->Get3D()->Shutdown();
+        return;
+    }
     double made = 0.0, decode = 0.0;
     int64_t round = 0;
     for (auto _ : state) {
@@ -217,7 +262,7 @@ void BM_DeviceTextureVsDecode(benchmark::State &state)
                 texture.DecreaseRefCount();
             } else {
                 CZNImage image;
-                ok = image.LoadImageFile(path.c_str());
+                ok = image.LoadImageFile(path.c_str()) && image.GetWidth() == kSide && image.GetHeight() == kSide;
             }
             const double seconds = ThreadSeconds() - start;
             if (!ok)
