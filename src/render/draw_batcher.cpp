@@ -24,17 +24,21 @@ CZNDrawBatcher::Key CZNDrawBatcher::CurrentKey(IDirect3DDevice9 *device, DWORD f
 
 namespace
 {
-// FNV-1a over the key's 64-bit words (CurrentKey zeroes the padding).
+// The key's 64-bit words (CurrentKey zeroes the padding) folded in four independent lanes, so that
+// the multiplications do not wait on each other, then mixed.
 uint64_t HashKey(const CZNDrawBatcher::Key &key)
 {
+    constexpr size_t kWords = sizeof key / sizeof(uint64_t);
     static_assert(sizeof key % sizeof(uint64_t) == 0);
     const auto *bytes = reinterpret_cast<const uint8_t *>(&key);
-    uint64_t hash = 14695981039346656037ull;
-    for (size_t i = 0; i < sizeof key; i += sizeof(uint64_t)) {
+    uint64_t lane[4] = {14695981039346656037ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull};
+    for (size_t i = 0; i < kWords; ++i) {
         uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        hash = (hash ^ word) * 1099511628211ull;
+        std::memcpy(&word, bytes + i * sizeof word, sizeof word);
+        lane[i % 4] = (lane[i % 4] ^ word) * 1099511628211ull;
     }
+    uint64_t hash = lane[0] ^ (lane[1] * 0x9E3779B97F4A7C15ull) ^ (lane[2] * 0xC2B2AE3D27D4EB4Full) ^
+                    (lane[3] * 0x165667B19E3779F9ull);
     return hash ^ (hash >> 29);
 }
 } // namespace
@@ -116,27 +120,54 @@ void CZNDrawBatcher::SetEye(Bucket &bucket) const
     bucket.Culls = true;
 }
 
+namespace
+{
+// The eye seen from a triangle's first corner p0: d = e.xyz - e.w * p0, and its squared length.
+struct EyeFrom {
+    double d[3];
+    double length2;
+};
+
+EyeFrom EyeFromCorner(const float *e, const float *p0)
+{
+    EyeFrom from;
+    from.d[0] = e[0] - double(e[3]) * p0[0];
+    from.d[1] = e[1] - double(e[3]) * p0[1];
+    from.d[2] = e[2] - double(e[3]) * p0[2];
+    from.length2 = from.d[0] * from.d[0] + from.d[1] * from.d[1] + from.d[2] * from.d[2];
+    return from;
+}
+
+// Whether triangle p0, p1, p2 turns its back on the eye, as seen from p0, by more than about half
+// a degree: one nearly edge-on is left to the rasteriser, whose rounding of the corners decides it.
+inline bool TurnedAway(const EyeFrom &eye, const float *p0, const float *p1, const float *p2)
+{
+    const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const float v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    const double n[3] = {double(u[1]) * v[2] - double(u[2]) * v[1], double(u[2]) * v[0] - double(u[0]) * v[2],
+                         double(u[0]) * v[1] - double(u[1]) * v[0]};
+    const double t = n[0] * eye.d[0] + n[1] * eye.d[1] + n[2] * eye.d[2];
+    if (!(t < 0.0))
+        return false;
+    constexpr double kMargin = 0.01;
+    return t * t > kMargin * kMargin * (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) * eye.length2;
+}
+
+// The position of vertex i: its first three floats.
+inline void Position(const uint8_t *vertices, DWORD stride, uint32_t i, float *p)
+{
+    std::memcpy(p, vertices + static_cast<size_t>(i) * stride, 3 * sizeof(float));
+}
+} // namespace
+
 bool CZNDrawBatcher::FacesAway(const Bucket &bucket, const uint8_t *vertices, DWORD stride, uint32_t a, uint32_t b,
                                uint32_t c)
 {
     float p[3][3];
-    std::memcpy(p[0], vertices + static_cast<size_t>(a) * stride, sizeof p[0]);
-    std::memcpy(p[1], vertices + static_cast<size_t>(b) * stride, sizeof p[1]);
-    std::memcpy(p[2], vertices + static_cast<size_t>(c) * stride, sizeof p[2]);
-    const float *e = bucket.Eye;
-    const float u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-    const float v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-    const double n[3] = {double(u[1]) * v[2] - double(u[2]) * v[1], double(u[2]) * v[0] - double(u[0]) * v[2],
-                         double(u[0]) * v[1] - double(u[1]) * v[0]};
-    const double d[3] = {e[0] - double(e[3]) * p[0][0], e[1] - double(e[3]) * p[0][1], e[2] - double(e[3]) * p[0][2]};
-    const double t = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
-    if (!(t < 0.0))
-        return false;
-    // Only a triangle turned away by more than about half a degree: one nearly edge-on is left to
-    // the rasteriser, whose rounding of the corners decides it.
-    constexpr double kMargin = 0.01;
-    return t * t >
-           kMargin * kMargin * (n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    Position(vertices, stride, a, p[0]);
+    Position(vertices, stride, b, p[1]);
+    Position(vertices, stride, c, p[2]);
+    return TurnedAway(EyeFromCorner(bucket.Eye, p[0]), p[0], p[1], p[2]);
 }
 
 uint16_t CZNDrawBatcher::Reserve(Bucket &bucket, DWORD count)
@@ -155,10 +186,18 @@ void CZNDrawBatcher::AddFan(IDirect3DDevice9 *device, DWORD fvf, DWORD stride, c
     const Key &key = bucket.State;
     const auto *bytes = static_cast<const uint8_t *>(vertices);
     if (bucket.Culls) {
+        // Every triangle of the fan starts at vertex 0: the eye is seen from there once.
+        float p0[3], p1[3], p2[3];
+        Position(bytes, key.Stride, 0, p0);
+        Position(bytes, key.Stride, 1, p2);
+        const EyeFrom eye = EyeFromCorner(bucket.Eye, p0);
         m_Kept.clear();
-        for (uint32_t i = 1; i + 1 < count; ++i)
-            if (!FacesAway(bucket, bytes, key.Stride, 0, i, i + 1))
+        for (uint32_t i = 1; i + 1 < count; ++i) {
+            std::memcpy(p1, p2, sizeof p1);
+            Position(bytes, key.Stride, i + 1, p2);
+            if (!TurnedAway(eye, p0, p1, p2))
                 m_Kept.insert(m_Kept.end(), {0u, i, i + 1});
+        }
         if (m_Kept.empty())
             return;
         if (m_Kept.size() < static_cast<size_t>(count - 2) * 3) {
@@ -168,10 +207,13 @@ void CZNDrawBatcher::AddFan(IDirect3DDevice9 *device, DWORD fvf, DWORD stride, c
     }
     const uint16_t base = Reserve(bucket, count);
     bucket.Vertices.insert(bucket.Vertices.end(), bytes, bytes + static_cast<size_t>(count) * key.Stride);
-    for (uint32_t i = 1; i + 1 < count; ++i) {
-        bucket.Indices.push_back(base);
-        bucket.Indices.push_back(static_cast<uint16_t>(base + i));
-        bucket.Indices.push_back(static_cast<uint16_t>(base + i + 1));
+    const size_t at = bucket.Indices.size();
+    bucket.Indices.resize(at + static_cast<size_t>(count - 2) * 3);
+    uint16_t *index = bucket.Indices.data() + at;
+    for (uint32_t i = 1; i + 1 < count; ++i, index += 3) {
+        index[0] = base;
+        index[1] = static_cast<uint16_t>(base + i);
+        index[2] = static_cast<uint16_t>(base + i + 1);
     }
 }
 
@@ -181,8 +223,11 @@ void CZNDrawBatcher::Append(Bucket &bucket, const uint8_t *vertices, DWORD verte
     const uint16_t base = Reserve(bucket, vertexCount);
     bucket.Vertices.insert(bucket.Vertices.end(), vertices,
                            vertices + static_cast<size_t>(vertexCount) * bucket.State.Stride);
+    const size_t at = bucket.Indices.size();
+    bucket.Indices.resize(at + count);
+    uint16_t *out = bucket.Indices.data() + at;
     for (size_t i = 0; i < count; ++i)
-        bucket.Indices.push_back(static_cast<uint16_t>(base + indices[i]));
+        out[i] = static_cast<uint16_t>(base + indices[i]);
 }
 
 void CZNDrawBatcher::AddTriangles(IDirect3DDevice9 *device, DWORD fvf, DWORD stride, const void *vertices,
