@@ -299,7 +299,7 @@ void CZNIWFScene::BuildTables(bool materials, bool textures)
             // An index outside the list has no record and adds nothing.
             if (index >= 0 && static_cast<size_t>(index) < seenMaterial.size() && !seenMaterial[index]) {
                 seenMaterial[index] = 1;
-                AddMaterialRecord(wrapper, index);
+                AddMaterialRef(wrapper->GetMaterialRecord(static_cast<DWORD>(index)), static_cast<DWORD>(index));
             }
         }
         if (textures) {
@@ -312,21 +312,6 @@ void CZNIWFScene::BuildTables(bool materials, bool textures)
         for (const ZNMATERIALREF &ref : m_MaterialRefs)
             if (ref.Material)
                 addTexture(ref.Material->GetTexture());
-}
-
-void CZNIWFScene::AddMaterialRecord(CZN3D *wrapper, LONG index)
-{
-    CZNMATERIAL *material = wrapper->GetMaterialRecord(static_cast<DWORD>(index));
-    if (!material)
-        return;
-    for (const ZNMATERIALREF &ref : m_MaterialRefs)
-        if (ref.Material == material)
-            return;
-    ZNMATERIALREF ref;
-    ref.Material = material;
-    ref.Owned = 0;
-    ref.Index = static_cast<DWORD>(index);
-    m_MaterialRefs.push_back(ref);
 }
 
 void CZNIWFScene::GatherEditorOptions()
