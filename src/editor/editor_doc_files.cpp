@@ -18,7 +18,7 @@
 #include "editor/undo_level.h"
 #include "editor/undo_record.h"
 #include "editor/wait_cursor.h"
-#include "fileio/atomic_save.h"
+#include "platform/os/atomic_save.h"
 #include "fileio/editor_option_bits.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_export_options.h"
@@ -407,7 +407,7 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
 {
     CZNAtomicSave save(path);
     CZNFileStreamIO stream;
-    if (!save.OpenStream(stream)) {
+    if (!stream.OpenForSave(save)) {
         Report(kCannotCreate);
         return 0;
     }
@@ -433,7 +433,7 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
         }
         scene.FreeLists();
     }
-    written = written && save.Commit(stream);
+    written = written && stream.CommitSave(save);
     if (!written) {
         stream.Close();
         Report(failure);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/editor_app.h"
-#include "fileio/atomic_save.h"
+#include "platform/os/atomic_save.h"
 #include "fileio/batch_host.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_scene.h"
@@ -349,7 +349,7 @@ int CZNBatchJob::ConvertFile(const std::string &path)
 
     CZNAtomicSave save(output.c_str());
     CZNFileStreamIO stream;
-    if (m_Settings.OutputType == ZNBATCH_X ? !save.IsReady() : !save.OpenStream(stream)) {
+    if (m_Settings.OutputType == ZNBATCH_X ? !save.IsReady() : !stream.OpenForSave(save)) {
         Log(kOutputNotOpened);
         return finish(onFailure);
     }
@@ -364,7 +364,7 @@ int CZNBatchJob::ConvertFile(const std::string &path)
             CZNIWFScene writer;
             writer.ExportFromScene(stream, *reader, m_Settings.Options, ready ? thumbnail.get() : nullptr);
             writer.FreeLists();
-            written = save.Commit(stream);
+            written = stream.CommitSave(save);
         }
     } catch (...) {
         written = false;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/atomic_save.h"
+
 CZNFileStreamIO::CZNFileStreamIO() : m_File(nullptr), m_Name(nullptr) {}
 
 CZNFileStreamIO::CZNFileStreamIO(const char *path, DWORD flags) : m_File(nullptr), m_Name(nullptr)
@@ -343,4 +345,27 @@ bool CZNFileStreamIO::SetLength(int64_t length)
 const char *CZNFileStreamIO::GetName()
 {
     return m_Name;
+}
+
+bool CZNFileStreamIO::OpenForSave(CZNAtomicSave &save)
+{
+    if (!save.IsReady())
+        return false;
+    const int fd = save.TakeDescriptor();
+    if (fd < 0)
+        return Open(save.GetTempPath().c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
+    return OpenDescriptor(fd, save.GetTempPath().c_str());
+}
+
+bool CZNFileStreamIO::CommitSave(CZNAtomicSave &save)
+{
+    // The data must reach the disk before the new file takes the old one's place.
+    bool stored = Flush();
+    Close();
+    stored = stored && GetLastErrorCode() == 0;
+    if (!stored) {
+        save.Discard();
+        return false;
+    }
+    return save.Commit();
 }

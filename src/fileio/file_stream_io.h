@@ -5,6 +5,8 @@
 
 #include "fileio/stream_io.h"
 
+class CZNAtomicSave;
+
 class ZN_API CZNFileStreamIO : public CZNStreamIO
 {
 public:
@@ -34,6 +36,12 @@ public:
     // Writes from the start of a descriptor already open for writing, named path, without
     // truncating it; the stream owns the descriptor from then on, and closes it even on failure.
     bool OpenDescriptor(int fd, const char *path);
+    // Opens save's temporary file for writing; false when the save is not ready or the file
+    // cannot be opened.
+    bool OpenForSave(CZNAtomicSave &save);
+    // Flushes and closes the stream (opened by OpenForSave), then puts the file in the target's
+    // place; false, with the temporary file removed, when a flush, the close or the rename fails.
+    bool CommitSave(CZNAtomicSave &save);
 
 private:
     void Fail(DWORD code, int32_t osError);

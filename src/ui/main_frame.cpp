@@ -40,10 +40,10 @@
 #include "scene/debug_log.h"
 #include "scene/selection_entry.h"
 #include "ui/2d_view_widget.h"
-#include "ui/about_dlg.h"
-#include "ui/batch_convert_dlg.h"
-#include "ui/iwf_export_options_dlg.h"
-#include "ui/open_scene_dialog.h"
+#include "ui/dialogs/about_dlg.h"
+#include "ui/dialogs/batch_convert_dlg.h"
+#include "ui/dialogs/iwf_export_options_dlg.h"
+#include "ui/dialogs/open_scene_dialog.h"
 #include "ui/splitter_wnd.h"
 
 namespace

@@ -19,7 +19,7 @@
 #include "app/window_placement.h"
 #include "editor/doc_shell.h"
 #include "platform/os/win_types.h"
-#include "ui/options_bar.h"
+#include "ui/options/options_bar.h"
 
 class CZN2DView;
 class CZN2DViewTool;

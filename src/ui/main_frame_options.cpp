@@ -1,9 +1,9 @@
 // CZNMainFrame: the options panel's entry points and the placement commands' pages.
 #include "platform/os/command_ids.h"
-#include "ui/faces_page.h"
+#include "ui/options/faces_page.h"
 #include "ui/main_frame.h"
-#include "ui/options_bar.h"
-#include "ui/options_sheet.h"
+#include "ui/options/options_bar.h"
+#include "ui/options/options_sheet.h"
 
 void CZNMainFrame::RebuildSceneTree()
 {

@@ -11,7 +11,7 @@
 #include "ui/main_frame.h"
 #include "ui/plugin_host.h"
 #include "ui/qt_reporter.h"
-#include "ui/splash_dlg.h"
+#include "ui/dialogs/splash_dlg.h"
 
 CZNQtAppShell::CZNQtAppShell(CZNQtReporter *reporter) : m_Reporter(reporter) {}
 

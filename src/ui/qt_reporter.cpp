@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "ui/missing_res_dlg.h"
+#include "ui/dialogs/missing_res_dlg.h"
 
 int CZNQtReporter::Message(const std::string &text, const std::string &caption, unsigned type)
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio/atomic_save.h"
+#include "platform/os/atomic_save.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/memory_stream_io.h"
 #include "support/temp_dir.h"
@@ -389,9 +389,9 @@ TEST(AtomicSave, EveryEndingClosesTheTemporaryFile)
     {
         CZNAtomicSave save(path.c_str());
         CZNFileStreamIO stream;
-        ASSERT_TRUE(save.OpenStream(stream));
+        ASSERT_TRUE(stream.OpenForSave(save));
         EXPECT_TRUE(stream.Write("streamed", 8));
-        EXPECT_TRUE(save.Commit(stream));
+        EXPECT_TRUE(stream.CommitSave(save));
     }
     EXPECT_EQ(ZnReadFile(path), "streamed");
     {
@@ -406,7 +406,7 @@ TEST(AtomicSave, EveryEndingClosesTheTemporaryFile)
     {
         CZNAtomicSave save(path.c_str());
         CZNFileStreamIO stream;
-        ASSERT_TRUE(save.OpenStream(stream));
+        ASSERT_TRUE(stream.OpenForSave(save));
         EXPECT_TRUE(stream.Write("dropped", 7));
     }
     EXPECT_EQ(ZnReadFile(path), "named");

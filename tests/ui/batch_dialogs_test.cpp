@@ -28,10 +28,10 @@
 #include "render/direct3d.h"
 #include "support/temp_dir.h"
 #include "support/widget_app.h"
-#include "ui/batch_convert_dlg.h"
-#include "ui/convert_progress_dlg.h"
-#include "ui/folder_browser.h"
-#include "ui/iwf_export_options_dlg.h"
+#include "ui/dialogs/batch_convert_dlg.h"
+#include "ui/dialogs/convert_progress_dlg.h"
+#include "ui/dialogs/folder_browser.h"
+#include "ui/dialogs/iwf_export_options_dlg.h"
 
 namespace
 {

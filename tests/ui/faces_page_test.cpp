@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "scene/material.h"
-#include "ui/faces_page.h"
-#include "ui/material_combo_box.h"
+#include "ui/options/faces_page.h"
+#include "ui/options/material_combo_box.h"
 #include "ui/material_pages_fixture.h"
 
 namespace

@@ -21,10 +21,10 @@
 #include "scene/face.h"
 #include "scene/overlay.h"
 #include "support/entity_plugins.h"
-#include "ui/general_page.h"
-#include "ui/num_spin_ctrl.h"
+#include "ui/options/general_page.h"
+#include "ui/options/num_spin_ctrl.h"
 #include "ui/options_panel_fixture.h"
-#include "ui/overlays_page.h"
+#include "ui/options/overlays_page.h"
 
 namespace
 {

@@ -41,8 +41,8 @@
 #include "scene/group.h"
 #include "ui/main_frame.h"
 #include "ui/main_frame_fixture.h"
-#include "ui/options_bar.h"
-#include "ui/options_sheet.h"
+#include "ui/options/options_bar.h"
+#include "ui/options/options_sheet.h"
 
 namespace
 {

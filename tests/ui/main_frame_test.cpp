@@ -31,7 +31,7 @@
 #include "ui/main_frame.h"
 #include "ui/main_frame_fixture.h"
 #include "ui/qt_app_shell.h"
-#include "ui/splash_dlg.h"
+#include "ui/dialogs/splash_dlg.h"
 
 namespace
 {

@@ -13,12 +13,12 @@
 #include "render/image/image.h"
 #include "scene/material.h"
 #include "ui/3d_view_widget.h"
-#include "ui/faces_page.h"
-#include "ui/material_combo_box.h"
+#include "ui/options/faces_page.h"
+#include "ui/options/material_combo_box.h"
 #include "ui/material_pages_fixture.h"
-#include "ui/texture_combo_box.h"
-#include "ui/texture_preview_wnd.h"
-#include "ui/textures_page.h"
+#include "ui/options/texture_combo_box.h"
+#include "ui/options/texture_preview_wnd.h"
+#include "ui/options/textures_page.h"
 
 namespace
 {

@@ -31,8 +31,8 @@
 #include "support/temp_dir.h"
 #include "support/widget_app.h"
 #include "ui/main_frame.h"
-#include "ui/options_bar.h"
-#include "ui/options_sheet.h"
+#include "ui/options/options_bar.h"
+#include "ui/options/options_sheet.h"
 #include "ui/qt_app_shell.h"
 #include "platform/os/settings.h"
 

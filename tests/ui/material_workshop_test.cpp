@@ -15,14 +15,14 @@
 #include "scene/container.h"
 #include "scene/material.h"
 #include "scene/overlay.h"
-#include "ui/color_swatch.h"
-#include "ui/faces_page.h"
-#include "ui/material_combo_box.h"
+#include "ui/dialogs/color_swatch.h"
+#include "ui/options/faces_page.h"
+#include "ui/options/material_combo_box.h"
 #include "ui/material_pages_fixture.h"
-#include "ui/material_preview_wnd.h"
-#include "ui/material_workshop_dlg.h"
-#include "ui/num_spin_ctrl.h"
-#include "ui/texture_combo_box.h"
+#include "ui/dialogs/material_preview_wnd.h"
+#include "ui/dialogs/material_workshop_dlg.h"
+#include "ui/options/num_spin_ctrl.h"
+#include "ui/options/texture_combo_box.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "support/widget_app.h"
-#include "ui/missing_res_dlg.h"
+#include "ui/dialogs/missing_res_dlg.h"
 
 namespace
 {

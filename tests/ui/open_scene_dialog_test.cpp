@@ -35,8 +35,8 @@
 #include "scene/brush.h"
 #include "scene/selection_entry.h"
 #include "ui/main_frame_fixture.h"
-#include "ui/open_scene_dialog.h"
-#include "ui/scene_preview_wnd.h"
+#include "ui/dialogs/open_scene_dialog.h"
+#include "ui/dialogs/scene_preview_wnd.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "ui/num_spin_model.h"
-#include "ui/page_scroll.h"
-#include "ui/slider_metrics.h"
+#include "ui/options/num_spin_model.h"
+#include "ui/options/page_scroll.h"
+#include "ui/options/slider_metrics.h"
 
 namespace
 {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "ui/main_frame_fixture.h"
-#include "ui/options_bar.h"
-#include "ui/options_page.h"
-#include "ui/options_sheet.h"
+#include "ui/options/options_bar.h"
+#include "ui/options/options_page.h"
+#include "ui/options/options_sheet.h"
 #include "ui/program_cursor.h"
-#include "ui/scene_page.h"
-#include "ui/slider_ctrl.h"
+#include "ui/options/scene_page.h"
+#include "ui/options/slider_ctrl.h"
 
 class ZnOptionsPanelTest : public ZnShownFrameTest
 {

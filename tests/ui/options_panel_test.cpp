@@ -13,7 +13,7 @@
 
 #include "editor/undo_record.h"
 #include "platform/os/command_ids.h"
-#include "ui/num_spin_ctrl.h"
+#include "ui/options/num_spin_ctrl.h"
 #include "ui/options_panel_fixture.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "support/widget_app.h"
-#include "ui/owner_draw_delegate.h"
+#include "ui/options/owner_draw_delegate.h"
 
 namespace
 {

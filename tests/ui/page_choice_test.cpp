@@ -14,10 +14,10 @@
 #include "render/direct3d.h"
 #include "scene/brush.h"
 #include "scene/face.h"
-#include "ui/faces_page.h"
-#include "ui/material_combo_box.h"
+#include "ui/options/faces_page.h"
+#include "ui/options/material_combo_box.h"
 #include "ui/material_pages_fixture.h"
-#include "ui/textures_page.h"
+#include "ui/options/textures_page.h"
 
 namespace
 {

@@ -30,10 +30,10 @@
 #include "support/entity_plugins.h"
 #include "support/temp_dir.h"
 #include "support/widget_app.h"
-#include "ui/entities_page.h"
+#include "ui/options/entities_page.h"
 #include "ui/options_panel_fixture.h"
 #include "ui/plugin_host.h"
-#include "ui/primitives_page.h"
+#include "ui/options/primitives_page.h"
 #include "ui/qt_app_shell.h"
 #include "platform/os/settings.h"
 

@@ -28,11 +28,11 @@
 #include "render/image/image.h"
 #include "scene/overlay.h"
 #include "ui/main_frame_fixture.h"
-#include "ui/name_category_dlg.h"
-#include "ui/options_bar.h"
-#include "ui/options_sheet.h"
-#include "ui/prefab_list_box.h"
-#include "ui/prefabs_page.h"
+#include "ui/dialogs/name_category_dlg.h"
+#include "ui/options/options_bar.h"
+#include "ui/options/options_sheet.h"
+#include "ui/options/prefab_list_box.h"
+#include "ui/options/prefabs_page.h"
 
 namespace
 {

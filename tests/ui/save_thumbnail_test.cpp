@@ -31,12 +31,12 @@
 #include "support/thumbnail_pixels.h"
 #include "ui/3d_view_widget.h"
 #include "ui/main_frame_fixture.h"
-#include "ui/open_scene_dialog.h"
-#include "ui/options_bar.h"
-#include "ui/options_sheet.h"
-#include "ui/prefab_list_box.h"
-#include "ui/prefabs_page.h"
-#include "ui/scene_preview_wnd.h"
+#include "ui/dialogs/open_scene_dialog.h"
+#include "ui/options/options_bar.h"
+#include "ui/options/options_sheet.h"
+#include "ui/options/prefab_list_box.h"
+#include "ui/options/prefabs_page.h"
+#include "ui/dialogs/scene_preview_wnd.h"
 
 namespace
 {

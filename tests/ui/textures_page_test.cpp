@@ -9,9 +9,9 @@
 #include <QRadioButton>
 
 #include "ui/material_pages_fixture.h"
-#include "ui/num_spin_ctrl.h"
-#include "ui/texture_combo_box.h"
-#include "ui/textures_page.h"
+#include "ui/options/num_spin_ctrl.h"
+#include "ui/options/texture_combo_box.h"
+#include "ui/options/textures_page.h"
 
 namespace
 {
