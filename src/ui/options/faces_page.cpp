@@ -16,11 +16,11 @@
 #include "scene/brush.h"
 #include "scene/face.h"
 #include "scene/material.h"
+#include "ui/dialogs/material_workshop_dlg.h"
+#include "ui/main_frame.h"
 #include "ui/options/choice_changed.h"
 #include "ui/options/faces_preview_wnd.h"
-#include "ui/main_frame.h"
 #include "ui/options/material_combo_box.h"
-#include "ui/dialogs/material_workshop_dlg.h"
 #include "ui/options/page_undo_step.h"
 
 namespace
@@ -62,12 +62,8 @@ QString IndexText(int index)
 
 CZNFacesPage::CZNFacesPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Faces"), kContentHeight, parent)
 {
-    QWidget *content = GetContent();
+    QWidget *content = GetTemplateFontContent();
     const int width = 146;
-    // The page's controls in an 8-point font, as the page's dialog template has them.
-    QFont font = content->font();
-    font.setPointSize(8);
-    content->setFont(font);
 
     auto *styles = new QGroupBox(QStringLiteral("Face Settings"), content);
     styles->setGeometry(4, 4, width, 102);
@@ -148,19 +144,21 @@ void CZNFacesPage::OnInitDialog()
 void CZNFacesPage::OnSetActive()
 {
     CZNOptionsPage::OnSetActive();
-    ZNFACE *face = GetEditorApp()->GetSelectionBand()->GetFirstFaceInfo(nullptr, nullptr);
-    SetEditsEnabled(false);
-    UpdateFromFace(face);
-    SetEditsEnabled(true);
+    UpdateFromSelection();
 }
 
 void CZNFacesPage::RefreshFromSelection()
 {
-    ZNFACE *face = GetEditorApp()->GetSelectionBand()->GetFirstFaceInfo(nullptr, nullptr);
-    EnableEdits(0);
-    UpdateFromFace(face);
-    EnableEdits(1);
+    UpdateFromSelection();
     m_Preview->update();
+}
+
+void CZNFacesPage::UpdateFromSelection()
+{
+    ZNFACE *face = GetEditorApp()->GetSelectionBand()->GetFirstFaceInfo(nullptr, nullptr);
+    SetEditsEnabled(false);
+    UpdateFromFace(face);
+    SetEditsEnabled(true);
 }
 
 void CZNFacesPage::RefreshMaterialList()

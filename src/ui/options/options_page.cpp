@@ -2,13 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QStackedWidget>
 
-#include "ui/program_cursor.h"
 #include "ui/options/slider_ctrl.h"
+#include "ui/program_cursor.h"
 
 namespace
 {
@@ -29,6 +30,14 @@ CZNOptionsPage::CZNOptionsPage(const QString &title, int contentHeight, QWidget 
 CZNOptionsPage::~CZNOptionsPage()
 {
     qApp->removeEventFilter(this);
+}
+
+QWidget *CZNOptionsPage::GetTemplateFontContent()
+{
+    QFont font = m_Content->font();
+    font.setPointSize(8);
+    m_Content->setFont(font);
+    return m_Content;
 }
 
 void CZNOptionsPage::Attach(QStackedWidget *displayArea, CZNSliderCtrl *slider)

@@ -33,6 +33,9 @@ public:
     void SetScrollOffset(int offset);
     // The child the page's controls go in.
     QWidget *GetContent() const { return m_Content; }
+    // The content child, first given the 8-point font the page's controls have in its dialog
+    // template; for the constructors that lay the controls out.
+    QWidget *GetTemplateFontContent();
     bool IsInitialized() const { return m_Initialized; }
     // Ignores the page's own changes of its controls while off; returns the flag it replaces.
     bool SetEditsEnabled(bool enabled)

@@ -30,12 +30,8 @@ CZNOverlay *ActiveOverlay()
 
 CZNOverlaysPage::CZNOverlaysPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Overlays"), kContentHeight, parent)
 {
-    QWidget *content = GetContent();
+    QWidget *content = GetTemplateFontContent();
     const int width = 146;
-    // The page's controls in an 8-point font, as the page's dialog template has them.
-    QFont font = content->font();
-    font.setPointSize(8);
-    content->setFont(font);
 
     auto *surfaces = new QGroupBox(QStringLiteral("Surfaces"), content);
     surfaces->setGeometry(4, 4, width, 90);

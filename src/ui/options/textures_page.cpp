@@ -86,12 +86,8 @@ QRadioButton *Radio(QWidget *parent, const char *text, int x, int y, QButtonGrou
 
 CZNTexturesPage::CZNTexturesPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Textures"), kContentHeight, parent)
 {
-    QWidget *content = GetContent();
+    QWidget *content = GetTemplateFontContent();
     const int width = 146;
-    // The page's controls in an 8-point font, as the page's dialog template has them.
-    QFont font = content->font();
-    font.setPointSize(8);
-    content->setFont(font);
 
     auto *current = new QLabel(QStringLiteral("Current Texture"), content);
     current->setGeometry(6, 4, width, 14);
@@ -192,20 +188,15 @@ void CZNTexturesPage::OnInitDialog()
 void CZNTexturesPage::OnSetActive()
 {
     CZNOptionsPage::OnSetActive();
-    ZNFACE *face = FirstFace();
-    SetEditsEnabled(false);
-    UpdateFromFace(face);
-    SetEditsEnabled(true);
-    m_Textures->SelectCurrentTexture(GetEditorApp()->GetTextureManager(), false);
-    m_Preview->update();
+    RefreshFromSelection();
 }
 
 void CZNTexturesPage::RefreshFromSelection()
 {
     ZNFACE *face = FirstFace();
-    EnableEdits(0);
+    SetEditsEnabled(false);
     UpdateFromFace(face);
-    EnableEdits(1);
+    SetEditsEnabled(true);
     m_Textures->SelectCurrentTexture(GetEditorApp()->GetTextureManager(), false);
     m_Preview->update();
 }
