@@ -166,9 +166,7 @@ void CZNIWFScene::WriteMaterials()
     }
     FlushBody();
     if (m_SaveFlags & IWFSAVE_EXTRA_MATERIAL_INFO) {
-        BeginChunk(CHUNK_EXTRA_MATERIAL_INFO);
-        WriteExtraMaterialInfo();
-        EndChunk();
+        WriteChunk(CHUNK_EXTRA_MATERIAL_INFO, [&] { WriteExtraMaterialInfo(); });
     }
 }
 
