@@ -34,7 +34,7 @@ QCheckBox *Box(QGroupBox *group, const char *text, int row)
 
 CZNGeneralPage::CZNGeneralPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("General"), kContentHeight, parent)
 {
-    QWidget *content = GetTemplateFontContent();
+    QWidget *content = ApplyTemplateFont();
 
     QGroupBox *selection = Group(content, "Selection && Placement", 4, 1);
     m_IgnoreBackFaces = Box(selection, "Ignore Back Faces", 0);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFont>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -32,12 +33,19 @@ CZNOptionsPage::~CZNOptionsPage()
     qApp->removeEventFilter(this);
 }
 
-QWidget *CZNOptionsPage::GetTemplateFontContent()
+QWidget *CZNOptionsPage::ApplyTemplateFont()
 {
     QFont font = m_Content->font();
     font.setPointSize(8);
     m_Content->setFont(font);
     return m_Content;
+}
+
+QGroupBox *CZNOptionsPage::AddGroupBox(const QString &title, int y, int height)
+{
+    auto *group = new QGroupBox(title, m_Content);
+    group->setGeometry(4, y, 146, height);
+    return group;
 }
 
 void CZNOptionsPage::Attach(QStackedWidget *displayArea, CZNSliderCtrl *slider)

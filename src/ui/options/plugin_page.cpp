@@ -26,7 +26,7 @@ const QRect kHostSliderRect(QPoint(139, 239), QPoint(148, 478));
 CZNPluginPage::CZNPluginPage(const QString &title, int contentHeight, QWidget *parent)
     : CZNOptionsPage(title, contentHeight, parent)
 {
-    QWidget *content = GetTemplateFontContent();
+    QWidget *content = ApplyTemplateFont();
 
     m_Combo = new QComboBox(content);
     m_Combo->setObjectName(QStringLiteral("PluginList"));

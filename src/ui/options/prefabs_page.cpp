@@ -66,11 +66,10 @@ QPushButton *Button(const char *text, QWidget *parent, int x, int y, int width, 
 
 CZNPrefabsPage::CZNPrefabsPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Prefabs"), kContentHeight, parent)
 {
-    QWidget *content = GetTemplateFontContent();
+    QWidget *content = ApplyTemplateFont();
     const int width = 146;
 
-    m_Group = new QGroupBox(QStringLiteral("Category"), content);
-    m_Group->setGeometry(4, 4, width, 76);
+    m_Group = AddGroupBox(QStringLiteral("Category"), 4, 76);
     m_Categories = new QComboBox(m_Group);
     m_Categories->setObjectName(QStringLiteral("PrefabCategory"));
     m_Categories->setGeometry(8, 18, width - 16, 22);
