@@ -24,30 +24,17 @@ const char *LabelOf(const char *name, const char *fallback)
 void AddGroupRows(std::vector<ZNSCENETREEROW> &rows, CZNGROUP *group, int depth)
 {
     rows.push_back({depth, LabelOf(group->GetName(), "Group"), ZNSCENEIMG_GROUP, group});
-    for (DWORD i = 0; i < group->GetChildCount(); ++i) {
-        void *child = group->GetChild(i);
-        if (!child)
-            continue;
-        switch (GetObjectType(child)) {
-        case ZNOBJECT_BRUSH:
-            rows.push_back(
-                {depth + 1, LabelOf(static_cast<ZNBRUSH *>(child)->m_Name, "Brush"), ZNSCENEIMG_BRUSH, child});
-            break;
-        case ZNOBJECT_ENTITY:
-            rows.push_back(
-                {depth + 1, LabelOf(static_cast<CZNEntity *>(child)->GetName(), "Entity"), ZNSCENEIMG_ENTITY, child});
-            break;
-        case ZNOBJECT_OVERLAY:
-            rows.push_back(
-                {depth + 1, LabelOf(static_cast<CZNOverlay *>(child)->m_Name, "Overlay"), ZNSCENEIMG_OVERLAY, child});
-            break;
-        case ZNOBJECT_GROUP:
-            AddGroupRows(rows, static_cast<CZNGROUP *>(child), depth + 1);
-            break;
-        default:
-            break;
-        }
-    }
+    auto brushRow = [&](ZNBRUSH *brush) {
+        rows.push_back({depth + 1, LabelOf(brush->m_Name, "Brush"), ZNSCENEIMG_BRUSH, brush});
+    };
+    auto entityRow = [&](CZNEntity *entity) {
+        rows.push_back({depth + 1, LabelOf(entity->GetName(), "Entity"), ZNSCENEIMG_ENTITY, entity});
+    };
+    auto overlayRow = [&](CZNOverlay *overlay) {
+        rows.push_back({depth + 1, LabelOf(overlay->m_Name, "Overlay"), ZNSCENEIMG_OVERLAY, overlay});
+    };
+    auto groupRows = [&](CZNGROUP *nested) { AddGroupRows(rows, nested, depth + 1); };
+    ForEachGroupChild(*group, ZnOverloaded{brushRow, entityRow, overlayRow, groupRows});
 }
 
 char *HeapCopy(const std::string &text)

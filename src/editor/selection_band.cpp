@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/editor_app.h"
+#include "editor/band_entry_objects.h"
 #include "editor/doc_shell.h"
 #include "editor/editor_doc.h"
 #include "editor/undo_level.h"
@@ -25,42 +26,18 @@ namespace
 
 constexpr COLORREF kBandColour = RGB(175, 175, 0);
 
-ZNBRUSH *BrushOf(uintptr_t word)
-{
-    void *object = reinterpret_cast<void *>(word);
-    return object && GetObjectType(object) == ZNOBJECT_BRUSH ? static_cast<ZNBRUSH *>(object) : nullptr;
-}
-
-CZNCAMERA *CameraOf(uintptr_t word)
-{
-    void *object = reinterpret_cast<void *>(word);
-    return object && GetObjectType(object) == ZNOBJECT_CAMERA ? static_cast<CZNCAMERA *>(object) : nullptr;
-}
-
-CZNOverlay *OverlayOf(uintptr_t word)
-{
-    void *object = reinterpret_cast<void *>(word);
-    return object && GetObjectType(object) == ZNOBJECT_OVERLAY ? static_cast<CZNOverlay *>(object) : nullptr;
-}
-
-CZNEntity *EntityOf(uintptr_t word)
-{
-    void *object = reinterpret_cast<void *>(word);
-    return object && GetObjectType(object) == ZNOBJECT_ENTITY ? static_cast<CZNEntity *>(object) : nullptr;
-}
-
 // The outermost group of a grouped brush, entity or overlay; null for anything else.
 CZNGROUP *RootGroupOf(const ZNSELECTIONENTRY &entry)
 {
     CZNGROUP *group = nullptr;
     if (entry.Type == ZNSELECT_BRUSH) {
-        if (ZNBRUSH *brush = BrushOf(entry.Object))
+        if (ZNBRUSH *brush = BandBrushOf(entry.Object))
             group = brush->GetParent();
     } else if (entry.Type == ZNSELECT_OVERLAY) {
-        if (CZNOverlay *overlay = OverlayOf(entry.Object))
+        if (CZNOverlay *overlay = BandOverlayOf(entry.Object))
             group = overlay->GetGroup();
     } else if (entry.Type == ZNSELECT_ENTITY) {
-        if (CZNEntity *entity = EntityOf(entry.Object))
+        if (CZNEntity *entity = BandEntityOf(entry.Object))
             group = entity->GetGroup();
     }
     return group ? group->GetRootGroup() : nullptr;
@@ -69,13 +46,13 @@ CZNGROUP *RootGroupOf(const ZNSELECTIONENTRY &entry)
 // The generated face an overlay-face entry names; null when there is none.
 ZNFACE *OverlayFaceOf(const ZNSELECTIONENTRY &entry)
 {
-    CZNOverlay *overlay = OverlayOf(entry.Object);
+    CZNOverlay *overlay = BandOverlayOf(entry.Object);
     return overlay ? overlay->GetFace(static_cast<DWORD>(entry.Face)) : nullptr;
 }
 
 ZNFACE *FaceOf(const ZNSELECTIONENTRY &entry)
 {
-    ZNBRUSH *brush = BrushOf(entry.Object);
+    ZNBRUSH *brush = BandBrushOf(entry.Object);
     return brush ? brush->GetFace(static_cast<DWORD>(entry.Face)) : nullptr;
 }
 
@@ -213,30 +190,20 @@ void CZNSelectionBand::AddGroupMembers(CZNGROUP *group)
         if (!FindEntry(&e))
             AppendEntry(&e);
     };
-    for (DWORD i = 0; i < group->GetChildCount(); ++i) {
-        void *child = group->GetChild(i);
-        if (!child)
-            continue;
-        switch (GetObjectType(child)) {
-        case ZNOBJECT_BRUSH:
-            static_cast<ZNBRUSH *>(child)->SelectBrush(1);
-            list(ZNSELECT_BRUSH, child);
-            break;
-        case ZNOBJECT_OVERLAY:
-            static_cast<CZNOverlay *>(child)->SetSelected(1);
-            list(ZNSELECT_OVERLAY, child);
-            break;
-        case ZNOBJECT_ENTITY:
-            static_cast<CZNEntity *>(child)->SetSelected(1);
-            list(ZNSELECT_ENTITY, child);
-            break;
-        case ZNOBJECT_GROUP:
-            AddGroupMembers(static_cast<CZNGROUP *>(child));
-            break;
-        default:
-            break;
-        }
-    }
+    auto selectBrush = [&](ZNBRUSH *brush) {
+        brush->SelectBrush(1);
+        list(ZNSELECT_BRUSH, brush);
+    };
+    auto selectOverlay = [&](CZNOverlay *overlay) {
+        overlay->SetSelected(1);
+        list(ZNSELECT_OVERLAY, overlay);
+    };
+    auto selectEntity = [&](CZNEntity *entity) {
+        entity->SetSelected(1);
+        list(ZNSELECT_ENTITY, entity);
+    };
+    auto selectGroup = [this](CZNGROUP *nested) { AddGroupMembers(nested); };
+    ForEachGroupChild(*group, ZnOverloaded{selectBrush, selectOverlay, selectEntity, selectGroup});
 }
 
 int CZNSelectionBand::RemoveGroupMembers(CZNGROUP *group)
@@ -294,9 +261,9 @@ int CZNSelectionBand::AddToSelection(const ZNSELECTIONENTRY *entry, int append, 
         Clear(1, 0);
 
     // What the entry names, checked before anything is selected.
-    ZNBRUSH *brush = BrushOf(entry->Object);
-    CZNOverlay *overlay = OverlayOf(entry->Object);
-    CZNEntity *entity = EntityOf(entry->Object);
+    ZNBRUSH *brush = BandBrushOf(entry->Object);
+    CZNOverlay *overlay = BandOverlayOf(entry->Object);
+    CZNEntity *entity = BandEntityOf(entry->Object);
     ZNFACE *face = nullptr;
     switch (entry->Type) {
     case ZNSELECT_BRUSH:
@@ -313,7 +280,7 @@ int CZNSelectionBand::AddToSelection(const ZNSELECTIONENTRY *entry, int append, 
             return 0;
         break;
     case ZNSELECT_CAMERA:
-        if (!CameraOf(entry->Object))
+        if (!BandCameraOf(entry->Object))
             return 0;
         break;
     case ZNSELECT_ENTITY:
@@ -381,7 +348,7 @@ int CZNSelectionBand::AddToSelection(const ZNSELECTIONENTRY *entry, int append, 
         else if (entity)
             entity->SetSelected(1);
         else
-            CameraOf(entry->Object)->Select(1);
+            BandCameraOf(entry->Object)->Select(1);
         break;
     case ZNBAND_FACES:
         if (entry->Type == ZNSELECT_OVERLAY) {
@@ -432,8 +399,8 @@ int CZNSelectionBand::AddToSelection(const ZNSELECTIONENTRY *entry, int append, 
 
 void CZNSelectionBand::DeselectEntry(const ZNSELECTIONENTRY &entry)
 {
-    ZNBRUSH *brush = BrushOf(entry.Object);
-    CZNOverlay *overlay = OverlayOf(entry.Object);
+    ZNBRUSH *brush = BandBrushOf(entry.Object);
+    CZNOverlay *overlay = BandOverlayOf(entry.Object);
     if (overlay && entry.Type == ZNSELECT_OVERLAY) {
         overlay->SetSelected(0);
         overlay->ClearCache();
@@ -444,10 +411,10 @@ void CZNSelectionBand::DeselectEntry(const ZNSELECTIONENTRY &entry)
         if (brush) {
             brush->SelectBrush(0);
             brush->ClearCache();
-        } else if (CZNEntity *entity = EntityOf(entry.Object)) {
+        } else if (CZNEntity *entity = BandEntityOf(entry.Object)) {
             entity->SetSelected(0);
             entity->FreeSavedData();
-        } else if (CZNCAMERA *camera = CameraOf(entry.Object)) {
+        } else if (CZNCAMERA *camera = BandCameraOf(entry.Object)) {
             camera->Select(0);
             camera->ClearCache();
         }
@@ -518,7 +485,7 @@ void CZNSelectionBand::RemoveEntry(DWORD index, int deleteFlag)
         return;
     }
     const ZNSELECTIONENTRY entry = m_Entries[index];
-    ZNBRUSH *brush = BrushOf(entry.Object);
+    ZNBRUSH *brush = BandBrushOf(entry.Object);
     switch (m_BandMode) {
     case ZNBAND_OBJECTS:
         if (CZNGROUP *root = RootGroupOf(entry); root && !deleteFlag) {
@@ -531,16 +498,16 @@ void CZNSelectionBand::RemoveEntry(DWORD index, int deleteFlag)
         if (CZNEDITORDoc *doc = GetEditorApp()->GetDocument(); doc && deleteFlag) {
             if (brush)
                 doc->DeleteBrush(brush);
-            else if (CZNOverlay *overlay = OverlayOf(entry.Object))
+            else if (CZNOverlay *overlay = BandOverlayOf(entry.Object))
                 doc->DeleteOverlay(overlay);
-            else if (CZNEntity *entity = EntityOf(entry.Object))
+            else if (CZNEntity *entity = BandEntityOf(entry.Object))
                 doc->DeleteEntity(entity);
         }
         break;
     case ZNBAND_FACES:
         if (entry.Type == ZNSELECT_OVERLAY) {
             DeselectEntry(entry);
-            RemoveTouchedBrush(OverlayOf(entry.Object));
+            RemoveTouchedBrush(BandOverlayOf(entry.Object));
             break;
         }
         if (ZNFACE *face = FaceOf(entry))
@@ -566,7 +533,8 @@ void CZNSelectionBand::RemoveEntry(DWORD index, int deleteFlag)
     case ZNBAND_OVERLAYFACES:
         if (ZNFACE *face = OverlayFaceOf(entry))
             face->SelectFace(0);
-        if (CZNOverlay *overlay = OverlayOf(entry.Object); overlay && !OtherEntryNames(index, entry.Object, 0, false)) {
+        if (CZNOverlay *overlay = BandOverlayOf(entry.Object);
+            overlay && !OtherEntryNames(index, entry.Object, 0, false)) {
             overlay->SetSelected(0);
             overlay->ClearCache();
             RemoveTouchedBrush(overlay);
@@ -619,8 +587,8 @@ void CZNSelectionBand::CalculateBounds()
         hi = D3DXVECTOR3(std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z));
     };
     for (const ZNSELECTIONENTRY &e : m_Entries) {
-        ZNBRUSH *brush = BrushOf(e.Object);
-        if (CZNOverlay *overlay = OverlayOf(e.Object)) {
+        ZNBRUSH *brush = BandBrushOf(e.Object);
+        if (CZNOverlay *overlay = BandOverlayOf(e.Object)) {
             const ZNBBOX box = e.Type == ZNSELECT_OVERLAYFACE ? overlay->GetFaceExtents(static_cast<DWORD>(e.Face))
                                                               : overlay->GetBounds(1);
             merge(box.Min, box.Max);
@@ -629,10 +597,10 @@ void CZNSelectionBand::CalculateBounds()
                 // Recomputed from the vertices: moves leave the stored box behind.
                 const ZNBBOX box = brush->GetBoundingBox(1);
                 merge(box.Min, box.Max);
-            } else if (CZNEntity *entity = EntityOf(e.Object)) {
+            } else if (CZNEntity *entity = BandEntityOf(e.Object)) {
                 const ZNBBOX box = entity->GetBounds(0, nullptr);
                 merge(box.Min, box.Max);
-            } else if (CZNCAMERA *camera = CameraOf(e.Object)) {
+            } else if (CZNCAMERA *camera = BandCameraOf(e.Object)) {
                 const ZNBBOX box = camera->GetBoundingBox();
                 merge(box.Min, box.Max);
             }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/editor_app.h"
+#include "editor/band_entry_objects.h"
 #include "editor/editor_doc.h"
 #include "editor/selection_band.h"
 #include "editor/undo_level.h"
@@ -35,10 +36,11 @@ TreePtr NewTree()
     return TreePtr(new (std::nothrow) CZNBSPTREE);
 }
 
-ZNBRUSH *BrushOf(uintptr_t word)
+// The document a CSG command works on: null without one, or unless the band holds objects.
+CZNEDITORDoc *CommandDocument(const std::vector<ZNSELECTIONENTRY> &entries, DWORD bandMode)
 {
-    void *object = reinterpret_cast<void *>(word);
-    return object && GetObjectType(object) == ZNOBJECT_BRUSH ? static_cast<ZNBRUSH *>(object) : nullptr;
+    CZNEDITORDoc *doc = GetEditorApp()->GetDocument();
+    return doc && !entries.empty() && bandMode == ZNBAND_OBJECTS ? doc : nullptr;
 }
 
 bool IsDetail(const ZNBRUSH *brush)
@@ -102,7 +104,7 @@ public:
         // Brushes validation deleted leave the band too.
         std::vector<ZNSELECTIONENTRY> gone;
         for (const ZNSELECTIONENTRY &e : band->Entries())
-            if (BrushOf(e.Object) && m_Doc->GetObjectIndex(ZNSELECT_BRUSH, reinterpret_cast<void *>(e.Object)) < 0)
+            if (BandBrushOf(e.Object) && m_Doc->GetObjectIndex(ZNSELECT_BRUSH, reinterpret_cast<void *>(e.Object)) < 0)
                 gone.push_back(e);
         for (const ZNSELECTIONENTRY &e : gone)
             band->RemoveMatchingEntry(&e);
@@ -255,7 +257,7 @@ public:
     explicit Carvers(const std::vector<ZNSELECTIONENTRY> &entries)
     {
         for (const ZNSELECTIONENTRY &entry : entries) {
-            ZNBRUSH *carver = BrushOf(entry.Object);
+            ZNBRUSH *carver = BandBrushOf(entry.Object);
             if (!carver || IsDetail(carver))
                 continue;
             TreePtr tree = NewTree();
@@ -348,13 +350,13 @@ private:
 
 int CZNSelectionBand::UnionOrIntersect(int unionFlag)
 {
-    CZNEDITORDoc *doc = GetEditorApp()->GetDocument();
-    if (!doc || m_Entries.empty() || m_BandMode != ZNBAND_OBJECTS)
+    CZNEDITORDoc *doc = CommandDocument(m_Entries, m_BandMode);
+    if (!doc)
         return 0;
     IZNReporter *reporter = GetEditorApp()->GetReporter();
     DWORD brushes = 0;
     for (const ZNSELECTIONENTRY &e : m_Entries)
-        brushes += BrushOf(e.Object) ? 1 : 0;
+        brushes += BandBrushOf(e.Object) ? 1 : 0;
     if (!unionFlag && brushes == 0) {
         reporter->Message(kNoBrushes, kCaption, MB_ICONINFORMATION);
         return 1;
@@ -375,7 +377,7 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
     std::vector<ZNBRUSH *> inputs; // the selected brushes that are not detail brushes
     size_t base = n;               // intersect: the first entry with a tree
     for (size_t i = 0; i < n; ++i) {
-        ZNBRUSH *brush = BrushOf(m_Entries[i].Object);
+        ZNBRUSH *brush = BandBrushOf(m_Entries[i].Object);
         if (!brush || IsDetail(brush))
             continue;
         trees[i] = NewTree();
@@ -460,15 +462,15 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
 
 int CZNSelectionBand::IntersectWithScene()
 {
-    CZNEDITORDoc *doc = GetEditorApp()->GetDocument();
-    if (!doc || m_Entries.empty() || m_BandMode != ZNBAND_OBJECTS)
+    CZNEDITORDoc *doc = CommandDocument(m_Entries, m_BandMode);
+    if (!doc)
         return 0;
     TreePtr a = NewTree(), b = NewTree();
     if (!a || !b)
         return 0;
     ZNBRUSH *tool = nullptr;
     for (const ZNSELECTIONENTRY &e : m_Entries)
-        if ((tool = BrushOf(e.Object)) != nullptr)
+        if ((tool = BandBrushOf(e.Object)) != nullptr)
             break;
     if (!tool)
         return 0;
@@ -550,8 +552,8 @@ ZNBRUSH *CZNSelectionBand::CarveBrush(ZNBRUSH *brush, CZNBSPTREE *tree, int carv
 
 int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
 {
-    CZNEDITORDoc *doc = GetEditorApp()->GetDocument();
-    if (!doc || m_Entries.empty() || m_BandMode != ZNBAND_OBJECTS)
+    CZNEDITORDoc *doc = CommandDocument(m_Entries, m_BandMode);
+    if (!doc)
         return 0;
     CommandRecords records(doc);
     const Carvers carvers(m_Entries);
@@ -580,7 +582,7 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
     if (!cut.empty())
         records.Write(ZNUNDO_REMOVE, cut, 1);
     for (const ZNSELECTIONENTRY &e : cut)
-        doc->DeleteBrush(BrushOf(e.Object));
+        doc->DeleteBrush(BandBrushOf(e.Object));
     if (!pieces.empty()) {
         auto *group = new (std::nothrow) CZNGROUP;
         std::vector<ZNSELECTIONENTRY> added;
@@ -600,8 +602,8 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
 
 int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
 {
-    CZNEDITORDoc *doc = GetEditorApp()->GetDocument();
-    if (!doc || m_Entries.empty() || m_BandMode != ZNBAND_OBJECTS)
+    CZNEDITORDoc *doc = CommandDocument(m_Entries, m_BandMode);
+    if (!doc)
         return 0;
     CommandRecords records(doc);
     const Carvers carvers(m_Entries);

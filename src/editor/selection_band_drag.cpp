@@ -2,6 +2,7 @@
 // the marker (or begins a rubber band), the drag step that turns the mouse into a move, scale or
 // rotation of the whole drag since the press, and the release that commits it.
 #include "app/editor_app.h"
+#include "editor/band_entry_objects.h"
 #include "editor/editor_doc.h"
 #include "editor/selection_band.h"
 #include "editor/undo_level.h"
@@ -190,39 +191,23 @@ void CZNSelectionBand::CommitObjects(CZN2DView *view)
         }
         DragLevel().RecordSelection(ZNUNDO_MOVE, 0, "Move Objects");
     }
-    for (const ZNSELECTIONENTRY &e : m_Entries) {
-        void *object = reinterpret_cast<void *>(e.Object);
-        if (!object)
-            continue;
-        switch (GetObjectType(object)) {
-        case ZNOBJECT_BRUSH: {
-            ZNBRUSH *brush = static_cast<ZNBRUSH *>(object);
-            brush->ClearCache();
-            // The stored box follows the geometry, for culling, the rubber band and CSG.
-            brush->UpdateBoundingBox();
-            brush->CalculateFaceNormals();
-            brush->CalculateWorldTextureCoords();
-            brush->CalculateFaceCenterPoints();
-            break;
-        }
-        case ZNOBJECT_ENTITY:
-            static_cast<CZNEntity *>(object)->FreeSavedData();
-            break;
-        case ZNOBJECT_CAMERA:
-            static_cast<CZNCAMERA *>(object)->ClearCache();
-            break;
-        case ZNOBJECT_OVERLAY: {
-            CZNOverlay *overlay = static_cast<CZNOverlay *>(object);
-            overlay->ClearCache();
-            overlay->CalculateFacePlanes();
-            overlay->CalculateWorldTextureCoords();
-            overlay->CalculateFaceCenterPoints();
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    auto settleBrush = [](ZNBRUSH *brush) {
+        brush->ClearCache();
+        // The stored box follows the geometry, for culling, the rubber band and CSG.
+        brush->UpdateBoundingBox();
+        brush->CalculateFaceNormals();
+        brush->CalculateWorldTextureCoords();
+        brush->CalculateFaceCenterPoints();
+    };
+    auto settleEntity = [](CZNEntity *entity) { entity->FreeSavedData(); };
+    auto settleCamera = [](CZNCAMERA *camera) { camera->ClearCache(); };
+    auto settleOverlay = [](CZNOverlay *overlay) {
+        overlay->ClearCache();
+        overlay->CalculateFacePlanes();
+        overlay->CalculateWorldTextureCoords();
+        overlay->CalculateFaceCenterPoints();
+    };
+    ForEachBandObject(m_Entries, ZnOverloaded{settleBrush, settleEntity, settleCamera, settleOverlay});
 }
 
 void CZNSelectionBand::CommitFacesOrVertices()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/editor_app.h"
+#include "editor/band_entry_objects.h"
 #include "editor/doc_shell.h"
 #include "editor/editor_doc.h"
 #include "editor/selection_band.h"
@@ -185,34 +186,24 @@ int CZNSelectionBand::DeleteSelected()
         return 0;
     CZNEDITORDoc *doc = Document();
     const std::vector<ZNSELECTIONENTRY> entries = m_Entries;
-    for (const ZNSELECTIONENTRY &e : entries) {
-        void *object = reinterpret_cast<void *>(e.Object);
-        if (!object)
-            continue;
-        switch (GetObjectType(object)) {
-        case ZNOBJECT_BRUSH:
-            if (doc)
-                doc->DeleteBrush(static_cast<ZNBRUSH *>(object));
-            break;
-        case ZNOBJECT_OVERLAY:
-            if (doc)
-                doc->DeleteOverlay(static_cast<CZNOverlay *>(object));
-            break;
-        case ZNOBJECT_ENTITY:
-            if (doc)
-                doc->DeleteEntity(static_cast<CZNEntity *>(object));
-            break;
-        case ZNOBJECT_CAMERA: {
-            // The camera stays in the scene; it leaves the selection with the rest.
-            auto *camera = static_cast<CZNCAMERA *>(object);
-            camera->Select(0);
-            camera->ClearCache();
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    auto deleteBrush = [doc](ZNBRUSH *brush) {
+        if (doc)
+            doc->DeleteBrush(brush);
+    };
+    auto deleteOverlay = [doc](CZNOverlay *overlay) {
+        if (doc)
+            doc->DeleteOverlay(overlay);
+    };
+    auto deleteEntity = [doc](CZNEntity *entity) {
+        if (doc)
+            doc->DeleteEntity(entity);
+    };
+    auto deselectCamera = [](CZNCAMERA *camera) {
+        // The camera stays in the scene; it leaves the selection with the rest.
+        camera->Select(0);
+        camera->ClearCache();
+    };
+    ForEachBandObject(entries, ZnOverloaded{deleteBrush, deleteOverlay, deleteEntity, deselectCamera});
     Clear(0, 0);
     if (doc)
         doc->RefillEntityContainers();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/editor_app.h"
+#include "editor/band_entry_objects.h"
 #include "editor/editor_doc.h"
 #include "editor/selection_band.h"
 #include "editor/undo_level.h"
@@ -93,37 +94,21 @@ void CZNSelectionBand::MoveObjects(const D3DXVECTOR3 &offset, int fromCache, boo
         }
     }
     D3DXVECTOR3 d = offset;
-    for (const ZNSELECTIONENTRY &e : m_Entries) {
-        void *object = reinterpret_cast<void *>(e.Object);
-        if (!object)
-            continue;
-        switch (GetObjectType(object)) {
-        case ZNOBJECT_BRUSH: {
-            ZNBRUSH *brush = static_cast<ZNBRUSH *>(object);
-            brush->MoveBrush(&d, fromCache);
-            brush->CalculateWorldTextureCoords();
-            brush->CalculateFaceCenterPoints();
-            if (!fromCache)
-                brush->UpdateBoundingBox();
-            break;
-        }
-        case ZNOBJECT_OVERLAY: {
-            CZNOverlay *overlay = static_cast<CZNOverlay *>(object);
-            overlay->Move(&d, fromCache);
-            overlay->CalculateWorldTextureCoords();
-            overlay->CalculateFaceCenterPoints();
-            break;
-        }
-        case ZNOBJECT_ENTITY:
-            static_cast<CZNEntity *>(object)->Move(&d, fromCache);
-            break;
-        case ZNOBJECT_CAMERA:
-            static_cast<CZNCAMERA *>(object)->Move(&d, 1, fromCache);
-            break;
-        default:
-            break;
-        }
-    }
+    auto moveBrush = [&](ZNBRUSH *brush) {
+        brush->MoveBrush(&d, fromCache);
+        brush->CalculateWorldTextureCoords();
+        brush->CalculateFaceCenterPoints();
+        if (!fromCache)
+            brush->UpdateBoundingBox();
+    };
+    auto moveOverlay = [&](CZNOverlay *overlay) {
+        overlay->Move(&d, fromCache);
+        overlay->CalculateWorldTextureCoords();
+        overlay->CalculateFaceCenterPoints();
+    };
+    auto moveEntity = [&](CZNEntity *entity) { entity->Move(&d, fromCache); };
+    auto moveCamera = [&](CZNCAMERA *camera) { camera->Move(&d, 1, fromCache); };
+    ForEachBandObject(m_Entries, ZnOverloaded{moveBrush, moveOverlay, moveEntity, moveCamera});
 }
 
 void CZNSelectionBand::MoveFaces(const D3DXVECTOR3 &offset, bool records)

@@ -1,6 +1,7 @@
 // The selection band's queries and setters for the options pages: what the pages show of the
 // selection, and one value written onto every selected object, face or vertex.
 #include "app/editor_app.h"
+#include "editor/band_entry_objects.h"
 #include "editor/editor_doc.h"
 #include "editor/selection_band.h"
 #include "editor/undo_level.h"
@@ -16,27 +17,6 @@
 
 namespace
 {
-
-template <typename T> T *ObjectOf(uintptr_t word, BYTE type)
-{
-    void *object = reinterpret_cast<void *>(word);
-    return object && GetObjectType(object) == type ? static_cast<T *>(object) : nullptr;
-}
-
-ZNBRUSH *BrushOf(uintptr_t word)
-{
-    return ObjectOf<ZNBRUSH>(word, ZNOBJECT_BRUSH);
-}
-
-CZNOverlay *OverlayOf(uintptr_t word)
-{
-    return ObjectOf<CZNOverlay>(word, ZNOBJECT_OVERLAY);
-}
-
-CZNEntity *EntityOf(uintptr_t word)
-{
-    return ObjectOf<CZNEntity>(word, ZNOBJECT_ENTITY);
-}
 
 bool IsLocked(const ZNFACE *face)
 {
@@ -66,7 +46,7 @@ template <typename F> bool ForEachBrushVertexSet(const std::vector<ZNSELECTIONEN
     if (mode < ZNBAND_OBJECTS || mode > ZNBAND_VERTICES)
         return false;
     for (const ZNSELECTIONENTRY &e : entries) {
-        ZNBRUSH *brush = BrushOf(e.Object);
+        ZNBRUSH *brush = BandBrushOf(e.Object);
         if (!brush)
             continue;
         if (mode == ZNBAND_OBJECTS) {
@@ -104,10 +84,10 @@ bool CZNSelectionBand::ForEachSelectedFace(BrushFace brushFace, OverlayFace over
     switch (m_BandMode) {
     case ZNBAND_OBJECTS:
         for (const ZNSELECTIONENTRY &e : m_Entries) {
-            if (ZNBRUSH *brush = BrushOf(e.Object)) {
+            if (ZNBRUSH *brush = BandBrushOf(e.Object)) {
                 for (DWORD i = 0; i < brush->GetFaceCount(); ++i)
                     brushFace(brush, i);
-            } else if (CZNOverlay *overlay = OverlayOf(e.Object)) {
+            } else if (CZNOverlay *overlay = BandOverlayOf(e.Object)) {
                 for (DWORD i = 0; i < overlay->GetFaceCount(); ++i)
                     overlayFace(overlay, i);
             }
@@ -116,12 +96,12 @@ bool CZNSelectionBand::ForEachSelectedFace(BrushFace brushFace, OverlayFace over
     case ZNBAND_FACES:
     case ZNBAND_VERTICES:
         for (const ZNSELECTIONENTRY &e : m_Entries)
-            if (ZNBRUSH *brush = BrushOf(e.Object); brush && e.Type != ZNSELECT_BRUSH)
+            if (ZNBRUSH *brush = BandBrushOf(e.Object); brush && e.Type != ZNSELECT_BRUSH)
                 brushFace(brush, static_cast<DWORD>(e.Face));
         return true;
     case ZNBAND_OVERLAYFACES:
         for (const ZNSELECTIONENTRY &e : m_Entries)
-            if (CZNOverlay *overlay = OverlayOf(e.Object))
+            if (CZNOverlay *overlay = BandOverlayOf(e.Object))
                 overlayFace(overlay, static_cast<DWORD>(e.Face));
         return true;
     default:
@@ -134,11 +114,11 @@ CZNOverlay *CZNSelectionBand::GetActiveOverlay() const
     CZNOverlay *found = nullptr;
     if (m_BandMode == ZNBAND_OBJECTS) {
         for (const ZNSELECTIONENTRY &e : m_Entries)
-            if ((found = OverlayOf(e.Object)) != nullptr)
+            if ((found = BandOverlayOf(e.Object)) != nullptr)
                 break;
     } else if (m_BandMode == ZNBAND_FACES || m_BandMode == ZNBAND_OVERLAYFACES) {
         for (void *object : m_Touched)
-            if ((found = OverlayOf(reinterpret_cast<uintptr_t>(object))) != nullptr)
+            if ((found = BandOverlayOf(reinterpret_cast<uintptr_t>(object))) != nullptr)
                 break;
     }
     return found ? found : GetEditorApp()->GetDefaultOverlay();
@@ -151,11 +131,11 @@ void *CZNSelectionBand::GetFirstGroup() const
     for (const ZNSELECTIONENTRY &e : m_Entries) {
         CZNGROUP *group = nullptr;
         void *object = reinterpret_cast<void *>(e.Object);
-        if (ZNBRUSH *brush = BrushOf(e.Object))
+        if (ZNBRUSH *brush = BandBrushOf(e.Object))
             group = brush->GetParent();
-        else if (CZNEntity *entity = EntityOf(e.Object))
+        else if (CZNEntity *entity = BandEntityOf(e.Object))
             group = entity->GetGroup();
-        else if (CZNOverlay *overlay = OverlayOf(e.Object))
+        else if (CZNOverlay *overlay = BandOverlayOf(e.Object))
             group = overlay->GetGroup();
         else
             continue;
@@ -168,7 +148,7 @@ ZNBRUSH *CZNSelectionBand::GetFirstBrush() const
 {
     if (m_BandMode == ZNBAND_OBJECTS)
         for (const ZNSELECTIONENTRY &e : m_Entries)
-            if (ZNBRUSH *brush = BrushOf(e.Object))
+            if (ZNBRUSH *brush = BandBrushOf(e.Object))
                 return brush;
     return nullptr;
 }
@@ -177,7 +157,7 @@ CZNEntity *CZNSelectionBand::GetFirstEntity() const
 {
     if (m_BandMode == ZNBAND_OBJECTS)
         for (const ZNSELECTIONENTRY &e : m_Entries)
-            if (CZNEntity *entity = EntityOf(e.Object))
+            if (CZNEntity *entity = BandEntityOf(e.Object))
                 return entity;
     return nullptr;
 }
@@ -186,7 +166,7 @@ CZNOverlay *CZNSelectionBand::GetFirstOverlay() const
 {
     if (m_BandMode == ZNBAND_OBJECTS)
         for (const ZNSELECTIONENTRY &e : m_Entries)
-            if (CZNOverlay *overlay = OverlayOf(e.Object))
+            if (CZNOverlay *overlay = BandOverlayOf(e.Object))
                 return overlay;
     return nullptr;
 }
@@ -203,12 +183,12 @@ ZNFACE *CZNSelectionBand::GetFirstFaceInfo(int *faceIndex, int *vertexIndex) con
         for (const ZNSELECTIONENTRY &e : m_Entries) {
             if (e.Type == ZNSELECT_ENTITY || e.Type == ZNSELECT_CAMERA)
                 continue;
-            if (CZNOverlay *overlay = OverlayOf(e.Object)) {
+            if (CZNOverlay *overlay = BandOverlayOf(e.Object)) {
                 if (ZNFACE *face = overlay->GetFace(0))
                     return face;
                 continue;
             }
-            ZNBRUSH *brush = BrushOf(e.Object);
+            ZNBRUSH *brush = BandBrushOf(e.Object);
             return brush ? brush->GetFace(0) : nullptr;
         }
         return nullptr;
@@ -218,9 +198,9 @@ ZNFACE *CZNSelectionBand::GetFirstFaceInfo(int *faceIndex, int *vertexIndex) con
         for (const ZNSELECTIONENTRY &e : m_Entries) {
             ZNFACE *face = nullptr;
             if (m_BandMode == ZNBAND_OVERLAYFACES) {
-                if (CZNOverlay *overlay = OverlayOf(e.Object))
+                if (CZNOverlay *overlay = BandOverlayOf(e.Object))
                     face = overlay->GetFace(static_cast<DWORD>(e.Face));
-            } else if (ZNBRUSH *brush = BrushOf(e.Object); brush && e.Type != ZNSELECT_BRUSH) {
+            } else if (ZNBRUSH *brush = BandBrushOf(e.Object); brush && e.Type != ZNSELECT_BRUSH) {
                 face = brush->GetFace(static_cast<DWORD>(e.Face));
             }
             // In vertex mode the first entry decides alone.
@@ -245,7 +225,7 @@ void CZNSelectionBand::GetSelectedEntities(CZNCONTAINER *container) const
     if (!container || m_BandMode != ZNBAND_OBJECTS)
         return;
     for (const ZNSELECTIONENTRY &e : m_Entries)
-        if (CZNEntity *entity = EntityOf(e.Object))
+        if (CZNEntity *entity = BandEntityOf(e.Object))
             container->AddElement(entity);
 }
 
@@ -320,9 +300,9 @@ void CZNSelectionBand::SetTexture(CZNTexture *texture)
     bool any = true;
     if (m_BandMode == ZNBAND_OBJECTS) {
         for (const ZNSELECTIONENTRY &e : m_Entries) {
-            if (ZNBRUSH *brush = BrushOf(e.Object))
+            if (ZNBRUSH *brush = BandBrushOf(e.Object))
                 brush->SetTexture(texture, 1);
-            else if (CZNOverlay *overlay = OverlayOf(e.Object))
+            else if (CZNOverlay *overlay = BandOverlayOf(e.Object))
                 overlay->SetTexture(texture, 1);
         }
     } else {
@@ -338,9 +318,9 @@ void CZNSelectionBand::SetMaterial(LONG material)
     bool any = true;
     if (m_BandMode == ZNBAND_OBJECTS) {
         for (const ZNSELECTIONENTRY &e : m_Entries) {
-            if (ZNBRUSH *brush = BrushOf(e.Object))
+            if (ZNBRUSH *brush = BandBrushOf(e.Object))
                 brush->SetMaterial(material);
-            else if (CZNOverlay *overlay = OverlayOf(e.Object))
+            else if (CZNOverlay *overlay = BandOverlayOf(e.Object))
                 overlay->SetMaterial(material);
         }
     } else {
@@ -387,18 +367,18 @@ void CZNSelectionBand::SetFlagWord(BYTE category, DWORD flags, DWORD mask)
         switch (category) {
         case ZNSELECT_BRUSH:
             // A selected brush, or the brush of a selected face or vertex.
-            if (ZNBRUSH *brush = BrushOf(e.Object);
+            if (ZNBRUSH *brush = BandBrushOf(e.Object);
                 brush && (e.Type == ZNSELECT_BRUSH || e.Type == ZNSELECT_FACE || e.Type == ZNSELECT_VERTEX))
                 apply(brush->m_Flags);
             break;
         case ZNSELECT_ENTITY:
-            if (CZNEntity *entity = EntityOf(e.Object); entity && e.Type == ZNSELECT_ENTITY)
+            if (CZNEntity *entity = BandEntityOf(e.Object); entity && e.Type == ZNSELECT_ENTITY)
                 apply(entity->m_Flags);
             break;
         case ZNSELECT_OVERLAY:
             // A selected overlay, or the overlay of a selected overlay face; not an overlay
             // taken whole in face mode.
-            if (CZNOverlay *overlay = OverlayOf(e.Object);
+            if (CZNOverlay *overlay = BandOverlayOf(e.Object);
                 overlay &&
                 ((e.Type == ZNSELECT_OVERLAY && m_BandMode == ZNBAND_OBJECTS) || e.Type == ZNSELECT_OVERLAYFACE))
                 apply(overlay->m_Flags);
@@ -430,7 +410,7 @@ void CZNSelectionBand::SetOverlayLocked(int flag)
     bool any = false;
     if (m_BandMode == ZNBAND_OBJECTS) {
         for (const ZNSELECTIONENTRY &e : m_Entries) {
-            if (CZNOverlay *overlay = OverlayOf(e.Object)) {
+            if (CZNOverlay *overlay = BandOverlayOf(e.Object)) {
                 overlay->SetAutoRebuildFlag(flag);
                 any = true;
             }
@@ -446,7 +426,7 @@ void CZNSelectionBand::SetOverlayZBias(BYTE value)
     bool any = false;
     if (m_BandMode == ZNBAND_OBJECTS || m_BandMode == ZNBAND_OVERLAYFACES) {
         for (const ZNSELECTIONENTRY &e : m_Entries) {
-            CZNOverlay *overlay = OverlayOf(e.Object);
+            CZNOverlay *overlay = BandOverlayOf(e.Object);
             if (!overlay)
                 continue;
             if (m_BandMode == ZNBAND_OBJECTS) {
@@ -468,7 +448,7 @@ void CZNSelectionBand::RebuildSurfaces(int rebuild)
     level.RecordSelection(ZNUNDO_REBUILDSURFACES, 0);
     if (m_BandMode == ZNBAND_OBJECTS) {
         for (const ZNSELECTIONENTRY &e : m_Entries) {
-            if (CZNOverlay *overlay = OverlayOf(e.Object)) {
+            if (CZNOverlay *overlay = BandOverlayOf(e.Object)) {
                 if (rebuild)
                     overlay->Rebuild();
                 else

@@ -106,14 +106,8 @@ void CZN3DSImport::Load(CZNStreamIO &stream, bool silent)
     BuildHierarchy();
     Clear(0);
     Close();
-    if (m_Silent)
-        return;
-    std::vector<std::string> missing;
-    for (const ZNTEXTUREREF &ref : m_TextureRefs)
-        if (!ref.Texture)
-            missing.emplace_back(ref.Name);
-    if (!missing.empty())
-        GetEditorApp()->GetReporter()->ShowMissingResources(missing);
+    if (!m_Silent)
+        ReportMissingTextures(GetEditorApp()->GetReporter());
 }
 
 // ---------------------------------------------------------------------------------------------

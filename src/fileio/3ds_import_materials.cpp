@@ -208,29 +208,10 @@ void CZN3DSImport::ReadMaterialBlock(CHUNK3DS *chunk, ZN3DSCONTEXT *)
     } catch (const std::bad_alloc &) {
         Throw(ZNERR_OUT_OF_MEMORY);
     }
-    if (!take) {
-        std::unique_ptr<CZNMATERIAL> material(new (std::nothrow) CZNMATERIAL);
-        if (!material)
-            Throw(ZNERR_OUT_OF_MEMORY);
-        material->SetName(addName.c_str());
-        material->SetD3DMaterial(&value);
-        material->SetTexture(nullptr);
-        if (ref.TextureRef >= 0)
-            material->SetTexture(m_TextureRefs[static_cast<size_t>(ref.TextureRef)].Texture);
-        ref.Created = 1;
-        if (m_Silent) {
-            ref.Owned = 1;
-            ref.Index = static_cast<DWORD>(m_MaterialRefs.size());
-        } else {
-            // The shared list owns it from here on.
-            const DWORD listed = list->GetElementCount();
-            if (list->AddElement(material.get()) != listed + 1)
-                Throw(ZNERR_OUT_OF_MEMORY);
-            ref.Owned = 0;
-            ref.Index = listed;
-        }
-        ref.Material = material.release();
-    }
+    if (!take)
+        CreateMaterialForRef(ref, addName.c_str(), value,
+                             ref.TextureRef >= 0 ? m_TextureRefs[static_cast<size_t>(ref.TextureRef)].Texture : nullptr,
+                             list, m_Silent);
     m_MaterialRefs.push_back(ref);
 }
 

@@ -89,6 +89,13 @@ public:
     // Write mode.
     void BeginChunk(WORD id);
     void EndChunk();
+    // One chunk of that id whose body write() writes, between BeginChunk and EndChunk.
+    template <typename Body> void WriteChunk(WORD id, Body write)
+    {
+        BeginChunk(id);
+        write();
+        EndChunk();
+    }
     void WriteSummary() {}
 
     // Read mode. ReadChunks walks the children of the current chunk (the top level when none is

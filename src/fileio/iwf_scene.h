@@ -234,8 +234,6 @@ private:
     void WriteMeshChunks();
     // The material and texture tables in one walk over the saved faces.
     void BuildTables(bool materials, bool textures);
-    // Appends the record of the wrapper's material at index unless the table already names it.
-    void AddMaterialRecord(CZN3D *wrapper, LONG index);
 
     CZNStreamIO *m_Target;                // the caller's stream while a save runs
     std::unique_ptr<CZNStreamIO> m_Stage; // the unfinished tail of the save being written

@@ -130,33 +130,11 @@ void CZNIWFScene::WriteGroup(CZNGROUP *group)
 {
     PutName(m_Out, group->GetName());
     FlushBody();
-    for (DWORD i = 0; i < group->GetChildCount(); ++i) {
-        void *child = group->GetChild(i);
-        if (!child)
-            continue;
-        switch (GetObjectType(child)) {
-        case ZNOBJECT_ENTITY:
-            WriteEntity(static_cast<CZNEntity *>(child));
-            break;
-        case ZNOBJECT_OVERLAY:
-            BeginChunk(CHUNK_DECALMESH);
-            WriteDecalMesh(static_cast<CZNOverlay *>(child));
-            EndChunk();
-            break;
-        case ZNOBJECT_BRUSH:
-            BeginChunk(CHUNK_MESH);
-            WriteMesh(static_cast<ZNBRUSH *>(child));
-            EndChunk();
-            break;
-        case ZNOBJECT_GROUP:
-            BeginChunk(CHUNK_GROUP);
-            WriteGroup(static_cast<CZNGROUP *>(child));
-            EndChunk();
-            break;
-        default:
-            break;
-        }
-    }
+    auto writeEntity = [this](CZNEntity *member) { WriteEntity(member); };
+    auto writeOverlay = [this](CZNOverlay *member) { WriteChunk(CHUNK_DECALMESH, [&] { WriteDecalMesh(member); }); };
+    auto writeBrush = [this](ZNBRUSH *member) { WriteChunk(CHUNK_MESH, [&] { WriteMesh(member); }); };
+    auto writeNested = [this](CZNGROUP *member) { WriteChunk(CHUNK_GROUP, [&] { WriteGroup(member); }); };
+    ForEachGroupChild(*group, ZnOverloaded{writeEntity, writeOverlay, writeBrush, writeNested});
 }
 
 void CZNIWFScene::WriteMesh(ZNBRUSH *brush)
@@ -176,9 +154,7 @@ void CZNIWFScene::WriteMesh(ZNBRUSH *brush)
     m_Out.U32(style);
     FlushBody();
     if (brush->GetFaceCount()) {
-        BeginChunk(CHUNK_SURFACE);
-        WriteSurface(brush->GetFaces(), brush->GetFaceCount(), 0, nullptr);
-        EndChunk();
+        WriteChunk(CHUNK_SURFACE, [&] { WriteSurface(brush->GetFaces(), brush->GetFaceCount(), 0, nullptr); });
     }
 }
 
@@ -232,9 +208,7 @@ void CZNIWFScene::WriteDecalMesh(CZNOverlay *overlay)
     D3DXMATRIX inverse;
     if (half.x <= 0.0f || half.y <= 0.0f || half.z <= 0.0f || !D3DXMatrixInverse(&inverse, nullptr, &box))
         D3DXMatrixTranslation(&inverse, -centre.x, -centre.y, -centre.z);
-    BeginChunk(CHUNK_SURFACE);
-    WriteSurface(overlay->m_Faces, overlay->GetFaceCount(), 1, &inverse);
-    EndChunk();
+    WriteChunk(CHUNK_SURFACE, [&] { WriteSurface(overlay->m_Faces, overlay->GetFaceCount(), 1, &inverse); });
 }
 
 void CZNIWFScene::WriteSurface(ZNFACE **faces, DWORD count, BYTE overlayFaces, const D3DXMATRIX *matrix)
@@ -271,19 +245,14 @@ void CZNIWFScene::WriteSurface(ZNFACE **faces, DWORD count, BYTE overlayFaces, c
     }
     FlushBody();
     if (m_SaveFlags & IWFSAVE_EXTRA_FACE_INFO) {
-        BeginChunk(CHUNK_EXTRA_FACE_INFO);
-        WriteExtraFaceInfo(faces, count);
-        EndChunk();
+        WriteChunk(CHUNK_EXTRA_FACE_INFO, [&] { WriteExtraFaceInfo(faces, count); });
     }
     if (vertexTotal > 0) {
-        BeginChunk(CHUNK_VERTEXCOMPONENTS);
-        WriteVertexComponents(faces, count, static_cast<DWORD>(vertexTotal), matrix);
-        EndChunk();
+        WriteChunk(CHUNK_VERTEXCOMPONENTS,
+                   [&] { WriteVertexComponents(faces, count, static_cast<DWORD>(vertexTotal), matrix); });
     }
     if ((m_SaveFlags & IWFSAVE_INDICES) && indexTotal > 0) {
-        BeginChunk(CHUNK_INDICES);
-        WriteIndices(faces, count, static_cast<DWORD>(indexTotal));
-        EndChunk();
+        WriteChunk(CHUNK_INDICES, [&] { WriteIndices(faces, count, static_cast<DWORD>(indexTotal)); });
     }
 }
 

@@ -166,9 +166,7 @@ void CZNIWFScene::WriteMaterials()
     }
     FlushBody();
     if (m_SaveFlags & IWFSAVE_EXTRA_MATERIAL_INFO) {
-        BeginChunk(CHUNK_EXTRA_MATERIAL_INFO);
-        WriteExtraMaterialInfo();
-        EndChunk();
+        WriteChunk(CHUNK_EXTRA_MATERIAL_INFO, [&] { WriteExtraMaterialInfo(); });
     }
 }
 
@@ -353,14 +351,8 @@ void CZNIWFScene::MatchTextures(size_t first, size_t count)
                 ref.Texture = byName;
         }
     }
-    if (m_Silent)
-        return;
-    std::vector<std::string> missing;
-    for (const ZNTEXTUREREF &ref : m_TextureRefs)
-        if (!ref.Texture)
-            missing.emplace_back(ref.Name);
-    if (!missing.empty())
-        reporter->ShowMissingResources(missing);
+    if (!m_Silent)
+        ReportMissingTextures(reporter);
 }
 
 void CZNIWFScene::ReadMaterials(IWFCHUNK *, IWFPARENTCONTEXT *)
@@ -428,28 +420,8 @@ void CZNIWFScene::ReadMaterials(IWFCHUNK *, IWFPARENTCONTEXT *)
             }
         }
 
-        if (!take) {
-            std::unique_ptr<CZNMATERIAL> material(new (std::nothrow) CZNMATERIAL);
-            if (!material)
-                Throw(ZNERR_OUT_OF_MEMORY);
-            material->SetName(addName.c_str());
-            material->SetTexture(nullptr);
-            material->SetD3DMaterial(&value);
-            ref.Created = 1;
-            if (m_Silent) {
-                // Kept out of the shared list; faces name it by its place in these records.
-                ref.Owned = 1;
-                ref.Index = static_cast<DWORD>(m_MaterialRefs.size());
-            } else {
-                // The shared list owns it from here on, so a Clear never deletes it.
-                const DWORD listed = list->GetElementCount();
-                if (list->AddElement(material.get()) != listed + 1)
-                    Throw(ZNERR_OUT_OF_MEMORY);
-                ref.Owned = 0;
-                ref.Index = listed;
-            }
-            ref.Material = material.release();
-        }
+        if (!take)
+            CreateMaterialForRef(ref, addName.c_str(), value, nullptr, list, m_Silent);
         m_MaterialRefs.push_back(ref);
     }
 

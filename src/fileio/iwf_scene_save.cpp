@@ -115,6 +115,26 @@ ZNTEXTUREREF MakeTextureRecord(CZNTexture *texture)
     return ref;
 }
 
+// Keeps in list the objects of no group; each grouped one leaves it, and its outermost group is
+// added to roots unless it is there already.
+template <typename T, typename GroupOf>
+void MoveGroupedToRoots(std::vector<T *> &list, std::vector<CZNGROUP *> &roots, GroupOf groupOf)
+{
+    std::vector<T *> kept;
+    kept.reserve(list.size());
+    for (T *object : list) {
+        CZNGROUP *parent = object ? groupOf(object) : nullptr;
+        if (!parent) {
+            kept.push_back(object);
+            continue;
+        }
+        CZNGROUP *root = parent->GetRootGroup();
+        if (std::find(roots.begin(), roots.end(), root) == roots.end())
+            roots.push_back(root);
+    }
+    list.swap(kept);
+}
+
 } // namespace
 
 // The capture of the thumbnail renderer brought to the stored form: blurred, 106 x 106,
@@ -229,45 +249,9 @@ void CZNIWFScene::ExportFromScene(CZNStreamIO &stream, CZNSceneFile &source, con
 
 void CZNIWFScene::CollectGroups()
 {
-    std::vector<ZNBRUSH *> kept;
-    kept.reserve(m_Brushes.size());
-    for (ZNBRUSH *brush : m_Brushes) {
-        CZNGROUP *parent = brush ? brush->GetParent() : nullptr;
-        if (!parent) {
-            kept.push_back(brush);
-            continue;
-        }
-        CZNGROUP *root = parent->GetRootGroup();
-        if (std::find(m_Groups.begin(), m_Groups.end(), root) == m_Groups.end())
-            m_Groups.push_back(root);
-    }
-    m_Brushes.swap(kept);
-    std::vector<CZNOverlay *> keptOverlays;
-    keptOverlays.reserve(m_Overlays.size());
-    for (CZNOverlay *overlay : m_Overlays) {
-        CZNGROUP *parent = overlay ? overlay->GetGroup() : nullptr;
-        if (!parent) {
-            keptOverlays.push_back(overlay);
-            continue;
-        }
-        CZNGROUP *root = parent->GetRootGroup();
-        if (std::find(m_Groups.begin(), m_Groups.end(), root) == m_Groups.end())
-            m_Groups.push_back(root);
-    }
-    m_Overlays.swap(keptOverlays);
-    std::vector<CZNEntity *> keptEntities;
-    keptEntities.reserve(m_Entities.size());
-    for (CZNEntity *entity : m_Entities) {
-        CZNGROUP *parent = entity ? entity->GetGroup() : nullptr;
-        if (!parent) {
-            keptEntities.push_back(entity);
-            continue;
-        }
-        CZNGROUP *root = parent->GetRootGroup();
-        if (std::find(m_Groups.begin(), m_Groups.end(), root) == m_Groups.end())
-            m_Groups.push_back(root);
-    }
-    m_Entities.swap(keptEntities);
+    MoveGroupedToRoots(m_Brushes, m_Groups, [](const ZNBRUSH *brush) { return brush->GetParent(); });
+    MoveGroupedToRoots(m_Overlays, m_Groups, [](const CZNOverlay *overlay) { return overlay->GetGroup(); });
+    MoveGroupedToRoots(m_Entities, m_Groups, [](const CZNEntity *entity) { return entity->GetGroup(); });
 }
 
 void CZNIWFScene::BuildMaterialTable()
@@ -299,7 +283,7 @@ void CZNIWFScene::BuildTables(bool materials, bool textures)
             // An index outside the list has no record and adds nothing.
             if (index >= 0 && static_cast<size_t>(index) < seenMaterial.size() && !seenMaterial[index]) {
                 seenMaterial[index] = 1;
-                AddMaterialRecord(wrapper, index);
+                AddMaterialRef(wrapper->GetMaterialRecord(static_cast<DWORD>(index)), static_cast<DWORD>(index));
             }
         }
         if (textures) {
@@ -312,21 +296,6 @@ void CZNIWFScene::BuildTables(bool materials, bool textures)
         for (const ZNMATERIALREF &ref : m_MaterialRefs)
             if (ref.Material)
                 addTexture(ref.Material->GetTexture());
-}
-
-void CZNIWFScene::AddMaterialRecord(CZN3D *wrapper, LONG index)
-{
-    CZNMATERIAL *material = wrapper->GetMaterialRecord(static_cast<DWORD>(index));
-    if (!material)
-        return;
-    for (const ZNMATERIALREF &ref : m_MaterialRefs)
-        if (ref.Material == material)
-            return;
-    ZNMATERIALREF ref;
-    ref.Material = material;
-    ref.Owned = 0;
-    ref.Index = static_cast<DWORD>(index);
-    m_MaterialRefs.push_back(ref);
 }
 
 void CZNIWFScene::GatherEditorOptions()
@@ -386,9 +355,7 @@ void CZNIWFScene::WriteMeshChunks()
         ZNBRUSH *brush = m_Brushes[i];
         if (!brush)
             continue;
-        BeginChunk(CHUNK_MESH);
-        WriteMesh(brush);
-        EndChunk();
+        WriteChunk(CHUNK_MESH, [&] { WriteMesh(brush); });
         PassFinishedChunks(false);
     }
 }
@@ -398,38 +365,26 @@ void CZNIWFScene::WriteFile()
     static constexpr char kSignature[8] = {'-', 'Z', 'N', '_', 'S', 'I', 'G', '-'};
     SetAuthorId(IWF_AUTHOR_ID, IWF_AUTHOR_ID_LENGTH);
     if (m_Thumbnail) {
-        BeginChunk(CHUNK_THUMBNAIL);
-        WriteThumbnail();
-        EndChunk();
+        WriteChunk(CHUNK_THUMBNAIL, [&] { WriteThumbnail(); });
     }
-    BeginChunk(CHUNK_SIGNATURE);
-    WriteBytes(kSignature, sizeof kSignature);
-    EndChunk();
+    WriteChunk(CHUNK_SIGNATURE, [&] { WriteBytes(kSignature, sizeof kSignature); });
     if (!m_TextureRefs.empty()) {
-        BeginChunk(CHUNK_TEXTURES);
-        WriteTextures();
-        EndChunk();
+        WriteChunk(CHUNK_TEXTURES, [&] { WriteTextures(); });
     }
     if (!m_MaterialRefs.empty()) {
-        BeginChunk(CHUNK_MATERIALS);
-        WriteMaterials();
-        EndChunk();
+        WriteChunk(CHUNK_MATERIALS, [&] { WriteMaterials(); });
     }
     for (CZNGROUP *group : m_Groups) {
         if (!group)
             continue;
-        BeginChunk(CHUNK_GROUP);
-        WriteGroup(group);
-        EndChunk();
+        WriteChunk(CHUNK_GROUP, [&] { WriteGroup(group); });
         PassFinishedChunks(false);
     }
     WriteMeshChunks();
     for (CZNOverlay *overlay : m_Overlays) {
         if (!overlay)
             continue;
-        BeginChunk(CHUNK_DECALMESH);
-        WriteDecalMesh(overlay);
-        EndChunk();
+        WriteChunk(CHUNK_DECALMESH, [&] { WriteDecalMesh(overlay); });
         PassFinishedChunks(false);
     }
     for (CZNEntity *entity : m_Entities) {
@@ -438,9 +393,7 @@ void CZNIWFScene::WriteFile()
         PassFinishedChunks(false);
     }
     if (m_EditorOptionsPresent) {
-        BeginChunk(CHUNK_EDITOR_OPTIONS);
-        WriteEditorOptions();
-        EndChunk();
+        WriteChunk(CHUNK_EDITOR_OPTIONS, [&] { WriteEditorOptions(); });
     }
     WriteSummary();
 }

@@ -1,6 +1,13 @@
 #include "fileio/scene_file.h"
 
+#include <memory>
+#include <new>
+#include <string>
+
+#include "fileio/file_errors.h"
+#include "platform/os/reporter.h"
 #include "scene/brush.h"
+#include "scene/container.h"
 #include "scene/group.h"
 #include "scene/material.h"
 
@@ -41,6 +48,55 @@ void CZNSceneFile::DeleteListedBrushes()
         delete brush;
     }
     m_Brushes.clear();
+}
+
+void CZNSceneFile::AddMaterialRef(CZNMATERIAL *material, DWORD index)
+{
+    if (!material)
+        return;
+    for (const ZNMATERIALREF &ref : m_MaterialRefs)
+        if (ref.Material == material)
+            return;
+    ZNMATERIALREF ref;
+    ref.Material = material;
+    ref.Owned = 0;
+    ref.Index = index;
+    m_MaterialRefs.push_back(ref);
+}
+
+void CZNSceneFile::CreateMaterialForRef(ZNMATERIALREF &ref, const char *name, const D3DMATERIAL9 &value,
+                                        CZNTexture *texture, CZNCONTAINER *list, bool silent)
+{
+    std::unique_ptr<CZNMATERIAL> material(new (std::nothrow) CZNMATERIAL);
+    if (!material)
+        throw ZnErrorAsThrown(ZNERR_OUT_OF_MEMORY);
+    material->SetName(name);
+    material->SetD3DMaterial(&value);
+    material->SetTexture(texture);
+    ref.Created = 1;
+    if (silent) {
+        // Kept out of the shared list; faces name it by its place in these records.
+        ref.Owned = 1;
+        ref.Index = static_cast<DWORD>(m_MaterialRefs.size());
+    } else {
+        // The shared list owns it from here on, so a Clear never deletes it.
+        const DWORD listed = list->GetElementCount();
+        if (list->AddElement(material.get()) != listed + 1)
+            throw ZnErrorAsThrown(ZNERR_OUT_OF_MEMORY);
+        ref.Owned = 0;
+        ref.Index = listed;
+    }
+    ref.Material = material.release();
+}
+
+void CZNSceneFile::ReportMissingTextures(IZNReporter *reporter) const
+{
+    std::vector<std::string> missing;
+    for (const ZNTEXTUREREF &ref : m_TextureRefs)
+        if (!ref.Texture)
+            missing.emplace_back(ref.Name);
+    if (!missing.empty())
+        reporter->ShowMissingResources(missing);
 }
 
 void CZNSceneFile::DeleteMaterialRefs()

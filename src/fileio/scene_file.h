@@ -18,6 +18,9 @@ class CZNEntity;
 class CZNMATERIAL;
 class CZNTaskPool;
 class CZNTexture;
+class CZNCONTAINER;
+class IZNReporter;
+struct D3DMATERIAL9;
 struct ZNSELECTIONENTRY;
 
 // One material used by a scene.
@@ -87,6 +90,22 @@ protected:
     void DeleteListedBrushes();
     // Deletes the material records the file owns and empties the list.
     void DeleteMaterialRefs();
+    // Appends the document's brushes, overlays and entities, each list as asked, for a
+    // whole-document save or export.
+    void CollectDocumentObjects(bool brushes, bool overlays, bool entities);
+    // Appends a record, not owned, for every material of the shared list, used or not.
+    void AddSharedMaterialRefs();
+    // Appends a record, not owned, naming the material at index of the shared list, unless the
+    // material is null or already recorded.
+    void AddMaterialRef(CZNMATERIAL *material, DWORD index);
+    // A reader's new material for ref (name, value and texture, null for none; Created set): a
+    // silent read keeps it as its own, at the next place of these records; otherwise list, the
+    // shared list, takes it over at its end. Throws the out-of-memory error as a thrown code.
+    void CreateMaterialForRef(ZNMATERIALREF &ref, const char *name, const D3DMATERIAL9 &value, CZNTexture *texture,
+                              CZNCONTAINER *list, bool silent);
+    // Shows the names of the texture records that no loaded texture matched; nothing when all
+    // matched.
+    void ReportMissingTextures(IZNReporter *reporter) const;
 
     CZNTaskPool *m_TaskPool = nullptr;
 

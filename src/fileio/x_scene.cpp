@@ -355,19 +355,8 @@ void CZNXScene::BuildMaterialTable()
     CZN3D *d3d = GetEditorApp()->Get3D();
     for (ZNFACE *face : ExportFaces()) {
         const LONG index = face->GetMaterial();
-        CZNMATERIAL *material = index >= 0 ? d3d->GetMaterialRecord(static_cast<DWORD>(index)) : nullptr;
-        if (!material)
-            continue;
-        bool known = false;
-        for (const ZNMATERIALREF &ref : m_MaterialRefs)
-            known = known || ref.Material == material;
-        if (known)
-            continue;
-        ZNMATERIALREF ref;
-        ref.Material = material;
-        ref.Owned = 0;
-        ref.Index = static_cast<DWORD>(index);
-        m_MaterialRefs.push_back(ref);
+        if (index >= 0)
+            AddMaterialRef(d3d->GetMaterialRecord(static_cast<DWORD>(index)), static_cast<DWORD>(index));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "scene/brush.h"
 #include "scene/face_outline.h"
 #include "scene/face_pick_desc.h"
+#include "scene/face_ray_pick.h"
 #include "scene/geometry.h"
 #include "scene/vertex_pick_desc.h"
 #include "sdk/override_data.h"
@@ -26,18 +27,6 @@ D3DXVECTOR3 Pixel(const CZN2DView &view, const D3DXVECTOR3 &p)
     POINT pixel;
     view.WorldToScreen(&pixel, &p);
     return D3DXVECTOR3(static_cast<float>(pixel.x), static_cast<float>(pixel.y), 0.0f);
-}
-
-// The edges of one face hit by the click, in order; stops at the first when all is false.
-template <typename OnHit>
-void ForEachEdgeHit(const CZN2DView &view, const ZNFACE &face, const CPoint &click, OnHit onHit)
-{
-    const short count = face.GetVertexCount();
-    for (short k = 0; k < count; ++k) {
-        const short next = static_cast<short>(k + 1 == count ? 0 : k + 1);
-        if (ZnEdgeNearClick(view, face.GetVector(k), face.GetVector(next), click) && !onHit())
-            return;
-    }
 }
 
 } // namespace
@@ -64,28 +53,7 @@ int ZNBRUSH::Pick3D(D3DXVECTOR3 *origin, D3DXVECTOR3 *direction, float length, P
         return 0;
     if (over && (over->Skip != 0 || (m_Flags & ZNBRUSH_HIDDEN)))
         return 0;
-    const D3DXVECTOR3 end = *origin + *direction * length;
-    int improved = 0;
-    for (DWORD i = 0; i < m_FaceCount; ++i) {
-        const ZNFACE *face = m_Faces[i];
-        if (face->GetVertexCount() < 3)
-            continue;
-        if (backFaces && !(ZnDot(face->m_Normal, *direction) < 0.0f))
-            continue;
-        D3DXVECTOR3 hit;
-        float t = 0.0f;
-        if (!IntersectSegmentPlane(*origin, end, face->GetVector(0), face->m_Normal, &hit, &t))
-            continue;
-        const float distance = t * length;
-        if (!(distance < info->Distance) || !face->PointInside(&hit))
-            continue;
-        info->Object = this;
-        info->Face = i;
-        info->Point = hit;
-        info->Distance = distance;
-        improved = 1;
-    }
-    return improved;
+    return ZnPickFacesOnRay(this, m_Faces, m_FaceCount, *origin, *direction, length, backFaces != 0, info);
 }
 
 int ZNBRUSH::Pick2D(void *view, CPoint point, ZNFACEPICKDESC *list)
@@ -95,7 +63,7 @@ int ZNBRUSH::Pick2D(void *view, CPoint point, ZNFACEPICKDESC *list)
     const CZN2DView &projection = *static_cast<const CZN2DView *>(view);
     int hit = 0;
     for (DWORD i = 0; i < m_FaceCount; ++i) {
-        ForEachEdgeHit(projection, *m_Faces[i], point, [&]() {
+        ZnForEachEdgeHit(projection, *m_Faces[i], point, [&]() {
             hit = 1;
             if (list)
                 list->Add(i, this);
@@ -135,7 +103,7 @@ int ZNBRUSH::Pick2D(void *view, DWORD faceIndex, CPoint point)
     if (!view || faceIndex >= m_FaceCount || (m_Flags & ZNBRUSH_HIDDEN))
         return 0;
     int hit = 0;
-    ForEachEdgeHit(*static_cast<const CZN2DView *>(view), *m_Faces[faceIndex], point, [&]() {
+    ZnForEachEdgeHit(*static_cast<const CZN2DView *>(view), *m_Faces[faceIndex], point, [&]() {
         hit = 1;
         return false;
     });

@@ -288,11 +288,7 @@ int CZNBSPTREE::SplitPolygon(const CZNBSPPOLYGON *polygon, const ZNBSPPLANE *pla
                 if (!IntersectSegmentPlane(Position(v[i]), Position(v[j]), plane->Point, plane->Normal, &crossing, &t))
                     continue;
                 ZNVERTEX c = v[i];
-                c.x = crossing.x;
-                c.y = crossing.y;
-                c.z = crossing.z;
-                c.tu = v[i].tu + t * (v[j].tu - v[i].tu);
-                c.tv = v[i].tv + t * (v[j].tv - v[i].tv);
+                ZnPlaceOnEdge(c, crossing, v[i], v[j], t);
                 frontRing.push_back(c);
                 backRing.push_back(c);
             }

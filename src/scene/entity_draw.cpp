@@ -25,26 +25,10 @@ constexpr DWORD kEntityMaterial = 2;
 constexpr DWORD kLightMaterial = 3;
 
 // The pens of every entity, made once.
-CPen &SelectedPen()
-{
-    static CPen pen(PS_SOLID, 1, RGB(255, 0, 0));
-    return pen;
-}
-CPen &EntityPen()
-{
-    static CPen pen(PS_SOLID, 1, RGB(255, 255, 0));
-    return pen;
-}
-CPen &LightPen()
-{
-    static CPen pen(PS_SOLID, 1, RGB(0, 255, 255));
-    return pen;
-}
-CPen &FacingPen()
-{
-    static CPen pen(PS_SOLID, 1, RGB(255, 35, 200));
-    return pen;
-}
+constexpr auto SelectedPen = ZnKeptPen<PS_SOLID, RGB(255, 0, 0)>;
+constexpr auto EntityPen = ZnKeptPen<PS_SOLID, RGB(255, 255, 0)>;
+constexpr auto LightPen = ZnKeptPen<PS_SOLID, RGB(0, 255, 255)>;
+constexpr auto FacingPen = ZnKeptPen<PS_SOLID, RGB(255, 35, 200)>;
 
 // The state an entity is drawn with: false when it is not drawn at all.
 bool DrawnState(const OVERRIDEDATA *over, bool hidden, bool ownSelected, bool *selected)

@@ -27,6 +27,24 @@ bool InsideEdges(const D3DXVECTOR3 *corners, int count, const D3DXVECTOR3 &norma
     return true;
 }
 
+// The turns of a face's outline seen along its normal, one corner at a time: a convex outline
+// turns one way only. Turns within 0.00001 of straight count neither way.
+struct TurnSides {
+    bool negative = false;
+    bool positive = false;
+
+    // Counts the turn s (the outline's cross product along the normal); false once the outline
+    // has turned both ways.
+    bool Add(float s)
+    {
+        if (s < -0.00001f)
+            negative = true;
+        else if (s > 0.00001f)
+            positive = true;
+        return !(negative && positive);
+    }
+};
+
 // The edge from a to b normalised as D3DXVec3Normalize does (a zero edge stays zero).
 D3DXVECTOR3 UnitEdge(const ZNVERTEX &a, const ZNVERTEX &b)
 {
@@ -532,11 +550,7 @@ int ZNFACE::ClipToPlane(D3DXVECTOR3 *normal, D3DXVECTOR3 *point, int keepFront)
             float t = 0.0f;
             if (IntersectSegmentPlane(Position(m_Vertices[i]), Position(m_Vertices[j]), *point, n, &crossing, &t)) {
                 ZNVERTEX v{};
-                v.x = crossing.x;
-                v.y = crossing.y;
-                v.z = crossing.z;
-                v.tu = m_Vertices[i].tu + t * (m_Vertices[j].tu - m_Vertices[i].tu);
-                v.tv = m_Vertices[i].tv + t * (m_Vertices[j].tv - m_Vertices[i].tv);
+                ZnPlaceOnEdge(v, crossing, m_Vertices[i], m_Vertices[j], t);
                 ring.push_back(v);
             }
         }
@@ -577,15 +591,10 @@ bool ZNFACE::IsConvex() const
     if (!m_Vertices || count < 3)
         return false;
     D3DXVECTOR3 prev = ZnNormalized(Position(m_Vertices[0]) - Position(m_Vertices[count - 1]));
-    bool negative = false, positive = false;
+    TurnSides turns;
     for (int i = 0; i < count; ++i) {
         D3DXVECTOR3 e = ZnNormalized(Position(m_Vertices[(i + 1) % count]) - Position(m_Vertices[i]));
-        float s = ZnDot(ZnCross(e, prev), m_Normal);
-        if (s < -0.00001f)
-            negative = true;
-        else if (s > 0.00001f)
-            positive = true;
-        if (negative && positive)
+        if (!turns.Add(ZnDot(ZnCross(e, prev), m_Normal)))
             return false;
         prev = e;
     }
@@ -599,16 +608,12 @@ bool ZNFACE::IsConvexWithoutDegenerate() const
     if (!m_Vertices || count < 3)
         return false;
     D3DXVECTOR3 prev = UnitEdge(m_Vertices[count - 1], m_Vertices[0]);
-    bool negative = false, positive = false, degenerate = false;
+    TurnSides turns;
+    bool degenerate = false;
     for (int i = 0; i < count; ++i) {
         const D3DXVECTOR3 e = UnitEdge(m_Vertices[i], m_Vertices[(i + 1) % count]);
         const D3DXVECTOR3 c(e.y * prev.z - e.z * prev.y, e.z * prev.x - e.x * prev.z, e.x * prev.y - e.y * prev.x);
-        const float s = c.x * m_Normal.x + c.y * m_Normal.y + c.z * m_Normal.z;
-        if (s < -0.00001f)
-            negative = true;
-        else if (s > 0.00001f)
-            positive = true;
-        if (negative && positive)
+        if (!turns.Add(c.x * m_Normal.x + c.y * m_Normal.y + c.z * m_Normal.z))
             return false;
         if (std::fabs(prev.x * e.x + prev.y * e.y + prev.z * e.z) > 0.999999f)
             degenerate = true;

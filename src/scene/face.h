@@ -44,6 +44,17 @@ inline D3DXVECTOR3 Position(const ZNVERTEX &v)
     return D3DXVECTOR3(v.x, v.y, v.z);
 }
 
+// Puts v at crossing, the point t of the way along the edge a-b where it meets a plane, with the
+// first texture coordinates interpolated alike; v's other fields are left as they are.
+inline void ZnPlaceOnEdge(ZNVERTEX &v, const D3DXVECTOR3 &crossing, const ZNVERTEX &a, const ZNVERTEX &b, float t)
+{
+    v.x = crossing.x;
+    v.y = crossing.y;
+    v.z = crossing.z;
+    v.tu = a.tu + t * (b.tu - a.tu);
+    v.tv = a.tv + t * (b.tv - a.tv);
+}
+
 // Copies the surface attributes that faces and BSP polygons share: texture mapping values, style,
 // blending and mapping origin. Texture and material are left to the caller, since faces count
 // their references and polygons do not.

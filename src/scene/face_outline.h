@@ -17,3 +17,16 @@ void ZnDrawFaceOutline(const CZN2DView &view, CDC &dc, const ZNFACE &face, const
 // True when the foot of the perpendicular from the click on the projected edge a-b lies on the
 // edge and, cut to whole pixels, strictly within 3 pixels of the click on both axes.
 bool ZnEdgeNearClick(const CZN2DView &view, const D3DXVECTOR3 &a, const D3DXVECTOR3 &b, const CPoint &click);
+
+// Calls onHit for each edge of the face's closed outline near the click, in order, and stops at
+// the first hit for which onHit returns false.
+template <typename OnHit>
+void ZnForEachEdgeHit(const CZN2DView &view, const ZNFACE &face, const CPoint &click, OnHit onHit)
+{
+    const short count = face.GetVertexCount();
+    for (short k = 0; k < count; ++k) {
+        const short next = static_cast<short>(k + 1 == count ? 0 : k + 1);
+        if (ZnEdgeNearClick(view, face.GetVector(k), face.GetVector(next), click) && !onHit())
+            return;
+    }
+}

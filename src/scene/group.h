@@ -6,6 +6,7 @@
 #include "platform/export.h"
 #include "platform/os/win_types.h"
 #include "scene/bbox.h"
+#include "scene/object_type.h"
 
 class ZN_API CZNGROUP
 {
@@ -59,3 +60,35 @@ private:
     void **m_Children;
     DWORD m_ChildCount;
 };
+
+class ZNBRUSH;
+class CZNOverlay;
+class CZNEntity;
+
+// Calls visit with each member of the group, in order, as its own type: ZNBRUSH, CZNOverlay,
+// CZNEntity or CZNGROUP (which it does not descend into). Null members and members of any other
+// type are passed over.
+template <typename Visitor> void ForEachGroupChild(const CZNGROUP &group, Visitor &&visit)
+{
+    for (DWORD i = 0; i < group.GetChildCount(); ++i) {
+        void *child = group.GetChild(i);
+        if (!child)
+            continue;
+        switch (GetObjectType(child)) {
+        case ZNOBJECT_BRUSH:
+            visit(static_cast<ZNBRUSH *>(child));
+            break;
+        case ZNOBJECT_OVERLAY:
+            visit(static_cast<CZNOverlay *>(child));
+            break;
+        case ZNOBJECT_ENTITY:
+            visit(static_cast<CZNEntity *>(child));
+            break;
+        case ZNOBJECT_GROUP:
+            visit(static_cast<CZNGROUP *>(child));
+            break;
+        default:
+            break;
+        }
+    }
+}

@@ -20,3 +20,9 @@ inline BYTE GetObjectType(const void *object)
 {
     return *static_cast<const BYTE *>(object);
 }
+
+// A visitor made of lambdas, one per kind of object, for the walks that call back with each
+// object as its own type.
+template <typename... Fs> struct ZnOverloaded : Fs... {
+    using Fs::operator()...;
+};

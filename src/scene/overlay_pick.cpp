@@ -3,7 +3,7 @@
 #include "render/view/2d_view.h"
 #include "scene/face_outline.h"
 #include "scene/face_pick_desc.h"
-#include "scene/geometry.h"
+#include "scene/face_ray_pick.h"
 #include "scene/overlay.h"
 #include "sdk/override_data.h"
 #include "sdk/pick3d_info.h"
@@ -17,13 +17,12 @@ constexpr int kBoxEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}
 
 bool OutlineHit(const CZN2DView &view, const ZNFACE &face, const CPoint &click)
 {
-    const short count = face.GetVertexCount();
-    for (short k = 0; k < count; ++k) {
-        const short next = static_cast<short>(k + 1 == count ? 0 : k + 1);
-        if (ZnEdgeNearClick(view, face.GetVector(k), face.GetVector(next), click))
-            return true;
-    }
-    return false;
+    bool hit = false;
+    ZnForEachEdgeHit(view, face, click, [&hit]() {
+        hit = true;
+        return false;
+    });
+    return hit;
 }
 
 } // namespace
@@ -35,26 +34,7 @@ int CZNOverlay::Pick3D(const D3DXVECTOR3 *origin, const D3DXVECTOR3 *direction, 
         return 0;
     if (over && (over->Skip != 0 || IsHidden()))
         return 0;
-    const D3DXVECTOR3 end = *origin + *direction * length;
-    int improved = 0;
-    for (DWORD i = 0; i < m_FaceCount; ++i) {
-        const ZNFACE *face = m_Faces[i];
-        if (face->GetVertexCount() < 3)
-            continue;
-        D3DXVECTOR3 hit;
-        float t = 0.0f;
-        if (!IntersectSegmentPlane(*origin, end, face->GetVector(0), face->m_Normal, &hit, &t))
-            continue;
-        const float distance = t * length;
-        if (!(distance < info->Distance) || !face->PointInside(&hit))
-            continue;
-        info->Object = this;
-        info->Face = i;
-        info->Point = hit;
-        info->Distance = distance;
-        improved = 1;
-    }
-    return improved;
+    return ZnPickFacesOnRay(this, m_Faces, m_FaceCount, *origin, *direction, length, false, info);
 }
 
 int CZNOverlay::HitTestBox2D(void *view, int x, int y) const

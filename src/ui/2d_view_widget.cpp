@@ -15,6 +15,7 @@
 #include "app/editor_app.h"
 #include "platform/os/input.h"
 #include "render/view/2d_view.h"
+#include "ui/mouse_input.h"
 #include "ui/program_cursor.h"
 
 namespace
@@ -42,12 +43,6 @@ QCursor CursorFor(int id)
     }
 }
 
-CPoint ClientPoint(const QMouseEvent *event)
-{
-    const QPoint p = event->position().toPoint();
-    return CPoint(p.x(), p.y());
-}
-
 } // namespace
 
 CZN2DViewWidget::CZN2DViewWidget(CZN2DView *view, QWidget *parent) : QWidget(parent), m_View(view)
@@ -63,22 +58,6 @@ CZN2DViewWidget::~CZN2DViewWidget()
 {
     if (m_View && m_View->GetWindow() == this)
         m_View->SetWindow(nullptr);
-}
-
-UINT CZN2DViewWidget::MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
-{
-    UINT flags = 0;
-    if (buttons & Qt::LeftButton)
-        flags |= MK_LBUTTON;
-    if (buttons & Qt::RightButton)
-        flags |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton)
-        flags |= MK_MBUTTON;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= MK_SHIFT;
-    if (modifiers & Qt::ControlModifier)
-        flags |= MK_CONTROL;
-    return flags;
 }
 
 void CZN2DViewWidget::GetClientRect(RECT *rect) const
@@ -173,11 +152,11 @@ void CZN2DViewWidget::Press(QMouseEvent *event)
     if (!m_View)
         return;
     BeginMouseEvent(event);
-    const UINT flags = MouseFlags(event->buttons(), event->modifiers());
+    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
     if (event->button() == Qt::LeftButton)
-        m_View->OnLButtonDown(flags, ClientPoint(event));
+        m_View->OnLButtonDown(flags, ZnClientPoint(event));
     else if (event->button() == Qt::RightButton)
-        m_View->OnRButtonDown(flags, ClientPoint(event));
+        m_View->OnRButtonDown(flags, ZnClientPoint(event));
     m_InMouseEvent = false;
 }
 
@@ -196,11 +175,11 @@ void CZN2DViewWidget::mouseReleaseEvent(QMouseEvent *event)
     if (!m_View)
         return;
     BeginMouseEvent(event);
-    const UINT flags = MouseFlags(event->buttons(), event->modifiers());
+    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
     if (event->button() == Qt::LeftButton)
-        m_View->OnLButtonUp(flags, ClientPoint(event));
+        m_View->OnLButtonUp(flags, ZnClientPoint(event));
     else if (event->button() == Qt::RightButton)
-        m_View->OnRButtonUp(flags, ClientPoint(event));
+        m_View->OnRButtonUp(flags, ZnClientPoint(event));
     m_InMouseEvent = false;
     emit mouseReleased();
 }
@@ -210,7 +189,7 @@ void CZN2DViewWidget::mouseMoveEvent(QMouseEvent *event)
     if (!m_View)
         return;
     BeginMouseEvent(event);
-    m_View->OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), ClientPoint(event));
+    m_View->OnMouseMove(ZnMouseFlags(event->buttons(), event->modifiers()), ZnClientPoint(event));
     m_InMouseEvent = false;
 }
 
@@ -226,7 +205,7 @@ void CZN2DViewWidget::wheelEvent(QWheelEvent *event)
         return;
     m_WheelDelta -= notches * 120;
     const QPoint p = event->position().toPoint();
-    m_View->OnMouseWheel(MouseFlags(event->buttons(), event->modifiers()), static_cast<short>(notches * 120),
+    m_View->OnMouseWheel(ZnMouseFlags(event->buttons(), event->modifiers()), static_cast<short>(notches * 120),
                          CPoint(p.x(), p.y()));
 }
 

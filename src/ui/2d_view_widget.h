@@ -34,9 +34,6 @@ public:
     SIZE GetDesktopSize() const override;
     void ShowStatusPosition(const D3DXVECTOR3 &position) override;
 
-    // The MK_ flags of a mouse state.
-    static UINT MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
-
 signals:
     // The world position under the mouse, for the status bar.
     void statusPositionChanged(float x, float y, float z);

@@ -10,31 +10,10 @@
 #include "platform/os/input.h"
 #include "render/direct3d.h"
 #include "render/view/3d_view.h"
+#include "ui/mouse_input.h"
 
 namespace
 {
-UINT ButtonFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
-{
-    UINT flags = 0;
-    if (buttons & Qt::LeftButton)
-        flags |= MK_LBUTTON;
-    if (buttons & Qt::RightButton)
-        flags |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton)
-        flags |= MK_MBUTTON;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= MK_SHIFT;
-    if (modifiers & Qt::ControlModifier)
-        flags |= MK_CONTROL;
-    return flags;
-}
-
-CPoint ClientPoint(const QMouseEvent *event)
-{
-    const QPoint p = event->position().toPoint();
-    return CPoint(p.x(), p.y());
-}
-
 // The key codes the view knows; 0 for the others.
 UINT VirtualKey(int key)
 {
@@ -133,28 +112,28 @@ void CZN3DViewWidget::mousePressEvent(QMouseEvent *event)
 {
     if (!m_View)
         return;
-    const UINT flags = ButtonFlags(event->buttons(), event->modifiers());
+    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
     if (event->button() == Qt::LeftButton)
-        m_View->OnLButtonDown(flags, ClientPoint(event));
+        m_View->OnLButtonDown(flags, ZnClientPoint(event));
     else if (event->button() == Qt::RightButton)
-        m_View->OnRButtonDown(flags, ClientPoint(event));
+        m_View->OnRButtonDown(flags, ZnClientPoint(event));
 }
 
 void CZN3DViewWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!m_View)
         return;
-    const UINT flags = ButtonFlags(event->buttons(), event->modifiers());
+    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
     if (event->button() == Qt::LeftButton)
-        m_View->OnLButtonUp(flags, ClientPoint(event));
+        m_View->OnLButtonUp(flags, ZnClientPoint(event));
     else if (event->button() == Qt::RightButton)
-        m_View->OnRButtonUp(flags, ClientPoint(event));
+        m_View->OnRButtonUp(flags, ZnClientPoint(event));
 }
 
 void CZN3DViewWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_View)
-        m_View->OnMouseMove(ButtonFlags(event->buttons(), event->modifiers()), ClientPoint(event));
+        m_View->OnMouseMove(ZnMouseFlags(event->buttons(), event->modifiers()), ZnClientPoint(event));
 }
 
 void CZN3DViewWidget::keyPressEvent(QKeyEvent *event)

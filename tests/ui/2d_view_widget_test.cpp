@@ -16,6 +16,7 @@
 #include "support/shapes.h"
 #include "support/widget_app.h"
 #include "ui/2d_view_widget.h"
+#include "ui/mouse_input.h"
 
 namespace
 {
@@ -116,9 +117,9 @@ TEST_F(View2DWidgetTest, TwoHalfStepsOfTheWheelZoomOneNotch)
 
 TEST_F(View2DWidgetTest, ButtonsAndModifiersBecomeFlags)
 {
-    EXPECT_EQ(CZN2DViewWidget::MouseFlags(Qt::LeftButton | Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier),
+    EXPECT_EQ(ZnMouseFlags(Qt::LeftButton | Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier),
               MK_LBUTTON | MK_RBUTTON | MK_SHIFT | MK_CONTROL);
-    EXPECT_EQ(CZN2DViewWidget::MouseFlags(Qt::NoButton, Qt::NoModifier), 0u);
+    EXPECT_EQ(ZnMouseFlags(Qt::NoButton, Qt::NoModifier), 0u);
 }
 
 } // namespace

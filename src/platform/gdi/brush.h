@@ -28,3 +28,10 @@ private:
     UINT m_Style = BS_SOLID;
     COLORREF m_Color = 0;
 };
+
+// The solid brush of that colour, made at its first use and kept for the program's life.
+template <COLORREF Color> CZNBrush &ZnKeptBrush()
+{
+    static CZNBrush brush(Color);
+    return brush;
+}

@@ -27,3 +27,11 @@ private:
     int m_Width = 1;
     COLORREF m_Color = 0;
 };
+
+// The one-pixel pen of that style and colour, made at its first use and kept for the program's
+// life: for drawing code that selects the same few pens every frame.
+template <int Style, COLORREF Color> CZNPen &ZnKeptPen()
+{
+    static CZNPen pen(Style, 1, Color);
+    return pen;
+}

@@ -48,36 +48,12 @@ float ClampZoom(float zoom)
 }
 
 // The brushes and pens shared by the three views, made once.
-CBrush &InactiveBrush()
-{
-    static CBrush brush(RGB(0, 0, 0));
-    return brush;
-}
-CBrush &ActiveBrush()
-{
-    static CBrush brush(RGB(30, 30, 30));
-    return brush;
-}
-CPen &MinorGridPen()
-{
-    static CPen pen(PS_SOLID, 1, RGB(70, 70, 70));
-    return pen;
-}
-CPen &MajorGridPen()
-{
-    static CPen pen(PS_SOLID, 1, RGB(120, 120, 120));
-    return pen;
-}
-CPen &AxesPen()
-{
-    static CPen pen(PS_SOLID, 1, RGB(155, 50, 50));
-    return pen;
-}
-CPen &CursorPen()
-{
-    static CPen pen(PS_DOT, 1, RGB(35, 35, 200));
-    return pen;
-}
+constexpr auto InactiveBrush = ZnKeptBrush<RGB(0, 0, 0)>;
+constexpr auto ActiveBrush = ZnKeptBrush<RGB(30, 30, 30)>;
+constexpr auto MinorGridPen = ZnKeptPen<PS_SOLID, RGB(70, 70, 70)>;
+constexpr auto MajorGridPen = ZnKeptPen<PS_SOLID, RGB(120, 120, 120)>;
+constexpr auto AxesPen = ZnKeptPen<PS_SOLID, RGB(155, 50, 50)>;
+constexpr auto CursorPen = ZnKeptPen<PS_DOT, RGB(35, 35, 200)>;
 
 CZNCAMERA *Camera()
 {

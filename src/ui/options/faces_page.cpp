@@ -16,11 +16,11 @@
 #include "scene/brush.h"
 #include "scene/face.h"
 #include "scene/material.h"
+#include "ui/dialogs/material_workshop_dlg.h"
+#include "ui/main_frame.h"
 #include "ui/options/choice_changed.h"
 #include "ui/options/faces_preview_wnd.h"
-#include "ui/main_frame.h"
 #include "ui/options/material_combo_box.h"
-#include "ui/dialogs/material_workshop_dlg.h"
 #include "ui/options/page_undo_step.h"
 
 namespace
@@ -62,23 +62,17 @@ QString IndexText(int index)
 
 CZNFacesPage::CZNFacesPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Faces"), kContentHeight, parent)
 {
-    QWidget *content = GetContent();
+    ApplyTemplateFont();
     const int width = 146;
-    // The page's controls in an 8-point font, as the page's dialog template has them.
-    QFont font = content->font();
-    font.setPointSize(8);
-    content->setFont(font);
 
-    auto *styles = new QGroupBox(QStringLiteral("Face Settings"), content);
-    styles->setGeometry(4, 4, width, 102);
+    auto *styles = AddGroupBox(QStringLiteral("Face Settings"), 4, 102);
     for (int i = 0; i < 5; ++i) {
         m_StyleBoxes[i] = new QCheckBox(QString::fromLatin1(kStyleBoxes[i].text), styles);
         m_StyleBoxes[i]->setGeometry(8, 18 + 16 * i, width - 16, 16);
         connect(m_StyleBoxes[i], &QCheckBox::clicked, this, &CZNFacesPage::OnFaceStyle);
     }
 
-    auto *blending = new QGroupBox(QStringLiteral("Alpha Blending"), content);
-    blending->setGeometry(4, 110, width, 120);
+    auto *blending = AddGroupBox(QStringLiteral("Alpha Blending"), 110, 120);
     m_AlphaBlend = new QCheckBox(QStringLiteral("Alpha Blend"), blending);
     m_AlphaBlend->setGeometry(8, 18, width - 16, 16);
     m_SrcLabel = new QLabel(QStringLiteral("Source Blend Factor"), blending);
@@ -97,8 +91,7 @@ CZNFacesPage::CZNFacesPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Fac
     }
     connect(m_AlphaBlend, &QCheckBox::clicked, this, &CZNFacesPage::OnAlphaBlend);
 
-    auto *material = new QGroupBox(QStringLiteral("Material Properties"), content);
-    material->setGeometry(4, 234, width, 226);
+    auto *material = AddGroupBox(QStringLiteral("Material Properties"), 234, 226);
     m_Materials = new CZNMaterialComboBox(material);
     m_Materials->setGeometry(8, 18, width - 16, 24);
     ZnOnChoiceChanged(m_Materials, this, [this](int row) { OnSelectMaterial(row); });
@@ -111,8 +104,7 @@ CZNFacesPage::CZNFacesPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Fac
     connect(m_MaterialSettings, &QPushButton::clicked, this, &CZNFacesPage::OnMaterialSettings);
     connect(m_CreateMaterial, &QPushButton::clicked, this, &CZNFacesPage::OnCreateNewMaterial);
 
-    auto *information = new QGroupBox(QStringLiteral("Face Information"), content);
-    information->setGeometry(4, 464, width, 54);
+    auto *information = AddGroupBox(QStringLiteral("Face Information"), 464, 54);
     auto *faceText = new QLabel(QStringLiteral("Face Index    : "), information);
     faceText->setGeometry(8, 18, 80, 14);
     m_FaceIndex = new QLabel(QStringLiteral("N/A"), information);
@@ -148,19 +140,21 @@ void CZNFacesPage::OnInitDialog()
 void CZNFacesPage::OnSetActive()
 {
     CZNOptionsPage::OnSetActive();
-    ZNFACE *face = GetEditorApp()->GetSelectionBand()->GetFirstFaceInfo(nullptr, nullptr);
-    SetEditsEnabled(false);
-    UpdateFromFace(face);
-    SetEditsEnabled(true);
+    UpdateFromSelection();
 }
 
 void CZNFacesPage::RefreshFromSelection()
 {
-    ZNFACE *face = GetEditorApp()->GetSelectionBand()->GetFirstFaceInfo(nullptr, nullptr);
-    EnableEdits(0);
-    UpdateFromFace(face);
-    EnableEdits(1);
+    UpdateFromSelection();
     m_Preview->update();
+}
+
+void CZNFacesPage::UpdateFromSelection()
+{
+    ZNFACE *face = GetEditorApp()->GetSelectionBand()->GetFirstFaceInfo(nullptr, nullptr);
+    SetEditsEnabled(false);
+    UpdateFromFace(face);
+    SetEditsEnabled(true);
 }
 
 void CZNFacesPage::RefreshMaterialList()

@@ -36,7 +36,6 @@ public:
 
     // Fills every control from the face, or from the defaults without one.
     void UpdateFromFace(ZNFACE *face);
-    void EnableEdits(int enable) { SetEditsEnabled(enable != 0); }
     // The material list again from the wrapper's material list, the sphere's material selected;
     // a sphere whose material no longer exists is given material 0.
     void RefreshMaterialList();
@@ -53,6 +52,8 @@ public:
     QPushButton *GetCreateMaterialButton() const { return m_CreateMaterial; }
 
 private:
+    // Edits off, the controls from the first selected face, edits on.
+    void UpdateFromSelection();
     void OnSelectMaterial(int index);
     void OnAlphaBlend();
     void OnFaceStyle();

@@ -34,11 +34,7 @@ QCheckBox *Box(QGroupBox *group, const char *text, int row)
 
 CZNGeneralPage::CZNGeneralPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("General"), kContentHeight, parent)
 {
-    QWidget *content = GetContent();
-    // The page's controls in an 8-point font, as the page's dialog template has them.
-    QFont font = content->font();
-    font.setPointSize(8);
-    content->setFont(font);
+    QWidget *content = ApplyTemplateFont();
 
     QGroupBox *selection = Group(content, "Selection && Placement", 4, 1);
     m_IgnoreBackFaces = Box(selection, "Ignore Back Faces", 0);

@@ -2,13 +2,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QStackedWidget>
 
-#include "ui/program_cursor.h"
 #include "ui/options/slider_ctrl.h"
+#include "ui/program_cursor.h"
 
 namespace
 {
@@ -29,6 +31,21 @@ CZNOptionsPage::CZNOptionsPage(const QString &title, int contentHeight, QWidget 
 CZNOptionsPage::~CZNOptionsPage()
 {
     qApp->removeEventFilter(this);
+}
+
+QWidget *CZNOptionsPage::ApplyTemplateFont()
+{
+    QFont font = m_Content->font();
+    font.setPointSize(8);
+    m_Content->setFont(font);
+    return m_Content;
+}
+
+QGroupBox *CZNOptionsPage::AddGroupBox(const QString &title, int y, int height)
+{
+    auto *group = new QGroupBox(title, m_Content);
+    group->setGeometry(4, y, 146, height);
+    return group;
 }
 
 void CZNOptionsPage::Attach(QStackedWidget *displayArea, CZNSliderCtrl *slider)

@@ -16,6 +16,7 @@
 #include "ui/options/page_scroll.h"
 
 class CZNSliderCtrl;
+class QGroupBox;
 class QStackedWidget;
 
 class CZNOptionsPage : public QWidget
@@ -33,6 +34,12 @@ public:
     void SetScrollOffset(int offset);
     // The child the page's controls go in.
     QWidget *GetContent() const { return m_Content; }
+    // Gives the content child the 8-point font the page's controls have in its dialog template
+    // and returns it; for the constructors that lay the controls out.
+    QWidget *ApplyTemplateFont();
+    // A group box in the content, 4 pixels from the left and y pixels down, as wide as the
+    // pages' controls (146 pixels).
+    QGroupBox *AddGroupBox(const QString &title, int y, int height);
     bool IsInitialized() const { return m_Initialized; }
     // Ignores the page's own changes of its controls while off; returns the flag it replaces.
     bool SetEditsEnabled(bool enabled)

@@ -30,15 +30,10 @@ CZNOverlay *ActiveOverlay()
 
 CZNOverlaysPage::CZNOverlaysPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Overlays"), kContentHeight, parent)
 {
-    QWidget *content = GetContent();
+    ApplyTemplateFont();
     const int width = 146;
-    // The page's controls in an 8-point font, as the page's dialog template has them.
-    QFont font = content->font();
-    font.setPointSize(8);
-    content->setFont(font);
 
-    auto *surfaces = new QGroupBox(QStringLiteral("Surfaces"), content);
-    surfaces->setGeometry(4, 4, width, 90);
+    auto *surfaces = AddGroupBox(QStringLiteral("Surfaces"), 4, 90);
     m_Locked = new QCheckBox(QStringLiteral("Locked"), surfaces);
     m_Locked->setGeometry(8, 18, width - 16, 16);
     m_Build = new QPushButton(QStringLiteral("Build Surfaces"), surfaces);
@@ -46,8 +41,7 @@ CZNOverlaysPage::CZNOverlaysPage(QWidget *parent) : CZNOptionsPage(QStringLitera
     m_Destroy = new QPushButton(QStringLiteral("Destroy Sufaces"), surfaces);
     m_Destroy->setGeometry(8, 63, width - 16, 22);
 
-    auto *rendering = new QGroupBox(QStringLiteral("Rendering"), content);
-    rendering->setGeometry(4, 98, width, 44);
+    auto *rendering = AddGroupBox(QStringLiteral("Rendering"), 98, 44);
     auto *label = new QLabel(QStringLiteral("Z Bias"), rendering);
     label->setGeometry(8, 21, 60, 14);
     m_ZBias = new CZNNumSpinCtrl(rendering);

@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/gdi_api.h"
 
 CZNOwnerDrawDelegate::CZNOwnerDrawDelegate(int itemHeight, DrawItemFn drawItem, QObject *parent)
     : QStyledItemDelegate(parent), m_ItemHeight(itemHeight), m_DrawItem(std::move(drawItem))
@@ -43,4 +45,15 @@ void CZNOwnerDrawDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 QSize CZNOwnerDrawDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     return QSize(option.rect.width(), m_ItemHeight);
+}
+
+CZNDC *ZnFillOwnerDrawRow(LPDRAWITEMSTRUCT item)
+{
+    CZNDC *dc = CZNDC::FromHandle(item->hDC);
+    if (!dc)
+        return nullptr;
+    CZNBrush fill;
+    fill.CreateSolidBrush(GetSysColor((item->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    dc->FillRect(&item->rcItem, &fill);
+    return dc;
 }

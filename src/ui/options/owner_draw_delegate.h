@@ -11,6 +11,12 @@
 
 #include "platform/gdi/draw_item.h"
 
+class CZNDC;
+
+// Fills an owner-drawn row with the highlight colour when it is selected, the window colour
+// otherwise; returns the row's drawing context, null (nothing filled) when it has none.
+CZNDC *ZnFillOwnerDrawRow(LPDRAWITEMSTRUCT item);
+
 class CZNOwnerDrawDelegate : public QStyledItemDelegate
 {
 public:

@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "app/editor_app.h"
-#include "ui/plugin_host.h"
 #include "ui/options/qt_combo_box.h"
 #include "ui/options/slider_ctrl.h"
+#include "ui/plugin_host.h"
 
 namespace
 {
@@ -26,11 +26,7 @@ const QRect kHostSliderRect(QPoint(139, 239), QPoint(148, 478));
 CZNPluginPage::CZNPluginPage(const QString &title, int contentHeight, QWidget *parent)
     : CZNOptionsPage(title, contentHeight, parent)
 {
-    QWidget *content = GetContent();
-    // The page's controls in an 8-point font, as the page's dialog template has them.
-    QFont font = content->font();
-    font.setPointSize(8);
-    content->setFont(font);
+    QWidget *content = ApplyTemplateFont();
 
     m_Combo = new QComboBox(content);
     m_Combo->setObjectName(QStringLiteral("PluginList"));
@@ -44,7 +40,7 @@ CZNPluginPage::CZNPluginPage(const QString &title, int contentHeight, QWidget *p
     m_Name->setGeometry(75, 32, 74, 64);
     m_Name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_Name->setWordWrap(true);
-    QFont bold = font;
+    QFont bold = content->font();
     bold.setBold(true);
     m_Name->setFont(bold);
     m_Credit = new QLabel(content);

@@ -8,7 +8,6 @@
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/prefab.h"
-#include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/os/reporter.h"
@@ -98,12 +97,9 @@ void CZNPrefabListBox::ResetContent()
 
 void CZNPrefabListBox::DrawItem(LPDRAWITEMSTRUCT item)
 {
-    CZNDC *dc = CZNDC::FromHandle(item->hDC);
+    CZNDC *dc = ZnFillOwnerDrawRow(item);
     if (!dc)
         return;
-    CZNBrush fill;
-    fill.CreateSolidBrush(GetSysColor((item->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    dc->FillRect(&item->rcItem, &fill);
     auto *prefab = reinterpret_cast<CZNPrefab *>(item->itemData);
     if (item->itemID == static_cast<UINT>(-1) || !prefab)
         return;

@@ -66,15 +66,10 @@ QPushButton *Button(const char *text, QWidget *parent, int x, int y, int width, 
 
 CZNPrefabsPage::CZNPrefabsPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Prefabs"), kContentHeight, parent)
 {
-    QWidget *content = GetContent();
+    QWidget *content = ApplyTemplateFont();
     const int width = 146;
-    // The page's controls in an 8-point font, as the page's dialog template has them.
-    QFont font = content->font();
-    font.setPointSize(8);
-    content->setFont(font);
 
-    m_Group = new QGroupBox(QStringLiteral("Category"), content);
-    m_Group->setGeometry(4, 4, width, 76);
+    m_Group = AddGroupBox(QStringLiteral("Category"), 4, 76);
     m_Categories = new QComboBox(m_Group);
     m_Categories->setObjectName(QStringLiteral("PrefabCategory"));
     m_Categories->setGeometry(8, 18, width - 16, 22);
@@ -201,18 +196,26 @@ void CZNPrefabsPage::OnPrefabChosen(int row)
         Prefabs()->SetCurrent(prefab);
 }
 
+bool CZNPrefabsPage::AskCategoryName(char *buffer, std::string *name)
+{
+    if (!m_AskName || !m_AskName(window(), buffer))
+        return false;
+    *name = buffer;
+    if (!IsValidCategoryName(*name)) {
+        Report(kNotValid, MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
 void CZNPrefabsPage::OnAdd()
 {
     if (!IsInitialized())
         return;
     char buffer[CZNNameCategoryDlg::kBufferSize] = {};
-    if (!m_AskName || !m_AskName(window(), buffer))
+    std::string name;
+    if (!AskCategoryName(buffer, &name))
         return;
-    const std::string name = buffer;
-    if (!IsValidCategoryName(name)) {
-        Report(kNotValid, MB_ICONEXCLAMATION);
-        return;
-    }
     if (::mkdir((PrefabsFolder() + name).c_str(), 0777) == 0) {
         Refresh();
         return;
@@ -301,13 +304,9 @@ void CZNPrefabsPage::OnRename()
     }
     char buffer[CZNNameCategoryDlg::kBufferSize] = {};
     std::strncpy(buffer, current.c_str(), CZNNameCategoryDlg::kMaxLength);
-    if (!m_AskName || !m_AskName(window(), buffer))
+    std::string name;
+    if (!AskCategoryName(buffer, &name))
         return;
-    const std::string name = buffer;
-    if (!IsValidCategoryName(name)) {
-        Report(kNotValid, MB_ICONEXCLAMATION);
-        return;
-    }
     // Renaming onto an existing name fails: rename() would replace an empty folder.
     namespace fs = std::filesystem;
     const std::string from = PrefabsFolder() + current, to = PrefabsFolder() + name;

@@ -62,6 +62,9 @@ private:
     void OnAdd();
     void OnDelete();
     void OnRename();
+    // Asks for a category name, the dialog starting from buffer's text, into name; false when
+    // the dialog is cancelled or the name is not valid (which is reported).
+    bool AskCategoryName(char *buffer, std::string *name);
     // The program's "Prefabs/" folder, with its separator.
     static std::string PrefabsFolder();
 

@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 
-#include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_api.h"
 #include "render/image/image.h"
@@ -75,12 +74,9 @@ void CZNTextureComboBox::SelectCurrentTexture(CZNTextureManager *manager, bool a
 
 void CZNTextureComboBox::DrawItem(LPDRAWITEMSTRUCT item)
 {
-    CZNDC *dc = CZNDC::FromHandle(item->hDC);
+    CZNDC *dc = ZnFillOwnerDrawRow(item);
     if (!dc)
         return;
-    CZNBrush fill;
-    fill.CreateSolidBrush(GetSysColor((item->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    dc->FillRect(&item->rcItem, &fill);
     auto *texture = reinterpret_cast<CZNTexture *>(item->itemData);
     if (item->itemID == static_cast<UINT>(-1) || !texture || !texture->GetPreviewImage())
         return;

@@ -86,12 +86,8 @@ QRadioButton *Radio(QWidget *parent, const char *text, int x, int y, QButtonGrou
 
 CZNTexturesPage::CZNTexturesPage(QWidget *parent) : CZNOptionsPage(QStringLiteral("Textures"), kContentHeight, parent)
 {
-    QWidget *content = GetContent();
+    QWidget *content = ApplyTemplateFont();
     const int width = 146;
-    // The page's controls in an 8-point font, as the page's dialog template has them.
-    QFont font = content->font();
-    font.setPointSize(8);
-    content->setFont(font);
 
     auto *current = new QLabel(QStringLiteral("Current Texture"), content);
     current->setGeometry(6, 4, width, 14);
@@ -104,8 +100,7 @@ CZNTexturesPage::CZNTexturesPage(QWidget *parent) : CZNOptionsPage(QStringLitera
     m_Remove = new QPushButton(QStringLiteral("Remove"), content);
     m_Remove->setGeometry(79, 127, 71, 22);
 
-    auto *options = new QGroupBox(QStringLiteral("Texture Options"), content);
-    options->setGeometry(4, 153, width, 94);
+    auto *options = AddGroupBox(QStringLiteral("Texture Options"), 153, 94);
     auto *mappingLabel = new QLabel(QStringLiteral("U / V Mapping Mode"), options);
     mappingLabel->setGeometry(8, 16, width - 16, 14);
     m_Mapping = new QComboBox(options);
@@ -118,8 +113,7 @@ CZNTexturesPage::CZNTexturesPage(QWidget *parent) : CZNOptionsPage(QStringLitera
     m_Planar[1] = Radio(options, "XZ", 52, 72, m_PlanarGroup, 1);
     m_Planar[2] = Radio(options, "YZ", 96, 72, m_PlanarGroup, 2);
 
-    auto *settings = new QGroupBox(QStringLiteral("U / V Settings"), content);
-    settings->setGeometry(4, 251, width, 150);
+    auto *settings = AddGroupBox(QStringLiteral("U / V Settings"), 251, 150);
     for (int i = SPIN_UOFFSET; i <= SPIN_ROTATION; ++i)
         m_Spins[i] = SpinRow(settings, kSpins[i].label, 16 + 22 * i, width);
     m_AxisGroup = new QButtonGroup(this);
@@ -127,9 +121,8 @@ CZNTexturesPage::CZNTexturesPage(QWidget *parent) : CZNOptionsPage(QStringLitera
     m_Axis[1] = Radio(settings, "Y", 52, 128, m_AxisGroup, 1);
     m_Axis[2] = Radio(settings, "Z", 96, 128, m_AxisGroup, 2);
 
-    m_Manual = new QGroupBox(QStringLiteral("Manual Vertex U/V Editing"), content);
+    m_Manual = AddGroupBox(QStringLiteral("Manual Vertex U/V Editing"), 405, 66);
     m_Manual->setObjectName(QStringLiteral("ManualUV"));
-    m_Manual->setGeometry(4, 405, width, 66);
     m_Spins[SPIN_UPOS] = SpinRow(m_Manual, kSpins[SPIN_UPOS].label, 18, width);
     m_Spins[SPIN_VPOS] = SpinRow(m_Manual, kSpins[SPIN_VPOS].label, 41, width);
     const QList<QLabel *> manualLabels = m_Manual->findChildren<QLabel *>();
@@ -192,20 +185,15 @@ void CZNTexturesPage::OnInitDialog()
 void CZNTexturesPage::OnSetActive()
 {
     CZNOptionsPage::OnSetActive();
-    ZNFACE *face = FirstFace();
-    SetEditsEnabled(false);
-    UpdateFromFace(face);
-    SetEditsEnabled(true);
-    m_Textures->SelectCurrentTexture(GetEditorApp()->GetTextureManager(), false);
-    m_Preview->update();
+    RefreshFromSelection();
 }
 
 void CZNTexturesPage::RefreshFromSelection()
 {
     ZNFACE *face = FirstFace();
-    EnableEdits(0);
+    SetEditsEnabled(false);
     UpdateFromFace(face);
-    EnableEdits(1);
+    SetEditsEnabled(true);
     m_Textures->SelectCurrentTexture(GetEditorApp()->GetTextureManager(), false);
     m_Preview->update();
 }

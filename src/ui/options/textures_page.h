@@ -48,7 +48,6 @@ public:
     void RefreshFromSelection() override;
 
     void UpdateFromFace(ZNFACE *face);
-    void EnableEdits(int enable) { SetEditsEnabled(enable != 0); }
 
     CZNTextureComboBox *GetTextureList() const { return m_Textures; }
     CZNTexturePreviewWnd *GetPreview() const { return m_Preview; }

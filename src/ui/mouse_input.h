@@ -1,0 +1,15 @@
+#pragma once
+
+// The shell's translation of Qt's mouse state into the views' input vocabulary, shared by the
+// 2D and the 3D view widgets.
+#include <Qt>
+
+#include "platform/os/point.h"
+#include "platform/os/win_types.h"
+
+class QMouseEvent;
+
+// The MK_ flags of a mouse state: left, right and middle button, Shift and Ctrl.
+UINT ZnMouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+// The event's position in the widget's client pixels.
+CPoint ZnClientPoint(const QMouseEvent *event);
