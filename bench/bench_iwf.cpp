@@ -7,6 +7,7 @@
 // the best save and open and the processor time of the whole process for it. BM_SaveFile times
 // the save alone; BM_OpenLargeScene shows by scene size what the pool gains on a load.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -291,6 +292,10 @@ struct LargeScene {
 
     LargeScene()
     {
+        // Freed scenes stay with the allocator: otherwise the main heap hands a cleared scene's
+        // pages back to the system and the next load made there faults them in again, while the
+        // pool threads' heaps keep theirs, and the comparison would measure that.
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
         const std::string folder = TheScene().folder + "large";
         std::filesystem::create_directories(folder);
         objects.Build(folder, kTextures, kMaterials, kLargeBrushes, 160);

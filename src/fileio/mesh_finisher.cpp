@@ -64,7 +64,7 @@ bool CZNMeshFinisher::Wait()
         return true;
     // Parts of about kPartFaces faces each: part p finishes brushes [starts[p], starts[p + 1]).
     std::vector<size_t> starts;
-    if (m_Pool && m_Faces >= kPoolFaces) {
+    if (m_Pool && m_Pool->GetThreadCount() >= kPoolThreads && m_Faces >= kPoolFaces) {
         try {
             starts.reserve(m_Faces / kPartFaces + 2);
             size_t faces = 0;
