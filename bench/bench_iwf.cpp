@@ -5,8 +5,9 @@
 // them back. The "vs_raw" counter is the ratio of the two; memory-stream times are shown too.
 // Loads are handed the application's task pool, as the document hands it; "ms" and "cpu_ms" are
 // the best save and open and the processor time of the whole process for it. BM_SaveFile times
-// the save alone.
+// the save alone; BM_OpenLargeScene shows by scene size what the pool gains on a load.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
+#include "fileio/mesh_finisher.h"
 #include "platform/os/recording_reporter.h"
 
 namespace
@@ -67,8 +70,9 @@ std::string File(const char *name)
 }
 
 // Seconds spent freeing loaded scenes, which is neither saving nor loading: the timed loops pause
-// around it and the ratio takes it out.
+// around it and the ratio takes it out; the processor time of the whole process for it likewise.
 double g_ClearSeconds = 0;
+double g_ClearCpuSeconds = 0;
 // The brushes the last open loaded.
 int64_t g_Loaded = 0;
 
@@ -78,6 +82,19 @@ double ProcessSeconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Frees a loaded scene, adding the time it took to the clear totals.
+void FreeTimed(std::unique_ptr<CZNIWFScene> reader)
+{
+    // The reader goes too: the allocator settles the blocks Clear gave back when the reader's
+    // own are freed.
+    const double cpuStart = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    reader->Clear(IWFSAVE_ALL);
+    reader.reset();
+    g_ClearSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_ClearCpuSeconds += ProcessSeconds() - cpuStart;
 }
 
 // One save and one open of the scene through the stream pair; the bytes written.
@@ -101,12 +118,7 @@ int64_t SaveAndLoad(CZNStreamIO &out, const std::function<CZNStreamIO &()> &reop
     }
     if (state)
         state->PauseTiming();
-    // The reader goes too: the allocator settles the blocks Clear gave back when the reader's
-    // own are freed.
-    const auto start = std::chrono::steady_clock::now();
-    reader->Clear(IWFSAVE_ALL);
-    reader.reset();
-    g_ClearSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    FreeTimed(std::move(reader));
     if (state)
         state->ResumeTiming();
     return length;
@@ -183,6 +195,7 @@ template <class F> double Time(F f, double *cpu = nullptr)
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {
         g_ClearSeconds = 0;
+        g_ClearCpuSeconds = 0;
         const double cpuStart = ProcessSeconds();
         auto start = std::chrono::steady_clock::now();
         f();
@@ -190,7 +203,7 @@ template <class F> double Time(F f, double *cpu = nullptr)
         if (took - g_ClearSeconds < best) {
             best = took - g_ClearSeconds;
             if (cpu)
-                *cpu = ProcessSeconds() - cpuStart - g_ClearSeconds;
+                *cpu = ProcessSeconds() - cpuStart - g_ClearCpuSeconds;
         }
     }
     return best;
@@ -263,6 +276,124 @@ void BM_SaveOpenMemory(benchmark::State &state)
         state.SkipWithError("the scene was not opened whole");
 }
 BENCHMARK(BM_SaveOpenMemory)->Unit(benchmark::kMillisecond);
+
+// Scenes of growing size opened from memory with the application's task pool and without it
+// (every brush finished in order on the loading thread), side by side. The argument is the
+// brushes (about seven faces each); loads of fewer than CZNMeshFinisher::kPoolFaces faces do not
+// use the pool, so their speedup is 1 but for noise. "ms" and "cpu_ms" are the best open with the pool and the
+// processor time of the whole process for it, "in_order_ms" the best open without, "speedup"
+// their ratio; "finish_ms" is the best time of finishing the loaded brushes again in order
+// (bounds, shared-face lists, centres) and "finish_share" the part of an in-order open it is.
+constexpr int kLargeBrushes = 25600;
+
+struct LargeScene {
+    ZnBenchScene objects;
+    std::map<int, std::vector<BYTE>> saved; // by the brushes saved
+
+    LargeScene()
+    {
+        // Freed scenes stay with the allocator: otherwise the main heap hands a cleared scene's
+        // pages back to the system and the next load made there faults them in again, while the
+        // pool threads' heaps keep theirs, and the comparison would measure that.
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        const std::string folder = TheScene().folder + "large";
+        std::filesystem::create_directories(folder);
+        objects.Build(folder, kTextures, kMaterials, kLargeBrushes, 160);
+    }
+
+    // The first count brushes (a whole number of fifties, so that groups stay whole) saved.
+    const std::vector<BYTE> &Saved(int count)
+    {
+        std::vector<BYTE> &bytes = saved[count];
+        if (bytes.empty()) {
+            const std::vector<ZNSELECTIONENTRY> entries(objects.entries.begin(), objects.entries.begin() + count);
+            CZNMemoryStreamIO out;
+            out.Open(nullptr, 0, ZNSTREAM_WRITE, false);
+            CZNIWFScene writer;
+            writer.SaveObjects(out, entries, IWFSAVE_ALL, nullptr);
+            bytes.assign(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+        }
+        return bytes;
+    }
+};
+
+LargeScene &TheLargeScene()
+{
+    static LargeScene scene;
+    return scene;
+}
+
+std::unique_ptr<CZNIWFScene> OpenSaved(const std::vector<BYTE> &bytes, CZNTaskPool *pool)
+{
+    CZNMemoryStreamIO in(const_cast<BYTE *>(bytes.data()), static_cast<DWORD>(bytes.size()), ZNSTREAM_READ, false);
+    auto reader = std::make_unique<CZNIWFScene>();
+    reader->SetTaskPool(pool);
+    reader->Load(in, false);
+    return reader;
+}
+
+// Finishes a loaded scene's brushes again, as a load that found every list stored finishes them.
+void Refinish(CZNIWFScene &scene)
+{
+    CZNMeshFinisher finisher(nullptr);
+    const ZNMESHREADSTATE state{1, 1, 1};
+    for (ZNBRUSH *brush : scene.m_Brushes)
+        finisher.Add(brush, state);
+    finisher.Wait();
+}
+
+void BM_OpenLargeScene(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<BYTE> &bytes = TheLargeScene().Saved(count);
+    CZNTaskPool *pool = GetEditorApp()->GetTaskPool();
+    bool whole = true;
+    int64_t faces = 0;
+    auto open = [&](CZNTaskPool *with) {
+        std::unique_ptr<CZNIWFScene> reader = OpenSaved(bytes, with);
+        whole = whole && reader->m_Brushes.size() == static_cast<size_t>(count);
+        faces = 0;
+        for (ZNBRUSH *brush : reader->m_Brushes)
+            faces += brush->GetFaceCount();
+        FreeTimed(std::move(reader));
+    };
+    for (auto _ : state) {
+        std::unique_ptr<CZNIWFScene> reader = OpenSaved(bytes, pool);
+        state.PauseTiming();
+        whole = whole && reader->m_Brushes.size() == static_cast<size_t>(count);
+        FreeTimed(std::move(reader));
+        state.ResumeTiming();
+    }
+    double cpu = 0;
+    const double pooled = Time([&] { open(pool); }, &cpu);
+    const double inOrder = Time([&] { open(nullptr); });
+    std::unique_ptr<CZNIWFScene> loaded = OpenSaved(bytes, nullptr);
+    const double finish = Time([&] { Refinish(*loaded); });
+    FreeTimed(std::move(loaded));
+    state.counters["brushes"] = count;
+    state.counters["faces"] = static_cast<double>(faces);
+    state.counters["ms"] = pooled * 1e3;
+    state.counters["cpu_ms"] = cpu * 1e3;
+    state.counters["in_order_ms"] = inOrder * 1e3;
+    state.counters["speedup"] = inOrder / pooled;
+    state.counters["finish_ms"] = finish * 1e3;
+    state.counters["finish_share"] = finish / inOrder;
+    if (!whole || faces == 0 || !TheScene().reporter.Entries().empty() ||
+        !TheScene().reporter.MissingResources().empty())
+        state.SkipWithError("the scene did not load back as saved");
+}
+BENCHMARK(BM_OpenLargeScene)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Arg(1600)
+    ->Arg(3200)
+    ->Arg(6400)
+    ->Arg(12800)
+    ->Arg(25600)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RawWriteReadMemory(benchmark::State &state)
 {

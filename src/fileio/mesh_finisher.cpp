@@ -11,9 +11,10 @@
 namespace
 {
 
-// Brushes per part handed to the pool: enough that handing one over costs little against
-// finishing it, few enough that the threads share a load's brushes evenly to its end.
-constexpr size_t kBatch = 32;
+// Faces per part handed to the pool (some tens of microseconds of work): enough that handing a
+// part over costs little against finishing it, few enough that the threads share the work evenly
+// to its end and the caller rarely waits long for the last part a thread holds.
+constexpr size_t kPartFaces = 256;
 
 } // namespace
 
@@ -48,6 +49,7 @@ void CZNMeshFinisher::Add(ZNBRUSH *brush, const ZNMESHREADSTATE &state)
     if (state.TexCoordsPresent) {
         try {
             m_Gathered.push_back({brush, state});
+            m_Faces += brush->GetFaceCount();
             return;
         } catch (const std::bad_alloc &) {
         }
@@ -60,23 +62,39 @@ bool CZNMeshFinisher::Wait()
     const size_t count = m_Gathered.size();
     if (!count)
         return true;
-    std::atomic<bool> failed{false};
-    auto part = [&](unsigned index) {
-        const size_t end = std::min(count, (index + 1) * kBatch);
+    // Parts of about kPartFaces faces each: part p finishes brushes [starts[p], starts[p + 1]).
+    std::vector<size_t> starts;
+    if (m_Pool && m_Pool->GetThreadCount() >= kPoolThreads && m_Faces >= kPoolFaces) {
         try {
-            for (size_t i = index * kBatch; i < end; ++i)
+            starts.reserve(m_Faces / kPartFaces + 2);
+            size_t faces = 0;
+            for (size_t i = 0; i < count; ++i) {
+                if (i == 0 || faces >= kPartFaces) {
+                    starts.push_back(i);
+                    faces = 0;
+                }
+                faces += m_Gathered[i].Brush->GetFaceCount();
+            }
+            starts.push_back(count);
+        } catch (const std::bad_alloc &) {
+            starts.clear();
+        }
+    }
+    std::atomic<bool> failed{false};
+    auto finish = [&](size_t begin, size_t end) {
+        try {
+            for (size_t i = begin; i < end; ++i)
                 Finish(m_Gathered[i].Brush, m_Gathered[i].State);
         } catch (const std::bad_alloc &) {
             failed = true;
         }
     };
-    const auto parts = static_cast<unsigned>((count + kBatch - 1) / kBatch);
-    if (m_Pool) {
-        m_Pool->RunAndWait(parts, part);
-    } else {
-        for (unsigned i = 0; i < parts; ++i)
-            part(i);
-    }
+    if (starts.size() > 2)
+        m_Pool->RunAndWait(static_cast<unsigned>(starts.size() - 1),
+                           [&](unsigned part) { finish(starts[part], starts[part + 1]); });
+    else
+        finish(0, count);
     m_Gathered.clear();
+    m_Faces = 0;
     return !failed;
 }

@@ -20,6 +20,7 @@
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_export_options.h"
 #include "fileio/iwf_scene.h"
+#include "fileio/mesh_finisher.h"
 #include "fileio/x_scene.h"
 #include "platform/os/recording_reporter.h"
 #include "platform/os/settings.h"
@@ -452,11 +453,14 @@ TEST_F(BatchJobTest, LargeScenesBetweenDirectXFilesConvertOnTheTaskPool)
     static char name[] = "batch";
     static char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
+    // More faces than a load finishes without its pool.
     std::vector<ZNBRUSH *> brushes;
     std::vector<ZNSELECTIONENTRY> entries;
-    for (int i = 0; i < 400; ++i) {
+    size_t faces = 0;
+    for (int i = 0; faces < CZNMeshFinisher::kPoolFaces + CZNMeshFinisher::kPoolFaces / 4; ++i) {
         auto *b = new ZNBRUSH;
         ZnBuildMixedShape(*b, i, D3DXVECTOR3(static_cast<float>(i % 20) * 3, 0, static_cast<float>(i / 20) * 3));
+        faces += b->GetFaceCount();
         brushes.push_back(b);
         ZNSELECTIONENTRY e{};
         e.Type = ZNSELECT_BRUSH;
@@ -474,6 +478,7 @@ TEST_F(BatchJobTest, LargeScenesBetweenDirectXFilesConvertOnTheTaskPool)
         settings.Selection.push_back(path);
         settings.Selection.push_back(Copy("models/x/test_cube_text.x", "x" + std::to_string(k) + ".x"));
     }
+    const size_t count = brushes.size();
     for (ZNBRUSH *b : brushes)
         delete b;
     CZNBatchJob job(settings, &host);
@@ -486,8 +491,8 @@ TEST_F(BatchJobTest, LargeScenesBetweenDirectXFilesConvertOnTheTaskPool)
         CZNFileStreamIO file((out / ("scene" + std::to_string(k) + ".iwf")).string().c_str(), ZNSTREAM_READ);
         CZNIWFScene scene;
         scene.Load(file, true);
-        ASSERT_EQ(scene.m_Brushes.size(), 400u);
-        for (size_t i = 0; i < 400; ++i) {
+        ASSERT_EQ(scene.m_Brushes.size(), count);
+        for (size_t i = 0; i < count; ++i) {
             ZNBRUSH shape;
             ZnBuildMixedShape(shape, static_cast<int>(i),
                               D3DXVECTOR3(static_cast<float>(i % 20) * 3, 0, static_cast<float>(i / 20) * 3));
@@ -531,7 +536,8 @@ TEST_F(BatchJobTest, TexturesTheEditorHasNotLoadedAreNamedAsLostAndCounted)
     CZNBatchJob job(settings, &host);
     job.Run();
 
-    const std::string lost = "Warning: Texture 'brick.bmp' could not be found; the exported file does not reference it.\r\n";
+    const std::string lost =
+        "Warning: Texture 'brick.bmp' could not be found; the exported file does not reference it.\r\n";
     const size_t block = host.log.find("Importing from file 'textured.iwf'");
     const size_t next = host.log.find("Importing from file 'plain.iwf'");
     ASSERT_NE(block, std::string::npos);

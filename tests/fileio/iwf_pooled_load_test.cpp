@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fileio/file_stream_io.h"
+#include "fileio/mesh_finisher.h"
 #include "iwf_scene_fixture.h"
 #include "platform/os/task_pool.h"
 #include "scene/face.h"
@@ -25,8 +26,8 @@ class PooledLoadTest : public IwfSceneTest
 {
 protected:
     // Brushes of three shapes over the textures and materials in turn, some in nested groups;
-    // many parts' worth for the pool.
-    IwfBytes BuildScene(int count = 400)
+    // more faces than a load finishes without its pool, many parts' worth.
+    IwfBytes BuildScene()
     {
         for (int i = 0; i < 4; ++i)
             sceneTextures.push_back(AddTexture("t" + std::to_string(i) + ".bmp", i + 1));
@@ -36,7 +37,8 @@ protected:
         CZNGROUP *inner = Group("Inner");
         outer->AddChild(inner);
         std::vector<ZNBRUSH *> list;
-        for (int i = 0; i < count; ++i) {
+        size_t faces = 0;
+        for (int i = 0; faces < CZNMeshFinisher::kPoolFaces + CZNMeshFinisher::kPoolFaces / 4; ++i) {
             ZNBRUSH *b = Own(new ZNBRUSH);
             const D3DXVECTOR3 lo(static_cast<float>(i % 20) * 3, 0, static_cast<float>(i / 20) * 3);
             if (i % 3 == 0)
@@ -55,6 +57,7 @@ protected:
             else if (i % 40 == 2)
                 outer->AddChild(b);
             list.push_back(b);
+            faces += b->GetFaceCount();
         }
         IwfBytes image = SaveObjects(list, IWFSAVE_ALL);
         EXPECT_GT(image.size(), 256u * 1024u);

@@ -10,6 +10,7 @@
 
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
+#include "fileio/mesh_finisher.h"
 #include "platform/os/task_pool.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
@@ -60,8 +61,10 @@ TEST_F(PooledLoadTexturesTest, DeviceTexturesFollowALoadOnThePool)
         GetEditorApp()->GetTextureManager()->AddTexture(texture);
         textures.push_back(texture);
     }
+    // More faces than a load finishes without its pool (six a box).
+    const int count = static_cast<int>(CZNMeshFinisher::kPoolFaces / 6 + 100) & ~1;
     std::vector<ZNSELECTIONENTRY> entries;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto *b = new ZNBRUSH;
         const D3DXVECTOR3 lo(static_cast<float>(i % 20) * 3, 0, static_cast<float>(i / 20) * 3);
         ZnBuildBox(*b, lo, lo + D3DXVECTOR3(2, 1, 2));
@@ -88,9 +91,9 @@ TEST_F(PooledLoadTexturesTest, DeviceTexturesFollowALoadOnThePool)
     CZNIWFScene scene;
     scene.SetTaskPool(&pool);
     scene.Load(image, true);
-    ASSERT_EQ(scene.m_Brushes.size(), 600u);
+    ASSERT_EQ(scene.m_Brushes.size(), static_cast<size_t>(count));
     for (CZNTexture *t : textures) {
-        EXPECT_EQ(t->GetRefCount(), 300);
+        EXPECT_EQ(t->GetRefCount(), count / 2);
         EXPECT_NE(t->GetD3DTexture(), nullptr);
     }
     scene.Clear(IWFSAVE_ALL);
