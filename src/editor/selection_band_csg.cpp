@@ -8,6 +8,7 @@
 #include "app/editor_app.h"
 #include "editor/band_entry_objects.h"
 #include "editor/editor_doc.h"
+#include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "editor/undo_level.h"
 #include "editor/undo_record.h"
@@ -21,7 +22,6 @@
 namespace
 {
 
-constexpr const char *kCaption = "TOVRA";
 constexpr const char *kNoBrushes =
     "Tovra can not perform the Intersect Opertion. There are no Brushes in the Selection band";
 constexpr const char *kOneBrush =
@@ -354,18 +354,17 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
     CZNEDITORDoc *doc = CommandDocument(m_Entries, m_BandMode);
     if (!doc)
         return 0;
-    IZNReporter *reporter = GetEditorApp()->GetReporter();
     DWORD brushes = 0;
     for (const ZNSELECTIONENTRY &e : m_Entries)
         brushes += BandBrushOf(e.Object) ? 1 : 0;
     if (!unionFlag && brushes == 0) {
-        reporter->Message(kNoBrushes, kCaption, MB_ICONINFORMATION);
+        ZnProgramMessage(kNoBrushes, MB_ICONINFORMATION);
         return 1;
     }
     if (!unionFlag && brushes == 1)
-        return reporter->Message(kOneBrush, kCaption, MB_YESNO | MB_ICONWARNING) == IDYES ? IntersectWithScene() : 1;
+        return ZnProgramMessage(kOneBrush, MB_YESNO | MB_ICONWARNING) == IDYES ? IntersectWithScene() : 1;
     if (unionFlag && brushes < 2) {
-        reporter->Message(kUnionCount, kCaption, MB_ICONINFORMATION);
+        ZnProgramMessage(kUnionCount, MB_ICONINFORMATION);
         return 1;
     }
 
