@@ -1,7 +1,6 @@
 #pragma once
 
-// The message boxes of the editing commands: the program's caption, shown through the
-// application's reporter.
+// The program's message boxes: its caption, shown through the application's reporter.
 #include <string>
 
 #include "app/editor_app.h"
