@@ -11,6 +11,7 @@
 #include "app/editor_app.h"
 #include "editor/doc_shell.h"
 #include "editor/editor_doc.h"
+#include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "editor/undo_level.h"
 #include "editor/undo_record.h"
@@ -33,7 +34,6 @@
 namespace
 {
 
-constexpr char kCaption[] = "TOVRA";
 constexpr char kCannotWrite[] = "Failed to write Clipboard data";
 constexpr char kCannotOpen[] = "Cannot open the Clipboard";
 constexpr char kCannotEmpty[] = "Cannot empty the Clipboard";
@@ -46,11 +46,6 @@ constexpr char kDeleteQuestion[] =
 constexpr char kDeleteNotRecorded[] = "Delete Objects: no undo level could be written; the objects were deleted.";
 constexpr char kManyMaterials[] = "Info : %i non-existant materials utilised by the data stored within the "
                                   "clipboard\r\nhave been automatically added to the scene.";
-
-void Report(const char *text, unsigned type = MB_OK)
-{
-    GetEditorApp()->GetReporter()->Message(text, kCaption, type);
-}
 
 DWORD MaterialCount()
 {
@@ -120,15 +115,15 @@ int CZNEDITORDoc::OnEditCopy()
         CZNIWFScene scene;
         scene.SaveObjects(stream, entries, IWFSAVE_ALL, nullptr);
     } catch (LONG) {
-        Report(kCannotWrite);
+        ZnProgramMessage(kCannotWrite);
         return 0;
     } catch (const std::bad_alloc &) {
-        Report(kCannotWrite);
+        ZnProgramMessage(kCannotWrite);
         return 0;
     }
     const int64_t length = stream.GetLength();
     if (length < 0 || length > 0xFFFFFFFBLL) {
-        Report(kCannotWrite);
+        ZnProgramMessage(kCannotWrite);
         return 0;
     }
     std::vector<BYTE> block(static_cast<size_t>(length) + 4);
@@ -139,16 +134,16 @@ int CZNEDITORDoc::OnEditCopy()
     IZNClipboard *clipboard = GetClipboard();
     const UINT format = clipboard->RegisterFormat(kClipboardFormat);
     if (!clipboard->Open()) {
-        Report(kCannotOpen);
+        ZnProgramMessage(kCannotOpen);
         return 0;
     }
     if (!clipboard->Empty()) {
-        Report(kCannotEmpty);
+        ZnProgramMessage(kCannotEmpty);
         clipboard->Close();
         return 0;
     }
     if (!clipboard->SetData(format, block)) {
-        Report(kCannotSet);
+        ZnProgramMessage(kCannotSet);
         clipboard->Close();
         return 0;
     }
@@ -182,7 +177,7 @@ int CZNEDITORDoc::OnEditPaste()
     if (!clipboard->IsFormatAvailable(format))
         return 0;
     if (!clipboard->Open()) {
-        Report(kCannotOpen);
+        ZnProgramMessage(kCannotOpen);
         return 0;
     }
     std::vector<BYTE> block;
@@ -191,13 +186,13 @@ int CZNEDITORDoc::OnEditPaste()
     const BYTE *image = nullptr;
     DWORD length = 0;
     if (!got || !ImageOfBlock(block, &image, &length)) {
-        Report(kCannotGet);
+        ZnProgramMessage(kCannotGet);
         return 0;
     }
     CZNMemoryStreamIO stream;
     if (!stream.Open(const_cast<BYTE *>(image), length, ZNSTREAM_READ, true)) {
         // An empty image, or no memory for the copy.
-        Report(kCannotGet);
+        ZnProgramMessage(kCannotGet);
         return 0;
     }
 
@@ -214,16 +209,16 @@ int CZNEDITORDoc::OnEditPaste()
     if (!read) {
         scene.Clear(IWFSAVE_ALL);
         DropMaterialsFrom(materialsBefore);
-        Report(kCannotGet);
+        ZnProgramMessage(kCannotGet);
         return 0;
     }
     const DWORD added = MaterialCount() - materialsBefore;
     if (added == 1) {
-        Report(kOneMaterial, MB_ICONINFORMATION);
+        ZnProgramMessage(kOneMaterial, MB_ICONINFORMATION);
     } else if (added > 1) {
         char text[256];
         std::snprintf(text, sizeof text, kManyMaterials, static_cast<int>(added));
-        Report(text, MB_ICONINFORMATION);
+        ZnProgramMessage(text, MB_ICONINFORMATION);
     }
 
     CZNSelectionBand *band = GetEditorApp()->GetSelectionBand();
@@ -364,13 +359,13 @@ bool CZNEDITORDoc::IsClipboardCommandEnabled(UINT id) const
 
 int CZNEDITORDoc::OnEditDelete()
 {
-    if (GetEditorApp()->GetReporter()->Message(kDeleteQuestion, kCaption, MB_YESNO) != IDYES)
+    if (ZnProgramMessage(kDeleteQuestion, MB_YESNO) != IDYES)
         return 0;
     CZNSelectionBand *band = GetEditorApp()->GetSelectionBand();
     // Group records too, so that Undo brings the groups back with their objects.
     CZNUndoLevel level(this, "Delete Objects");
     if (!level.RecordSelection(ZNUNDO_REMOVE, 1) && band->GetEntryCount() > 0)
-        Report(kDeleteNotRecorded, MB_OK | MB_ICONWARNING);
+        ZnProgramMessage(kDeleteNotRecorded, MB_OK | MB_ICONWARNING);
     band->DeleteSelected();
     level.Commit();
     if (m_Shell)

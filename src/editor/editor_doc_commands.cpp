@@ -7,6 +7,7 @@
 #include "app/editor_app.h"
 #include "editor/doc_shell.h"
 #include "editor/editor_doc.h"
+#include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "editor/undo_level.h"
 #include "editor/undo_record.h"
@@ -22,8 +23,6 @@
 
 namespace
 {
-
-constexpr const char *kCaption = "TOVRA";
 
 enum HideScope { kAll, kSelected, kDeselected };
 
@@ -160,7 +159,7 @@ void ShowStatistics(const char *format, const Statistics &s)
     char text[1024];
     std::snprintf(text, sizeof(text), format, s.brushes, s.faces, s.vertices, s.overlays, s.surfaces, s.overlayVertices,
                   s.entities, static_cast<int>(s.entityBytes >> 10));
-    GetEditorApp()->GetReporter()->Message(text, kCaption, MB_ICONINFORMATION);
+    ZnProgramMessage(text, MB_ICONINFORMATION);
 }
 
 } // namespace
@@ -246,8 +245,7 @@ void CZNEDITORDoc::OnSanitizeSelectedBrushes()
         SetModifiedFlag(TRUE);
     }
     level.Commit();
-    GetEditorApp()->GetReporter()->Message("Sanitization process completed successfully.", kCaption,
-                                           MB_ICONINFORMATION);
+    ZnProgramMessage("Sanitization process completed successfully.", MB_ICONINFORMATION);
 }
 
 void CZNEDITORDoc::OnSceneStatistics()

@@ -14,6 +14,7 @@
 #include "app/editor_app.h"
 #include "editor/doc_shell.h"
 #include "editor/editor_doc.h"
+#include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "editor/undo_level.h"
 #include "editor/undo_record.h"
@@ -38,7 +39,6 @@
 
 namespace
 {
-constexpr char kCaption[] = "TOVRA";
 constexpr char kCannotRead[] =
     "Cannot open file for reading, either the file does not exist or access has been denied.";
 constexpr char kNotValid[] = "The specified file is not of a valid or currently supported type.";
@@ -46,11 +46,6 @@ constexpr char kCannotLoad[] = "Unable to read scene from the specified file. Th
 constexpr char kCannotCreate[] = "Cannot open file for writing, access has been denied.";
 constexpr char kCannotWrite[] = "Unable to write scene to the specified file.";
 constexpr char kAppTitle[] = "TOVRA v1.5";
-
-void Report(const char *text, unsigned type = MB_OK)
-{
-    GetEditorApp()->GetReporter()->Message(text, kCaption, type);
-}
 
 using WaitCursor = CZNWaitCursor;
 
@@ -134,7 +129,7 @@ BOOL CZNEDITORDoc::SaveModified()
     if (!m_Modified)
         return TRUE;
     const std::string question = "Save changes to " + GetTitle() + "?";
-    switch (GetEditorApp()->GetReporter()->Message(question, kCaption, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    switch (ZnProgramMessage(question, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDCANCEL:
         return FALSE;
     case IDYES:
@@ -205,8 +200,8 @@ BOOL CZNEDITORDoc::DoSaveAs()
 
 void CZNEDITORDoc::OnFileImport()
 {
-    const int answer = GetEditorApp()->GetReporter()->Message("Do you wish to clear the currently loaded scene?",
-                                                              kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer =
+        ZnProgramMessage("Do you wish to clear the currently loaded scene?", MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL)
         return;
     const bool replace = answer == IDYES;
@@ -229,12 +224,12 @@ int CZNEDITORDoc::ImportScene(const char *path, const D3DXVECTOR3 *placement, BO
     std::error_code error;
     CZNFileStreamIO stream;
     if (std::filesystem::is_directory(path, error) || !stream.Open(path, ZNSTREAM_READ)) {
-        Report(kCannotRead);
+        ZnProgramMessage(kCannotRead);
         return 0;
     }
     std::unique_ptr<CZNSceneFile> reader = ZnPickSceneReader(stream);
     if (!reader) {
-        Report(kNotValid);
+        ZnProgramMessage(kNotValid);
         return 0;
     }
     reader->SetTaskPool(GetEditorApp()->GetTaskPool());
@@ -271,7 +266,7 @@ int CZNEDITORDoc::ImportScene(const char *path, const D3DXVECTOR3 *placement, BO
         for (CZNMATERIAL *material : d3d->TakeMaterials(firstRead))
             delete material;
         d3d->PutBackMaterials(sceneMaterials);
-        Report(kCannotLoad);
+        ZnProgramMessage(kCannotLoad);
         RedrawAllViews(nullptr, 0);
         return 0;
     }
@@ -365,7 +360,7 @@ int CZNEDITORDoc::ExportScene(const char *path, const std::vector<ZNSELECTIONENT
         // The .X writer opens its own file: any failure is the writer's.
         CZNAtomicSave save(path);
         if (!save.IsReady()) {
-            Report(kCannotWrite);
+            ZnProgramMessage(kCannotWrite);
             return 0;
         }
         WaitCursor wait(m_Shell);
@@ -382,7 +377,7 @@ int CZNEDITORDoc::ExportScene(const char *path, const std::vector<ZNSELECTIONENT
             written = false;
         }
         if (!written || !save.Commit()) {
-            Report(kCannotWrite);
+            ZnProgramMessage(kCannotWrite);
             return 0;
         }
         return 1;
@@ -408,7 +403,7 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
     CZNAtomicSave save(path);
     CZNFileStreamIO stream;
     if (!stream.OpenForSave(save)) {
-        Report(kCannotCreate);
+        ZnProgramMessage(kCannotCreate);
         return 0;
     }
 
@@ -436,7 +431,7 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
     written = written && stream.CommitSave(save);
     if (!written) {
         stream.Close();
-        Report(failure);
+        ZnProgramMessage(failure);
         return 0;
     }
     return 1;

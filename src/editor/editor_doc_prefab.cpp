@@ -5,13 +5,13 @@
 #include "app/editor_app.h"
 #include "editor/doc_shell.h"
 #include "editor/editor_doc.h"
+#include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "platform/os/reporter.h"
 #include "scene/selection_entry.h"
 
 namespace
 {
-constexpr char kCaption[] = "TOVRA";
 constexpr char kNothingSelected[] = "Cannot create prefab.!!!\nYou have no objects selected into the selection box. ";
 constexpr char kCannotWrite[] = "Unable to write selection to the specified file.";
 } // namespace
@@ -20,7 +20,7 @@ int CZNEDITORDoc::OnSavePrefab()
 {
     const CZNSelectionBand *band = GetEditorApp()->GetSelectionBand();
     if (band->GetBandMode() == ZNBAND_EMPTY) {
-        GetEditorApp()->GetReporter()->Message(kNothingSelected, kCaption, MB_OK);
+        ZnProgramMessage(kNothingSelected, MB_OK);
         return 0;
     }
     std::vector<ZNSELECTIONENTRY> entries;

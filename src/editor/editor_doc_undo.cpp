@@ -12,6 +12,7 @@
 #include "app/editor_app.h"
 #include "editor/editor_doc.h"
 #include "editor/object_list.h"
+#include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "editor/undo_record.h"
 #include "editor/wait_cursor.h"
@@ -30,7 +31,6 @@
 namespace
 {
 
-constexpr const char *kCaption = "TOVRA";
 constexpr const char *kWriteFailed = "Failed to write undo data.";
 constexpr const char *kRestoreFailed = "Failed to read or restore undo data.";
 constexpr const char *kTrimQuestion =
@@ -523,7 +523,7 @@ int CZNEDITORDoc::WriteUndoData(DWORD type, std::vector<ZNSELECTIONENTRY> &entri
             throw UndoFailure{};
     } catch (...) {
         // A failed stream write, a failed IWF save (its code) or memory.
-        GetEditorApp()->GetReporter()->Message(kWriteFailed, kCaption, MB_OK);
+        ZnProgramMessage(kWriteFailed, MB_OK);
         return 0;
     }
     record->Size = static_cast<DWORD>(stream.GetLength());
@@ -552,8 +552,7 @@ void CZNEDITORDoc::TrimUndoBuffer()
             records.push_back(r);
             levels += r->Continuation == 0;
         }
-        if (levels <= 1 &&
-            GetEditorApp()->GetReporter()->Message(kTrimQuestion, kCaption, MB_YESNO | MB_ICONWARNING) != IDYES)
+        if (levels <= 1 && ZnProgramMessage(kTrimQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
             return;
         // The oldest level goes whole: the oldest record and the newer ones continuing it.
         size_t keep = records.size() - 1;
@@ -577,7 +576,7 @@ int CZNEDITORDoc::OnEditUndo()
             RestoreUndoRecord(record);
         } catch (...) {
             RefillEntityContainers();
-            GetEditorApp()->GetReporter()->Message(kRestoreFailed, kCaption, MB_OK);
+            ZnProgramMessage(kRestoreFailed, MB_OK);
             return 0;
         }
         m_UndoList = record->Next;
@@ -603,7 +602,7 @@ int CZNEDITORDoc::OnEditUndo()
                               "Info : %i non-existant materials utilised by the data stored within the undo "
                               "buffer\r\nhave been automatically added to the scene.",
                               static_cast<int>(added));
-            GetEditorApp()->GetReporter()->Message(text, kCaption, MB_ICONINFORMATION);
+            ZnProgramMessage(text, MB_ICONINFORMATION);
         }
         if (m_Shell)
             m_Shell->RebuildSceneTree();

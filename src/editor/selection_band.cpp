@@ -486,6 +486,14 @@ void CZNSelectionBand::RemoveEntry(DWORD index, int deleteFlag)
     }
     const ZNSELECTIONENTRY entry = m_Entries[index];
     ZNBRUSH *brush = BandBrushOf(entry.Object);
+    // The entry's brush, when no other entry names it, is deselected and no longer touched.
+    const auto releaseBrush = [&] {
+        if (brush && !OtherEntryNames(index, entry.Object, 0, false)) {
+            brush->SelectBrush(0);
+            brush->ClearCache();
+            RemoveTouchedBrush(brush);
+        }
+    };
     switch (m_BandMode) {
     case ZNBAND_OBJECTS:
         if (CZNGROUP *root = RootGroupOf(entry); root && !deleteFlag) {
@@ -512,11 +520,7 @@ void CZNSelectionBand::RemoveEntry(DWORD index, int deleteFlag)
         }
         if (ZNFACE *face = FaceOf(entry))
             face->SelectFace(0);
-        if (brush && !OtherEntryNames(index, entry.Object, 0, false)) {
-            brush->SelectBrush(0);
-            brush->ClearCache();
-            RemoveTouchedBrush(brush);
-        }
+        releaseBrush();
         break;
     case ZNBAND_VERTICES:
         if (ZNFACE *face = FaceOf(entry)) {
@@ -524,11 +528,7 @@ void CZNSelectionBand::RemoveEntry(DWORD index, int deleteFlag)
             if (!OtherEntryNames(index, entry.Object, entry.Face, true))
                 face->SelectFace(0);
         }
-        if (brush && !OtherEntryNames(index, entry.Object, 0, false)) {
-            brush->SelectBrush(0);
-            brush->ClearCache();
-            RemoveTouchedBrush(brush);
-        }
+        releaseBrush();
         break;
     case ZNBAND_OVERLAYFACES:
         if (ZNFACE *face = OverlayFaceOf(entry))

@@ -8,6 +8,7 @@
 #include "app/editor_app.h"
 #include "editor/band_entry_objects.h"
 #include "editor/editor_doc.h"
+#include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "editor/undo_level.h"
 #include "editor/undo_record.h"
@@ -21,7 +22,6 @@
 namespace
 {
 
-constexpr const char *kCaption = "TOVRA";
 constexpr const char *kNoBrushes =
     "Tovra can not perform the Intersect Opertion. There are no Brushes in the Selection band";
 constexpr const char *kOneBrush =
@@ -91,6 +91,7 @@ class CommandRecords
 {
 public:
     explicit CommandRecords(CZNEDITORDoc *doc) : m_Doc(doc), m_Level(doc, nullptr) {}
+    CZNEDITORDoc *Document() const { return m_Doc; }
     void Write(DWORD type, std::vector<ZNSELECTIONENTRY> entries, int withGroups)
     {
         m_Level.Record(type, entries, withGroups);
@@ -353,18 +354,17 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
     CZNEDITORDoc *doc = CommandDocument(m_Entries, m_BandMode);
     if (!doc)
         return 0;
-    IZNReporter *reporter = GetEditorApp()->GetReporter();
     DWORD brushes = 0;
     for (const ZNSELECTIONENTRY &e : m_Entries)
         brushes += BandBrushOf(e.Object) ? 1 : 0;
     if (!unionFlag && brushes == 0) {
-        reporter->Message(kNoBrushes, kCaption, MB_ICONINFORMATION);
+        ZnProgramMessage(kNoBrushes, MB_ICONINFORMATION);
         return 1;
     }
     if (!unionFlag && brushes == 1)
-        return reporter->Message(kOneBrush, kCaption, MB_YESNO | MB_ICONWARNING) == IDYES ? IntersectWithScene() : 1;
+        return ZnProgramMessage(kOneBrush, MB_YESNO | MB_ICONWARNING) == IDYES ? IntersectWithScene() : 1;
     if (unionFlag && brushes < 2) {
-        reporter->Message(kUnionCount, kCaption, MB_ICONINFORMATION);
+        ZnProgramMessage(kUnionCount, MB_ICONINFORMATION);
         return 1;
     }
 
@@ -550,84 +550,90 @@ ZNBRUSH *CZNSelectionBand::CarveBrush(ZNBRUSH *brush, CZNBSPTREE *tree, int carv
     return next;
 }
 
-int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
+namespace
 {
-    CZNEDITORDoc *doc = CommandDocument(m_Entries, m_BandMode);
+// The frame the carve commands share: on the band's document, each brush the carvers may cut
+// (CarveTarget) and do cut goes to cut(records, brush, tree, result) with the tree of what they
+// leave of it; the next brush is taken first, so cut may delete the brush. Then done(records)
+// runs and the records are finished as "Carve Objects". Returns the command's result, 0
+// without a document.
+template <class Cut, class Done> int CarveCommand(CZNSelectionBand &band, const ZNBRUSH *only, Cut &&cut, Done &&done)
+{
+    CZNEDITORDoc *doc = CommandDocument(band.Entries(), band.GetBandMode());
     if (!doc)
         return 0;
     CommandRecords records(doc);
-    const Carvers carvers(m_Entries);
+    const Carvers carvers(band.Entries());
     int result = carvers.Result();
+    for (ZNBRUSH *brush = doc->GetBrushList(), *next = nullptr; brush && carvers.Count() > 0; brush = next) {
+        next = brush->m_Next;
+        if (!CarveTarget(brush, only))
+            continue;
+        if (const TreePtr carved = carvers.Carve(brush, result))
+            cut(records, brush, *carved, result);
+    }
+    done(records);
+    records.Finish(&band, "Carve Objects");
+    return result;
+}
+} // namespace
+
+int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
+{
     // Each brush is carved by all the carvers that meet it at once, as in place, and what is left
     // is cut into convex pieces. The cut brushes go in one record, the pieces come in another,
     // after the brushes that were there, in one new group.
     std::vector<ZNSELECTIONENTRY> cut;
     std::vector<BrushPtr> pieces;
-    for (ZNBRUSH *brush = doc->GetBrushList(); brush && carvers.Count() > 0; brush = brush->m_Next) {
-        if (!CarveTarget(brush, only))
-            continue;
-        const TreePtr carved = carvers.Carve(brush, result);
-        if (!carved)
-            continue;
+    const auto cutInPieces = [&](CommandRecords &, ZNBRUSH *brush, CZNBSPTREE &carved, int &result) {
         std::vector<BrushPtr> made;
-        if (HasSurvivors(*carved) && !ConvexPieces(*brush, *carved, made)) {
+        if (HasSurvivors(carved) && !ConvexPieces(*brush, carved, made)) {
             // The brush stays whole.
             result = 0;
-            continue;
+            return;
         }
         cut.push_back(EntryOf(brush));
         for (BrushPtr &piece : made)
             pieces.push_back(std::move(piece));
-    }
-    if (!cut.empty())
-        records.Write(ZNUNDO_REMOVE, cut, 1);
-    for (const ZNSELECTIONENTRY &e : cut)
-        doc->DeleteBrush(BandBrushOf(e.Object));
-    if (!pieces.empty()) {
-        auto *group = new (std::nothrow) CZNGROUP;
-        std::vector<ZNSELECTIONENTRY> added;
-        for (BrushPtr &owned : pieces) {
-            ZNBRUSH *piece = owned.release();
-            doc->AppendBrush(piece);
-            RebuildDerived(piece);
-            if (group)
-                group->AddChild(piece);
-            added.push_back(EntryOf(piece));
+    };
+    const auto replace = [&](CommandRecords &records) {
+        CZNEDITORDoc *doc = records.Document();
+        if (!cut.empty())
+            records.Write(ZNUNDO_REMOVE, cut, 1);
+        for (const ZNSELECTIONENTRY &e : cut)
+            doc->DeleteBrush(BandBrushOf(e.Object));
+        if (!pieces.empty()) {
+            auto *group = new (std::nothrow) CZNGROUP;
+            std::vector<ZNSELECTIONENTRY> added;
+            for (BrushPtr &owned : pieces) {
+                ZNBRUSH *piece = owned.release();
+                doc->AppendBrush(piece);
+                RebuildDerived(piece);
+                if (group)
+                    group->AddChild(piece);
+                added.push_back(EntryOf(piece));
+            }
+            records.Write(ZNUNDO_ADD, added, 0);
         }
-        records.Write(ZNUNDO_ADD, added, 0);
-    }
-    records.Finish(this, "Carve Objects");
-    return result;
+    };
+    return CarveCommand(*this, only, cutInPieces, replace);
 }
 
 int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
 {
-    CZNEDITORDoc *doc = CommandDocument(m_Entries, m_BandMode);
-    if (!doc)
-        return 0;
-    CommandRecords records(doc);
-    const Carvers carvers(m_Entries);
-    int result = carvers.Result();
     // Each brush is carved by all the carvers that meet it at once, and rebuilt and recorded once.
-    for (ZNBRUSH *brush = doc->GetBrushList(), *next = nullptr; brush && carvers.Count() > 0; brush = next) {
-        next = brush->m_Next;
-        if (!CarveTarget(brush, only))
-            continue;
-        const TreePtr target = carvers.Carve(brush, result);
-        if (!target)
-            continue;
-        if (!HasSurvivors(*target)) {
+    const auto rebuild = [](CommandRecords &records, ZNBRUSH *brush, CZNBSPTREE &target, int &) {
+        if (!HasSurvivors(target)) {
             // Nothing of the brush is left outside the carvers.
             records.Write(ZNUNDO_REMOVE, brush, 1);
-            doc->DeleteBrush(brush);
-            continue;
+            records.Document()->DeleteBrush(brush);
+            return;
         }
         records.Write(ZNUNDO_CSGINPLACE, brush, 0);
-        brush->BuildBrushFromBSPTree(target.get(), 0);
+        brush->BuildBrushFromBSPTree(&target, 0);
         RebuildDerived(brush);
-    }
-    records.Finish(this, "Carve Objects");
-    return result;
+    };
+    return CarveCommand(*this, only, rebuild, [](CommandRecords &) {});
 }
 
 int CZNSelectionBand::Hollow()

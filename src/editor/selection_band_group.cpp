@@ -9,6 +9,7 @@
 #include "editor/band_entry_objects.h"
 #include "editor/doc_shell.h"
 #include "editor/editor_doc.h"
+#include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "editor/undo_level.h"
 #include "editor/undo_record.h"
@@ -25,7 +26,6 @@
 namespace
 {
 
-constexpr const char *kCaption = "TOVRA";
 constexpr const char *kCameraInGroup = "Error: Can Not Group whilst Camera is in Current Selection";
 
 // The group an object belongs to directly; null for ungrouped objects and other kinds (a
@@ -136,7 +136,7 @@ int CZNSelectionBand::GroupSelection()
     if (m_Entries.size() < 2 || m_BandMode != ZNBAND_OBJECTS)
         return 0;
     if (CameraSelected()) {
-        GetEditorApp()->GetReporter()->Message(kCameraInGroup, kCaption, MB_OK);
+        ZnProgramMessage(kCameraInGroup, MB_OK);
         return 0;
     }
     CZNCONTAINER objects;

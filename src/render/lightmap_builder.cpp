@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "app/editor_app.h"
@@ -15,30 +14,19 @@
 #include "scene/entity.h"
 #include "scene/face.h"
 #include "scene/geometry.h"
+#include "scene/light_block.h"
 #include "scene/selection_entry.h"
 
 namespace
 {
-// The light block: kind word, position, diffuse colour, range.
-constexpr size_t kKindOffset = 64;
-constexpr size_t kPositionOffset = 48;
-constexpr size_t kDiffuseOffset = 68;
-constexpr size_t kRangeOffset = 116;
-constexpr DWORD kMinLightBlock = 120;
+// The light block's fields this builder reads end with the range.
+constexpr DWORD kMinLightBlock = ZnLightBlock::kRangeOffset + sizeof(float);
 
-float FloatAt(const BYTE *data, size_t offset)
-{
-    float value;
-    std::memcpy(&value, data + offset, sizeof(value));
-    return value;
-}
-
-int32_t KindOf(const BYTE *data)
-{
-    int32_t kind;
-    std::memcpy(&kind, data + kKindOffset, sizeof(kind));
-    return kind;
-}
+using ZnLightBlock::FloatAt;
+using ZnLightBlock::kDiffuseOffset;
+using ZnLightBlock::KindOf;
+using ZnLightBlock::kPositionOffset;
+using ZnLightBlock::kRangeOffset;
 
 BYTE ToByte(float channel)
 {
@@ -120,7 +108,8 @@ void CZNLightmapBuilder::CollectLights(CZNEntity *entities)
     m_Lights.clear();
     for (CZNEntity *entity = entities; entity; entity = entity->m_Next) {
         const BYTE *data = entity->GetData();
-        if (data && entity->GetBlockSize() >= kMinLightBlock && entity->IsLightEntity() && KindOf(data) == 0)
+        if (data && entity->GetBlockSize() >= kMinLightBlock && entity->IsLightEntity() &&
+            KindOf(data) == ZnLightBlock::kPoint)
             m_Lights.push_back(data);
     }
 }
@@ -129,7 +118,7 @@ void CZNLightmapBuilder::LightTexel(const ZNFACE *face, const ZNBRUSH *brush, co
 {
     float red = texel[2] / 255.0f, green = texel[1] / 255.0f, blue = texel[0] / 255.0f;
     for (const BYTE *light : m_Lights) {
-        if (KindOf(light) != 0)
+        if (KindOf(light) != ZnLightBlock::kPoint)
             continue;
         const D3DXVECTOR3 position(FloatAt(light, kPositionOffset), FloatAt(light, kPositionOffset + 4),
                                    FloatAt(light, kPositionOffset + 8));

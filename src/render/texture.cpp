@@ -20,6 +20,7 @@
 #include "render/image/image.h"
 #include "render/texture_package.h"
 #include "scene/crc32.h"
+#include "scene/malloc_blocks.h"
 #include "scene/path_utils.h"
 
 namespace
@@ -152,10 +153,7 @@ void CZNTexture::Release()
     delete m_pPreview;
     m_pPreview = nullptr;
     ReleaseTexture();
-    std::free(m_pPackagePath);
-    m_pPackagePath = nullptr;
-    std::free(m_pFilePath);
-    m_pFilePath = nullptr;
+    ZnFreeBlocks(m_pPackagePath, m_pFilePath);
     m_Name[0] = '\0';
     m_InPackage = 0;
     m_CRC = 0;

@@ -10,6 +10,7 @@
 #include "scene/brush.h"
 #include "scene/debug_log.h"
 #include "scene/geometry.h"
+#include "scene/malloc_blocks.h"
 
 namespace
 {
@@ -133,12 +134,7 @@ void CZNBSPTREE::Release()
 {
     for (DWORD i = 0; i < m_LeafCount; ++i)
         std::free(m_Leaves[i].PolygonIndices);
-    std::free(m_Leaves);
-    std::free(m_Planes);
-    std::free(m_Nodes);
-    m_Leaves = nullptr;
-    m_Planes = nullptr;
-    m_Nodes = nullptr;
+    ZnFreeBlocks(m_Leaves, m_Planes, m_Nodes);
     m_LeafCount = m_PlaneCount = m_NodeCount = 0;
     m_RootNode = -1;
 

@@ -8,6 +8,7 @@
 #include "platform/os/reporter.h"
 #include "render/direct3d.h"
 #include "scene/entity.h"
+#include "scene/light_block.h"
 
 namespace
 {
@@ -17,14 +18,7 @@ constexpr DWORD kLightBlockSize = 144;
 constexpr DWORD kAmbientBlockSize = 116;
 constexpr DWORD kFogBlockSize = 64;
 
-enum : int32_t { kPoint = 0, kSpot = 1, kDirectional = 2, kAmbient = 3 };
-
-float FloatAt(const BYTE *data, size_t offset)
-{
-    float value;
-    std::memcpy(&value, data + offset, sizeof(value));
-    return value;
-}
+using namespace ZnLightBlock;
 
 DWORD WordAt(const BYTE *data, size_t offset)
 {
@@ -70,8 +64,7 @@ void CZNEntity::ApplyLight(int enable)
         removeLight();
         return;
     }
-    int32_t kind;
-    std::memcpy(&kind, m_Data + 64, sizeof(kind));
+    const int32_t kind = KindOf(m_Data);
     if (kind < kPoint || kind > kAmbient) {
         // Reported once until the kind is valid again, not on every frame.
         if (!m_LightErrorShown)
@@ -95,18 +88,18 @@ void CZNEntity::ApplyLight(int enable)
     }
     D3DLIGHT9 light{};
     light.Type = kind == kPoint ? D3DLIGHT_POINT : (kind == kSpot ? D3DLIGHT_SPOT : D3DLIGHT_DIRECTIONAL);
-    light.Diffuse = ColourAt(m_Data, 68);
-    light.Specular = ColourAt(m_Data, 84);
-    light.Ambient = ColourAt(m_Data, 100);
-    light.Position = VectorAt(m_Data, 48);
-    light.Direction = VectorAt(m_Data, 32);
-    light.Range = FloatAt(m_Data, 116);
-    light.Falloff = FloatAt(m_Data, 120);
-    light.Attenuation0 = FloatAt(m_Data, 124);
-    light.Attenuation1 = FloatAt(m_Data, 128);
-    light.Attenuation2 = FloatAt(m_Data, 132);
-    light.Theta = FloatAt(m_Data, 136);
-    light.Phi = FloatAt(m_Data, 140);
+    light.Diffuse = ColourAt(m_Data, kDiffuseOffset);
+    light.Specular = ColourAt(m_Data, kSpecularOffset);
+    light.Ambient = ColourAt(m_Data, kAmbientOffset);
+    light.Position = VectorAt(m_Data, kPositionOffset);
+    light.Direction = VectorAt(m_Data, kDirectionOffset);
+    light.Range = FloatAt(m_Data, kRangeOffset);
+    light.Falloff = FloatAt(m_Data, kFalloffOffset);
+    light.Attenuation0 = FloatAt(m_Data, kAttenuationOffset);
+    light.Attenuation1 = FloatAt(m_Data, kAttenuationOffset + 4);
+    light.Attenuation2 = FloatAt(m_Data, kAttenuationOffset + 8);
+    light.Theta = FloatAt(m_Data, kThetaOffset);
+    light.Phi = FloatAt(m_Data, kPhiOffset);
     if (m_LightIndex != -1)
         d3d->SetLight(static_cast<WORD>(m_LightIndex), &light);
     else
@@ -117,11 +110,10 @@ bool CZNEntity::GetAmbientColour(D3DCOLOR *colour) const
 {
     if (!colour || !m_Data || m_BlockSize < kAmbientBlockSize || !IsLightEntity())
         return false;
-    int32_t kind;
-    std::memcpy(&kind, m_Data + 64, sizeof(kind));
+    const int32_t kind = KindOf(m_Data);
     if (kind != kAmbient)
         return false;
-    const D3DCOLORVALUE a = ColourAt(m_Data, 100);
+    const D3DCOLORVALUE a = ColourAt(m_Data, kAmbientOffset);
     *colour = (Component(a.a) << 24) | (Component(a.r) << 16) | (Component(a.g) << 8) | Component(a.b);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "scene/malloc_blocks.h"
 #include "scene/object_type.h"
 #include "scene/pick_array.h"
 
@@ -29,10 +30,7 @@ int ZNFACEPICKDESC::Add(DWORD face, void *object)
 
 void ZNFACEPICKDESC::Clear()
 {
-    std::free(m_Faces);
-    std::free(m_Objects);
-    m_Faces = nullptr;
-    m_Objects = nullptr;
+    ZnFreeBlocks(m_Faces, m_Objects);
     m_Count = 0;
     m_Current = 0;
 }

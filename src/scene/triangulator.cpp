@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scene/face.h"
+#include "scene/malloc_blocks.h"
 
 namespace
 {
@@ -663,12 +664,9 @@ CZNTriangulator::~CZNTriangulator()
 
 void CZNTriangulator::Reset()
 {
-    std::free(m_Points);
-    std::free(m_Edges);
+    ZnFreeBlocks(m_Points, m_Edges);
     if (m_OwnsIndices)
         std::free(m_Indices);
-    m_Points = nullptr;
-    m_Edges = nullptr;
     m_Indices = nullptr;
     m_OwnsIndices = 0;
     m_TriangleCount = 0;

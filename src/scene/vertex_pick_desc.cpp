@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "scene/malloc_blocks.h"
 #include "scene/pick_array.h"
 
 ZNVERTEXPICKDESC::ZNVERTEXPICKDESC()
@@ -28,12 +29,7 @@ int ZNVERTEXPICKDESC::Add(DWORD vertex, DWORD face, ZNBRUSH *brush)
 
 void ZNVERTEXPICKDESC::Clear()
 {
-    std::free(m_Vertices);
-    std::free(m_Faces);
-    std::free(m_Brushes);
-    m_Vertices = nullptr;
-    m_Faces = nullptr;
-    m_Brushes = nullptr;
+    ZnFreeBlocks(m_Vertices, m_Faces, m_Brushes);
     m_Count = 0;
     m_Current = 0;
 }

@@ -25,6 +25,7 @@
 #include "editor/2d_view_tool.h"
 #include "editor/3d_view_tool.h"
 #include "editor/editor_doc.h"
+#include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "editor/undo_record.h"
 #include "fileio/prefab_manager.h"
@@ -297,7 +298,7 @@ void OpenHelpPage(const std::function<bool(const QUrl &)> &opener)
     else if (!opener(QUrl::fromLocalFile(QString::fromStdString(page))))
         problem = "No web browser could be started to show the help file " + page + ".";
     if (!problem.empty())
-        app->GetReporter()->Message(problem, "TOVRA", MB_OK | MB_ICONEXCLAMATION);
+        ZnProgramMessage(problem, MB_OK | MB_ICONEXCLAMATION);
 }
 
 QSettings Settings()

@@ -4,6 +4,7 @@
 
 #include "app/editor_app.h"
 #include "editor/editor_doc.h"
+#include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "platform/os/command_ids.h"
 #include "platform/os/reporter.h"
@@ -13,8 +14,6 @@
 
 namespace
 {
-
-constexpr const char *kCaption = "TOVRA";
 
 // The message of a CSG command that failed, by command id.
 const char *CsgFailure(UINT id)
@@ -42,7 +41,6 @@ bool CZNMainFrame::RunSelectionCommand(UINT id)
 {
     CZNEDITORApp *app = GetEditorApp();
     CZNSelectionBand *band = app->GetSelectionBand();
-    IZNReporter *reporter = app->GetReporter();
     switch (id) {
     case ZNCMD_EDIT_DELETE:
         if (m_Document)
@@ -60,7 +58,7 @@ bool CZNMainFrame::RunSelectionCommand(UINT id)
         else
             result = band->UnionOrIntersect(id == ZNCMD_CSG_UNION ? 1 : 0);
         if (!result)
-            reporter->Message(CsgFailure(id), kCaption, MB_ICONERROR);
+            ZnProgramMessage(CsgFailure(id), MB_ICONERROR);
         if (id != ZNCMD_CSG_HOLLOW)
             RebuildSceneTree();
         return true;

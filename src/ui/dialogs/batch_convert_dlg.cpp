@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/editor_app.h"
+#include "editor/program_message.h"
 #include "fileio/batch_job.h"
 #include "fileio/iwf_export_options.h"
 #include "platform/os/reporter.h"
@@ -26,7 +27,6 @@
 namespace
 {
 constexpr char kSection[] = "IWF Export Config";
-constexpr char kCaption[] = "TOVRA";
 
 struct ZNFILTER {
     const char *name;
@@ -241,7 +241,7 @@ bool CZNBatchConvertDlg::SplitNames(const QString &text, std::vector<QString> *n
 
 void CZNBatchConvertDlg::Warn(const char *text, unsigned type)
 {
-    GetEditorApp()->GetReporter()->Message(text, kCaption, type);
+    ZnProgramMessage(text, type);
 }
 
 bool CZNBatchConvertDlg::OnConvert()

@@ -15,6 +15,7 @@
 #include "app/editor_app.h"
 #include "editor/editor_doc.h"
 #include "editor/material_faces.h"
+#include "editor/program_message.h"
 #include "render/direct3d.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
@@ -33,7 +34,6 @@
 
 namespace
 {
-constexpr char kCaption[] = "TOVRA";
 constexpr char kNotUnique[] = "The material name is not unique. Another material exists in your material list with "
                               "the same name.\nYou must change the name so that it is unqiue";
 constexpr char kReplaceQuestion[] = "This process will modify the currently set texture of all\r\n"
@@ -380,7 +380,7 @@ void CZNMaterialWorkshopDlg::OnClearTexture()
 void CZNMaterialWorkshopDlg::OnReplaceTexture()
 {
     CZNEDITORApp *app = GetEditorApp();
-    if (app->GetReporter()->Message(kReplaceQuestion, kCaption, MB_YESNO | MB_ICONWARNING) != IDYES)
+    if (ZnProgramMessage(kReplaceQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     // "Material.sys" as the current texture stands for no texture.
     CZNTexture *texture = app->GetTextureManager()->GetCurrentTexture();
@@ -419,7 +419,7 @@ void CZNMaterialWorkshopDlg::OnOK()
         if (static_cast<LONG>(i) == m_MaterialIndex || !other)
             continue;
         if (std::strcmp(other->GetName(), m_Material->GetName()) == 0) {
-            app->GetReporter()->Message(kNotUnique, kCaption, MB_OK | MB_ICONERROR);
+            ZnProgramMessage(kNotUnique, MB_OK | MB_ICONERROR);
             return;
         }
     }

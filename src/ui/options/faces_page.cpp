@@ -9,6 +9,7 @@
 
 #include "app/editor_app.h"
 #include "editor/editor_doc.h"
+#include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "editor/undo_record.h"
 #include "render/direct3d.h"
@@ -294,7 +295,7 @@ void CZNFacesPage::OnCreateNewMaterial()
     CZN3D *d3d = app->Get3D();
     const int material = d3d ? d3d->AddMaterial() : -1;
     if (material < 0) {
-        app->GetReporter()->Message("A New Material could not be created", "TOVRA", MB_OK);
+        ZnProgramMessage("A New Material could not be created", MB_OK);
         return;
     }
     d3d->GetMaterialRecord(static_cast<DWORD>(material))->SetName("New Material");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/editor_app.h"
+#include "editor/program_message.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/prefab.h"
@@ -17,7 +18,6 @@
 
 namespace
 {
-constexpr char kCaption[] = "TOVRA";
 constexpr char kNotRendered[] = "A prefab that was successfully loaded could not be rendered in the list box";
 
 QString PrefabText(const CZNPrefab *prefab)
@@ -127,7 +127,6 @@ void CZNPrefabListBox::ReportFailures()
     // Taken first: the boxes repaint the list, which may queue further reports.
     int pending = m_PendingReports;
     m_PendingReports = 0;
-    IZNReporter *reporter = GetEditorApp()->GetReporter();
-    while (pending-- > 0 && reporter)
-        reporter->Message(kNotRendered, kCaption, MB_OK);
+    while (pending-- > 0)
+        ZnProgramMessage(kNotRendered, MB_OK);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/editor_app.h"
+#include "editor/program_message.h"
 #include "fileio/prefab.h"
 #include "fileio/prefab_manager.h"
 #include "platform/os/reporter.h"
@@ -25,7 +26,6 @@ namespace
 {
 constexpr int kContentHeight = 480;
 constexpr int kComboListHeight = 200;
-constexpr char kCaption[] = "TOVRA";
 constexpr char kGeneral[] = "<General>";
 
 constexpr char kNotValid[] = "The category name is not valid.";
@@ -38,12 +38,6 @@ constexpr char kDeleteFailed[] = "Unable to delete the specified category. Certa
 constexpr char kFolderGone[] = "The specified category is no longer valid and could not be freed.";
 constexpr char kGeneralRename[] = "The '<General>' category cannot be renamed.";
 constexpr char kRenameFailed[] = "Unable to rename the specified category, category no longer exists or is in use.";
-
-int Report(const std::string &text, unsigned type)
-{
-    IZNReporter *reporter = GetEditorApp()->GetReporter();
-    return reporter ? reporter->Message(text, kCaption, type) : DefaultAnswer(type);
-}
 
 // A name that makes one folder directly below "Prefabs/".
 bool IsValidCategoryName(const std::string &name)
@@ -202,7 +196,7 @@ bool CZNPrefabsPage::AskCategoryName(char *buffer, std::string *name)
         return false;
     *name = buffer;
     if (!IsValidCategoryName(*name)) {
-        Report(kNotValid, MB_ICONEXCLAMATION);
+        ZnProgramMessage(kNotValid, MB_ICONEXCLAMATION);
         return false;
     }
     return true;
@@ -221,9 +215,9 @@ void CZNPrefabsPage::OnAdd()
         return;
     }
     if (errno == EEXIST)
-        Report(kExists, MB_ICONEXCLAMATION);
+        ZnProgramMessage(kExists, MB_ICONEXCLAMATION);
     else if (errno == ENOENT)
-        Report(kNoFolder, MB_ICONERROR);
+        ZnProgramMessage(kNoFolder, MB_ICONERROR);
     else
         Refresh();
 }
@@ -235,12 +229,12 @@ void CZNPrefabsPage::OnDelete()
     const std::string current = Prefabs()->GetCurrentCategory();
     std::vector<char> question(sizeof kDeleteQuestion + current.size());
     std::snprintf(question.data(), question.size(), kDeleteQuestion, current.c_str());
-    if (Report(question.data(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    if (ZnProgramMessage(question.data(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     if (current == kGeneral) {
         DeleteFolder(PrefabsFolder().c_str(), TRUE, TRUE);
     } else if (!IsValidCategoryName(current) || !DeleteFolder((PrefabsFolder() + current + "/").c_str(), TRUE, FALSE)) {
-        Report(kDeleteFailed, MB_ICONERROR);
+        ZnProgramMessage(kDeleteFailed, MB_ICONERROR);
     }
     Refresh();
 }
@@ -262,7 +256,7 @@ BOOL CZNPrefabsPage::DeleteFolder(const char *path, BOOL root, BOOL filesOnly)
     std::vector<fs::directory_entry> entries;
     fs::directory_iterator it(folder, ec), end;
     if (ec) {
-        Report(kFolderGone, MB_ICONEXCLAMATION);
+        ZnProgramMessage(kFolderGone, MB_ICONEXCLAMATION);
         return FALSE;
     }
     for (; !ec && it != end; it.increment(ec))
@@ -299,7 +293,7 @@ void CZNPrefabsPage::OnRename()
     CZNPrefabManager *manager = Prefabs();
     const std::string current = manager->GetCurrentCategory();
     if (current == kGeneral) {
-        Report(kGeneralRename, MB_ICONEXCLAMATION);
+        ZnProgramMessage(kGeneralRename, MB_ICONEXCLAMATION);
         return;
     }
     char buffer[CZNNameCategoryDlg::kBufferSize] = {};
@@ -313,7 +307,7 @@ void CZNPrefabsPage::OnRename()
     std::error_code ec;
     if (!IsValidCategoryName(current) || fs::exists(fs::symlink_status(to, ec)) ||
         std::rename(from.c_str(), to.c_str()) != 0) {
-        Report(kRenameFailed, MB_ICONEXCLAMATION);
+        ZnProgramMessage(kRenameFailed, MB_ICONEXCLAMATION);
         return;
     }
     manager->SetCurrentCategory(name);
