@@ -26,3 +26,5 @@ inline BYTE GetObjectType(const void *object)
 template <typename... Fs> struct ZnOverloaded : Fs... {
     using Fs::operator()...;
 };
+// Spelled out for compilers that do not yet deduce an aggregate's arguments.
+template <typename... Fs> ZnOverloaded(Fs...) -> ZnOverloaded<Fs...>;
