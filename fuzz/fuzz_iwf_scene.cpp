@@ -3,9 +3,11 @@
 // brushes), and as a thumbnail, which is then drawn; every load is followed by Clear(0x7FFF).
 // A hostile image may only end in a thrown code, and no material of the shared list may be
 // freed. Entity chunks reach the shipped entity plug-ins and the test-built ones that save their
-// own form or use the string layout.
+// own form or use the string layout. A replay of the corpus fails unless some load finished its
+// brushes on the pool (the seed scripts/make-pool-seed writes is large enough to).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -27,6 +29,9 @@
 
 namespace
 {
+
+// Inputs whose pooled load handed parts to the pool's threads.
+unsigned long g_PooledLoads = 0;
 
 bool LoadEntityPlugins()
 {
@@ -111,7 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         static CZNTaskPool pool(3);
         std::vector<uint64_t> plain, pooled;
         const bool loads = Summary(block, size, nullptr, plain);
+        const unsigned long sharedBefore = pool.GetSharedJobCount();
         const bool loadsPooled = Summary(block, size, &pool, pooled);
+        if (pool.GetSharedJobCount() != sharedBefore)
+            ++g_PooledLoads;
         if (loads != loadsPooled || plain != pooled)
             std::abort();
     }
@@ -131,4 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     GetEditorApp()->Get3D()->TrimMaterialList();
     GetEditorApp()->SetReporter(nullptr);
     return 0;
+}
+
+// Called by the corpus replay after the last input: a replay in which no load ran on the pool
+// compared nothing of the pooled finishing, and fails.
+extern "C" int ZnReplayFinished(size_t inputs)
+{
+    std::printf("%lu of %zu inputs loaded on the task pool\n", g_PooledLoads, inputs);
+    return g_PooledLoads > 0 ? 0 : 1;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// A target may check what the whole replay reached; non-zero fails the replay.
+extern "C" __attribute__((weak)) int ZnReplayFinished(size_t inputs);
 
 int main(int argc, char **argv)
 {
@@ -32,5 +34,7 @@ int main(int argc, char **argv)
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     }
     std::printf("replayed %zu inputs from %s\n", files.size(), argv[1]);
-    return files.empty() ? 1 : 0;
+    if (files.empty())
+        return 1;
+    return ZnReplayFinished && ZnReplayFinished(files.size()) != 0 ? 1 : 0;
 }

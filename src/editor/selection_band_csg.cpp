@@ -179,8 +179,8 @@ int SideOf(ZNBRUSH &brush, const ZNBSPPLANE &plane)
 
 // Cuts a brush down a tree from a node: each node's plane splits the pieces that reach it, and
 // only those it crosses are cut. The pieces that end in solid space (inside) or in the leaves
-// of empty space (not inside) are appended to kept; the others go. False when memory runs out
-// or the tree is damaged.
+// of empty space (not inside) are appended to kept; the others go. False when memory runs out,
+// a face cannot be split or the tree is damaged.
 bool CutDown(BrushPtr brush, const CZNBSPTREE &tree, LONG from, bool inside, std::vector<BrushPtr> &kept)
 {
     std::vector<std::pair<BrushPtr, LONG>> stack;
@@ -213,7 +213,9 @@ bool CutDown(BrushPtr brush, const CZNBSPTREE &tree, LONG from, bool inside, std
         TreePtr x = NewTree();
         if (!x || !x->BuildFromBrush(piece.get()))
             return false;
-        x->ClipBrush(&plane.Point, &plane.Normal);
+        // A face that cannot be split stops the cut: pieces without it would leave a hole.
+        if (x->ClipBrush(&plane.Point, &plane.Normal) < 0)
+            return false;
         for (const bool toFront : {true, false}) {
             const CZNBSPPOLYGON *list = toFront ? x->m_FrontResult : x->m_BackResult;
             if (!list)
@@ -231,7 +233,7 @@ bool CutDown(BrushPtr brush, const CZNBSPTREE &tree, LONG from, bool inside, std
 // The convex pieces of what a carve left of a brush (the surviving polygons of its carved
 // tree): the brush cut down the tree of that shape, the pieces inside it kept. Each piece keeps
 // the faces it took from the brush, and its other faces lie on the carvers' walls. False when
-// memory runs out.
+// memory runs out or a face cannot be split.
 bool ConvexPieces(ZNBRUSH &brush, CZNBSPTREE &carved, std::vector<BrushPtr> &pieces)
 {
     ZNBRUSH shape;
@@ -554,8 +556,8 @@ namespace
 {
 // The frame the carve commands share: on the band's document, each brush the carvers may cut
 // (CarveTarget) and do cut goes to cut(records, brush, tree, result) with the tree of what they
-// leave of it; the next brush is taken first, so cut may delete the brush. Then done(records)
-// runs and the records are finished as "Carve Objects". Returns the command's result, 0
+// leave of it; the next brush is taken first, so cut may delete the brush. Then done(records,
+// result) runs and the records are finished as "Carve Objects". Returns the command's result, 0
 // without a document.
 template <class Cut, class Done> int CarveCommand(CZNSelectionBand &band, const ZNBRUSH *only, Cut &&cut, Done &&done)
 {
@@ -572,7 +574,7 @@ template <class Cut, class Done> int CarveCommand(CZNSelectionBand &band, const 
         if (const TreePtr carved = carvers.Carve(brush, result))
             cut(records, brush, *carved, result);
     }
-    done(records);
+    done(records, result);
     records.Finish(&band, "Carve Objects");
     return result;
 }
@@ -582,13 +584,16 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
 {
     // Each brush is carved by all the carvers that meet it at once, as in place, and what is left
     // is cut into convex pieces. The cut brushes go in one record, the pieces come in another,
-    // after the brushes that were there, in one new group.
+    // after the brushes that were there, in one new group. The scene changes only once every
+    // brush is cut: a failure (a face that cannot be split, memory) leaves it as it was, with no
+    // undo level.
     std::vector<ZNSELECTIONENTRY> cut;
     std::vector<BrushPtr> pieces;
     const auto cutInPieces = [&](CommandRecords &, ZNBRUSH *brush, CZNBSPTREE &carved, int &result) {
+        if (!result)
+            return;
         std::vector<BrushPtr> made;
         if (HasSurvivors(carved) && !ConvexPieces(*brush, carved, made)) {
-            // The brush stays whole.
             result = 0;
             return;
         }
@@ -596,7 +601,9 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
         for (BrushPtr &piece : made)
             pieces.push_back(std::move(piece));
     };
-    const auto replace = [&](CommandRecords &records) {
+    const auto replace = [&](CommandRecords &records, int result) {
+        if (!result)
+            return;
         CZNEDITORDoc *doc = records.Document();
         if (!cut.empty())
             records.Write(ZNUNDO_REMOVE, cut, 1);
@@ -633,7 +640,7 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
         brush->BuildBrushFromBSPTree(&target, 0);
         RebuildDerived(brush);
     };
-    return CarveCommand(*this, only, rebuild, [](CommandRecords &) {});
+    return CarveCommand(*this, only, rebuild, [](CommandRecords &, int) {});
 }
 
 int CZNSelectionBand::Hollow()

@@ -799,13 +799,13 @@ CZNBSPPOLYGON *CZNBSPTREE::CreatePolygonOnPlane(const D3DXVECTOR3 *normal, const
     return p;
 }
 
-void CZNBSPTREE::ClipBrush(const D3DXVECTOR3 *point, const D3DXVECTOR3 *normal)
+int CZNBSPTREE::ClipBrush(const D3DXVECTOR3 *point, const D3DXVECTOR3 *normal)
 {
     FreePolygonList(m_FrontResult);
     FreePolygonList(m_BackResult);
     m_FrontResult = m_BackResult = nullptr;
     if (!point || !normal || m_PolygonCount == 0)
-        return;
+        return 0;
 
     ZNBBOX box;
     if (m_SourceBrush) {
@@ -818,26 +818,37 @@ void CZNBSPTREE::ClipBrush(const D3DXVECTOR3 *point, const D3DXVECTOR3 *normal)
     }
 
     // Copies of the polygons are sorted; a polygon lying in the plane goes with the solid behind
-    // it: to the back when it faces the plane's way.
+    // it: to the back when it faces the plane's way. A polygon that cannot be copied or split
+    // fails the whole split: the pieces would miss its face.
     const ZNBSPPLANE plane = {*point, *normal};
     PolygonList copies, front, back;
-    for (DWORD i = 0; i < m_PolygonCount; ++i)
-        if (!m_Polygons[i]->m_Deleted)
-            if (CZNBSPPOLYGON *copy = CopyPolygon(m_Polygons[i]))
-                copies.Append(copy);
+    bool failed = false;
+    for (DWORD i = 0; i < m_PolygonCount; ++i) {
+        if (m_Polygons[i]->m_Deleted)
+            continue;
+        if (CZNBSPPOLYGON *copy = CopyPolygon(m_Polygons[i]))
+            copies.Append(copy);
+        else
+            failed = true;
+    }
     Partition(
         copies.head, plane, front, back,
         [](CZNBSPPOLYGON *, bool sameWay) { return sameWay ? ZNPLANE_BACK : ZNPLANE_FRONT; },
-        [&](CZNBSPPOLYGON *p) { SplitToLists(*this, p, plane, front, back, false); });
+        [&](CZNBSPPOLYGON *p) {
+            if (!SplitToLists(*this, p, plane, front, back, false))
+                failed = true;
+        });
 
     // Each piece is closed by a cap on the plane, trimmed to the solid.
     const CZNBSPPOLYGON *first = m_Polygons[0];
     auto close = [&](PolygonList &piece, const D3DXVECTOR3 &capNormal) {
-        if (!piece.head)
+        if (!piece.head || failed)
             return;
         CZNBSPPOLYGON *cap = CreatePolygonOnPlane(&capNormal, point, &box);
-        if (!cap)
+        if (!cap) {
+            failed = true;
             return;
+        }
         cap->m_SourceBrush = first->m_SourceBrush;
         cap->m_SourceFace = first->m_SourceFace;
         FreePolygonList(m_WorkingList);
@@ -851,8 +862,14 @@ void CZNBSPTREE::ClipBrush(const D3DXVECTOR3 *point, const D3DXVECTOR3 *normal)
     };
     close(front, -*normal);
     close(back, *normal);
+    if (failed) {
+        FreePolygonList(front.head);
+        FreePolygonList(back.head);
+        return -1;
+    }
     m_FrontResult = front.head;
     m_BackResult = back.head;
+    return 1;
 }
 
 void CZNBSPTREE::MergeSplitFragments()

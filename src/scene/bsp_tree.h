@@ -92,7 +92,10 @@ public:
     // used).
     int ClipTree(LONG node, CZNBSPPOLYGON *list, CZNBSPTREE *other, int removeInside, int coplanarToBack);
     // Splits the polygons along a plane into m_FrontResult and m_BackResult, each closed by a cap.
-    void ClipBrush(const D3DXVECTOR3 *point, const D3DXVECTOR3 *normal);
+    // 1 when split; 0 (both results empty) for a null argument or a tree without polygons; -1
+    // when a polygon that crosses the plane could not be split or a piece could not be made: both
+    // results are then empty, since pieces with a face missing are not to be used.
+    int ClipBrush(const D3DXVECTOR3 *point, const D3DXVECTOR3 *normal);
     // Pushes the list (which it consumes) down from node and appends the parts inside the solid
     // (keepOutside 0) or outside it (keepOutside 1) to m_WorkingList.
     void ClipPolygonsToTree(LONG node, CZNBSPPOLYGON *list, int keepOutside);

@@ -40,6 +40,10 @@ TEST(TaskPoolTest, ThePartsRunSideBySide)
         ++ended;
     });
     EXPECT_EQ(ended.load(), 3u);
+    EXPECT_EQ(pool.GetSharedJobCount(), 1u);
+    // A single part runs on the caller: the threads are not offered it.
+    pool.RunAndWait(1, [&](unsigned) { ++ended; });
+    EXPECT_EQ(pool.GetSharedJobCount(), 1u);
 }
 
 TEST(TaskPoolTest, APoolWithoutThreadsRunsEveryPartOnTheCaller)
@@ -48,6 +52,7 @@ TEST(TaskPoolTest, APoolWithoutThreadsRunsEveryPartOnTheCaller)
     std::vector<std::thread::id> ran;
     pool.RunAndWait(4, [&](unsigned) { ran.push_back(std::this_thread::get_id()); });
     EXPECT_EQ(ran, std::vector<std::thread::id>(4, std::this_thread::get_id()));
+    EXPECT_EQ(pool.GetSharedJobCount(), 0u);
 }
 
 TEST(TaskPoolTest, APartsFailureIsThrownToTheCallerOnceAllHaveEnded)

@@ -68,7 +68,7 @@ TEST_P(ClipBrushTest, TwoClosedPiecesMakeTheWhole)
     ASSERT_GT(whole, 0.0);
     CZNBSPTREE tree;
     ASSERT_EQ(tree.BuildFromBrush(brush.get()), 1);
-    tree.ClipBrush(&c.point, &c.normal);
+    EXPECT_EQ(tree.ClipBrush(&c.point, &c.normal), 1);
 
     const ZnSurface front = SurfaceOfList(tree.m_FrontResult), back = SurfaceOfList(tree.m_BackResult);
     EXPECT_EQ(OpenEdges(front, true), "");
@@ -141,7 +141,7 @@ TEST(ClipBrushTest, CubeThroughItsCentreGivesSixPolygonsPerPiece)
     CZNBSPTREE tree;
     ASSERT_EQ(tree.BuildFromBrush(cube.get()), 1);
     const D3DXVECTOR3 point(0, 0, 0), normal(0, 0, 1);
-    tree.ClipBrush(&point, &normal);
+    EXPECT_EQ(tree.ClipBrush(&point, &normal), 1);
     const ZnSurface front = SurfaceOfList(tree.m_FrontResult), back = SurfaceOfList(tree.m_BackResult);
     ASSERT_EQ(front.size(), 6u);
     ASSERT_EQ(back.size(), 6u);
@@ -158,6 +158,48 @@ TEST(ClipBrushTest, CubeThroughItsCentreGivesSixPolygonsPerPiece)
     EXPECT_EQ(SurfaceOfList(tree.m_BackResult).size(), 6u);
     EXPECT_NEAR(SurfaceVolume(SurfaceOfList(tree.m_BackResult)), 8.0, 1e-5);
 }
+
+struct CrowdedCase {
+    const char *name;
+    short corners; // of the prism's bottom face
+    int result;
+};
+
+void PrintTo(const CrowdedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ClipCrowdedFaceTest : public ::testing::TestWithParam<CrowdedCase>
+{
+};
+
+// Cut at z = 110 the bottom face leaves its corner C in front and needs corners + 1 vertices
+// behind: one more than a face holds fails the whole split, which then has no pieces at all.
+TEST_P(ClipCrowdedFaceTest, AFaceThatCannotBeSplitFailsTheSplit)
+{
+    ZNBRUSH prism;
+    ZnBuildCrowdedPrism(prism, GetParam().corners);
+    ASSERT_EQ(prism.GetFace(0)->GetVertexCount(), GetParam().corners);
+    CZNBSPTREE tree;
+    ASSERT_EQ(tree.BuildFromBrush(&prism), 1);
+    const D3DXVECTOR3 point(0, 0, 110), normal(0, 0, 1);
+    EXPECT_EQ(tree.ClipBrush(&point, &normal), GetParam().result);
+    if (GetParam().result < 0) {
+        EXPECT_EQ(tree.m_FrontResult, nullptr);
+        EXPECT_EQ(tree.m_BackResult, nullptr);
+        return;
+    }
+    const ZnSurface front = SurfaceOfList(tree.m_FrontResult), back = SurfaceOfList(tree.m_BackResult);
+    EXPECT_EQ(OpenEdges(front, true), "");
+    EXPECT_EQ(OpenEdges(back, true), "");
+    EXPECT_NEAR(SurfaceVolume(front) + SurfaceVolume(back), SurfaceVolume(SurfaceOf(prism)), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, ClipCrowdedFaceTest,
+                         ::testing::Values(CrowdedCase{"ThousandCorners", 1000, 1},
+                                           CrowdedCase{"MostCornersAFaceHolds", 0x7FFF, -1}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ClipBrushTest, FaceOnThePlaneGoesToTheSideOfItsSolid)
 {

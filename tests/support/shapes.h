@@ -70,6 +70,27 @@ inline void ZnBuildWedge(ZNBRUSH &brush, const D3DXVECTOR3 &lo, const D3DXVECTOR
     ZnFinishBrush(brush);
 }
 
+// A prism 64 high over the triangle D (64, 0), C (128, 128), E (0, 64) of the xz plane whose
+// bottom face (face 0, in y = 0) has `corners` vertices: D, C, E and the rest evenly spaced on
+// its edge from E to D. C is its only corner beyond z = 110, so a cut there has to make a piece
+// of corners + 1 vertices. Then the top face and the side faces below D-C, C-E and E-D.
+inline void ZnBuildCrowdedPrism(ZNBRUSH &brush, short corners)
+{
+    const D3DXVECTOR3 inside(64, 32, 64);
+    const D3DXVECTOR3 d(64, 0, 0), c(128, 0, 128), e(0, 0, 64), up(0, 64, 0);
+    // D, C, E first: they give the face its normal (down, out of the solid).
+    ZnPolygon bottom = {d, c, e};
+    const int between = corners - 3;
+    for (int k = 1; k <= between; ++k)
+        bottom.push_back(e + (d - e) * (static_cast<float>(k) / static_cast<float>(between + 1)));
+    ZnAddPolygon(brush, bottom, inside);
+    ZnAddPolygon(brush, {d + up, c + up, e + up}, inside);
+    ZnAddPolygon(brush, {d, c, c + up, d + up}, inside);
+    ZnAddPolygon(brush, {c, e, e + up, c + up}, inside);
+    ZnAddPolygon(brush, {e, d, d + up, e + up}, inside);
+    ZnFinishBrush(brush);
+}
+
 // An upright cylinder (axis along y) of `sides` sides around the base centre. Faces in the
 // order: the side quads (side i spans the angles i and i + 1, starting on +x), the bottom cap,
 // the top cap.

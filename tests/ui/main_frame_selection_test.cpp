@@ -5,6 +5,7 @@
 #include <QAction>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "editor/editor_doc.h"
 #include "editor/selection_band.h"
 #include "editor/undo_record.h"
+#include "fileio/iwf_document_image.h"
+#include "platform/os/command_ids.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
 #include "scene/brush.h"
@@ -154,6 +157,64 @@ TEST_F(SelectionCommandTest, CarveFollowsTheCarveMode)
         doc->DeleteContents();
     }
 }
+
+struct CrowdedCarveCase {
+    const char *name;
+    short corners; // of the cut brush's bottom face
+    bool cuts;
+};
+
+void PrintTo(const CrowdedCarveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CrowdedCarveTest : public SelectionCommandTest, public ::testing::WithParamInterface<CrowdedCarveCase>
+{
+};
+
+// Carve with splitting on: the carver takes the prism's corner beyond z = 110 (its -x wall at
+// x = 40 lies outside the prism, but its plane divides the bottom face first, so the carve
+// itself succeeds), and the cut into convex pieces then has to split the whole bottom face at
+// z = 110. With the most corners a face holds that split cannot be made: the command shows its
+// error once and leaves the scene as it was, with no undo level; with a thousand corners it cuts.
+TEST_P(CrowdedCarveTest, AFaceThatCannotBeSplitEndsTheCarveWithTheSceneUnchanged)
+{
+    GetEditorApp()->Options().m_CarveMode = 1;
+    ZNBRUSH *prism = doc->NewBrush();
+    ZnBuildCrowdedPrism(*prism, GetParam().corners);
+    ZNBRUSH *carver = Box({40, -10, 110}, {200, 100, 200});
+    Add(ZNSELECT_BRUSH, carver);
+    const IwfBytes before = IwfDocumentImage();
+
+    frame->RunCommand(ZNCMD_CSG_CARVE);
+
+    const std::vector<ZNBRUSH *> after = Listed();
+    if (!GetParam().cuts) {
+        ASSERT_EQ(reporter.Entries().size(), 1u);
+        EXPECT_EQ(reporter.Entries()[0].text.rfind(" CSG ERROR:\n An Error occurred during the Carve Operation", 0), 0u)
+            << reporter.Entries()[0].text;
+        EXPECT_EQ(reporter.Entries()[0].type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_TRUE(IwfDocumentImage() == before);
+        EXPECT_EQ(doc->GetUndoList(), nullptr);
+        EXPECT_EQ(after, (std::vector<ZNBRUSH *>{prism, carver}));
+        EXPECT_EQ(prism->GetFace(0)->GetVertexCount(), GetParam().corners);
+        return;
+    }
+    // The prism is replaced by its piece below z = 110, in a new group.
+    EXPECT_TRUE(reporter.Entries().empty());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], carver);
+    EXPECT_NE(after[1]->GetParent(), nullptr);
+    EXPECT_NEAR(after[1]->GetBoundingBox(1).Max.z, 110.0f, 1e-3);
+    ASSERT_NE(doc->GetUndoList(), nullptr);
+    EXPECT_STREQ(doc->GetUndoList()->Description, "Carve Objects");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, CrowdedCarveTest,
+                         ::testing::Values(CrowdedCarveCase{"ThousandCorners", 1000, true},
+                                           CrowdedCarveCase{"MostCornersAFaceHolds", 0x7FFF, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SelectionCommandTest, HollowDoesNothingAndShowsNoMessage)
 {

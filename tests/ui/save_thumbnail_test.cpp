@@ -78,9 +78,11 @@ protected:
         D3D()->GetCamera()->SetPositionAndAxes(&origin, &look, &up, &right, 1);
         texture = std::make_unique<CZNTexture>((std::string(ZN_TEST_DATA_DIR) + "/3ds/IMAGE1.jpg").c_str(), nullptr);
         ASSERT_TRUE(texture->IsLoaded());
-        // Two textured cubes in front of the camera, left and right of the middle.
-        for (float x : {-60.0f, 60.0f}) {
-            ZNBRUSH *cube = Box({x - 30, -30, 200}, {x + 30, 30, 260});
+        // Two textured cubes in front of the camera near the left and right sides of the square
+        // thumbnail frame (at depth 210 its half width is 121), where a pane narrower than the
+        // square does not reach.
+        for (float x : {-95.0f, 95.0f}) {
+            ZNBRUSH *cube = Box({x - 20, -20, 210}, {x + 20, 20, 250});
             cube->SetTexture(texture.get(), 0);
             cubes.push_back(cube);
         }
@@ -157,10 +159,10 @@ TEST_P(SaveThumbnailTest, TheSavedFileHoldsAThumbnailShowingTheCubes)
     EXPECT_FALSE(ZnStandsOut(white, 0xFFFFFF));
     EXPECT_FALSE(ZnStandsOut(ZnThumbnailRgb(thumbnail, 105, 105), white));
     EXPECT_FALSE(ZnStandsOut(ZnThumbnailRgb(thumbnail, 53, 53), white));
-    // Each cube's middle: a cube at x = +-60 and depth 230 lands 0.45 of the half width from the
-    // middle (60 / 230 / tan 30 degrees).
-    EXPECT_TRUE(ZnStandsOut(ZnThumbnailRgb(thumbnail, 29, 53), white));
-    EXPECT_TRUE(ZnStandsOut(ZnThumbnailRgb(thumbnail, 77, 53), white));
+    // Each cube's middle: a cube at x = +-95 and depth 230 lands 0.72 of the half width from the
+    // middle (95 / 230 / tan 30 degrees).
+    EXPECT_TRUE(ZnStandsOut(ZnThumbnailRgb(thumbnail, 14, 53), white));
+    EXPECT_TRUE(ZnStandsOut(ZnThumbnailRgb(thumbnail, 91, 53), white));
 
     // The window's device is back at the window's size.
     D3DVIEWPORT9 viewport = {};

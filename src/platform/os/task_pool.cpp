@@ -48,6 +48,7 @@ void CZNTaskPool::RunAndWait(unsigned count, const std::function<void(unsigned)>
         return;
     }
     m_Queue.push_back(&job);
+    ++m_SharedJobs;
     const unsigned others = std::min<unsigned>(count - 1, static_cast<unsigned>(m_Threads.size()));
     lock.unlock();
     for (unsigned i = 0; i < others; ++i)

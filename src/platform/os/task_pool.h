@@ -9,6 +9,7 @@
 // it to the loads and saves that want one; a pool of no threads runs every part on the caller.
 // The threads start at the first RunAndWait that has parts for them, so a process that never
 // needs them never makes them; threads that cannot be made leave the parts to those that were.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -31,6 +32,9 @@ public:
 
     // The threads besides the callers.
     unsigned GetThreadCount() const { return m_Size; }
+    // The RunAndWait calls so far whose parts were offered to the pool's threads (not those run
+    // on the caller alone: a single part, no threads).
+    unsigned long GetSharedJobCount() const { return m_SharedJobs.load(); }
 
     // Runs task(i) once for every i in [0, count), on the calling thread and the pool's, and
     // returns when all have returned. The first exception a part throws is thrown here once
@@ -59,4 +63,5 @@ private:
     std::vector<std::thread> m_Threads;
     bool m_Started = false;
     bool m_Stop = false;
+    std::atomic<unsigned long> m_SharedJobs{0};
 };
