@@ -269,8 +269,9 @@ public:
     // copy fails.
     int OnEditCut();
     // Delete: asks first, then removes the selection as one "Delete Objects" level; 1 when the
-    // answer was Yes. A selection whose level cannot be written is removed all the same (the
-    // question said it would be), and the reporter is told that it cannot be undone.
+    // answer was Yes. Without a brush, entity or overlay selected it neither asks nor acts (0).
+    // A selection whose level cannot be written is removed all the same (the question said it
+    // would be); the undo buffer's own message is the only one.
     int OnEditDelete();
     int OnEditCopy();
     int OnEditPaste();

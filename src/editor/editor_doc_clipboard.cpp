@@ -43,7 +43,6 @@ constexpr char kOneMaterial[] = "Info : 1 non-existant material utilised by the 
                                 "has been automatically added to the scene.";
 constexpr char kDeleteQuestion[] =
     " This will permenantly REMOVE the selected brushes from the scene.\n Are you sure you wish to continue";
-constexpr char kDeleteNotRecorded[] = "Delete Objects: no undo level could be written; the objects were deleted.";
 constexpr char kManyMaterials[] = "Info : %i non-existant materials utilised by the data stored within the "
                                   "clipboard\r\nhave been automatically added to the scene.";
 
@@ -359,13 +358,16 @@ bool CZNEDITORDoc::IsClipboardCommandEnabled(UINT id) const
 
 int CZNEDITORDoc::OnEditDelete()
 {
+    CZNSelectionBand *band = GetEditorApp()->GetSelectionBand();
+    // Nothing to remove (an empty band, faces, or only the camera): nothing is asked or said.
+    if (!band->HoldsSceneObjects())
+        return 0;
     if (ZnProgramMessage(kDeleteQuestion, MB_YESNO) != IDYES)
         return 0;
-    CZNSelectionBand *band = GetEditorApp()->GetSelectionBand();
-    // Group records too, so that Undo brings the groups back with their objects.
+    // Group records too, so that Undo brings the groups back with their objects. A record that
+    // cannot be written has been reported by the undo buffer; the objects go all the same.
     CZNUndoLevel level(this, "Delete Objects");
-    if (!level.RecordSelection(ZNUNDO_REMOVE, 1) && band->GetEntryCount() > 0)
-        ZnProgramMessage(kDeleteNotRecorded, MB_OK | MB_ICONWARNING);
+    level.RecordSelection(ZNUNDO_REMOVE, 1);
     band->DeleteSelected();
     level.Commit();
     if (m_Shell)

@@ -6,6 +6,7 @@
 #include "editor/band_entry_objects.h"
 #include "editor/doc_shell.h"
 #include "editor/editor_doc.h"
+#include "editor/selection_listener.h"
 #include "editor/undo_level.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
@@ -130,6 +131,25 @@ void CZNSelectionBand::RedrawViews()
         doc->RedrawAllViews(nullptr, 0);
 }
 
+void CZNSelectionBand::AddListener(IZNSelectionListener *listener)
+{
+    if (listener && std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())
+        m_Listeners.push_back(listener);
+}
+
+void CZNSelectionBand::RemoveListener(IZNSelectionListener *listener)
+{
+    m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+void CZNSelectionBand::NotifyListeners() const
+{
+    // A copy: a listener may leave while it is told.
+    const std::vector<IZNSelectionListener *> listeners = m_Listeners;
+    for (IZNSelectionListener *listener : listeners)
+        listener->SelectionChanged();
+}
+
 int CZNSelectionBand::AppendEntry(const ZNSELECTIONENTRY *entry)
 {
     if (!entry)
@@ -141,6 +161,7 @@ int CZNSelectionBand::AppendEntry(const ZNSELECTIONENTRY *entry)
     if (e.Type != ZNSELECT_VERTEX)
         e.Vertex = 0;
     m_Entries.push_back(e);
+    NotifyListeners();
     return 1;
 }
 
@@ -161,6 +182,7 @@ int CZNSelectionBand::RemoveMatchingEntry(const ZNSELECTIONENTRY *entry)
     for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it) {
         if (SameEntry(*it, *entry)) {
             m_Entries.erase(it);
+            NotifyListeners();
             return 1;
         }
     }
@@ -218,6 +240,7 @@ int CZNSelectionBand::RemoveGroupMembers(CZNGROUP *group)
             ++i;
         }
     }
+    NotifyListeners();
     if (m_Entries.empty()) {
         // The group was the whole selection: the band is empty again, not an objects band
         // without entries.
@@ -460,6 +483,7 @@ void CZNSelectionBand::Clear(int deselect, int refreshPanel)
     m_PivotStart = m_PlacementOriginStart = D3DXVECTOR3(0, 0, 0);
     m_HandleMode = ZNHANDLE_SCALE;
     m_BandMode = ZNBAND_EMPTY;
+    NotifyListeners();
     if (refreshPanel)
         if (IZNDocShell *shell = CZNEDITORDoc::GetCurrentShell())
             shell->RefreshActivePage();
@@ -544,6 +568,7 @@ void CZNSelectionBand::RemoveEntry(DWORD index, int deleteFlag)
         break;
     }
     m_Entries.erase(m_Entries.begin() + index);
+    NotifyListeners();
     Update();
     ResetPivotAndOrigin();
     if (CZNEDITORDoc *doc = GetEditorApp()->GetDocument(); doc && deleteFlag)

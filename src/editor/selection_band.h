@@ -33,6 +33,7 @@ class CZNEntity;
 class CZNEDITORDoc;
 class CZNUndoLevel;
 class CZNGROUP;
+class IZNSelectionListener;
 class CZNOverlay;
 class CZNTexture;
 class ZNBRUSH;
@@ -85,6 +86,11 @@ public:
     CZNSelectionBand(const CZNSelectionBand &) = delete;
     CZNSelectionBand &operator=(const CZNSelectionBand &) = delete;
 
+    // Listeners told whenever entries join or leave the band or it is cleared; adding a listed one
+    // or removing an unlisted one does nothing. The band does not own them.
+    void AddListener(IZNSelectionListener *listener);
+    void RemoveListener(IZNSelectionListener *listener);
+
     // Adds an item as the edit mode and the band mode allow; 1 when added, 0 when refused. A
     // grouped object brings its whole outermost group. Without append the band is cleared first.
     int AddToSelection(const ZNSELECTIONENTRY *entry, int append, int redraw);
@@ -126,6 +132,9 @@ public:
     DWORD GetEntryCount() const { return static_cast<DWORD>(m_Entries.size()); }
     const std::vector<void *> &TouchedList() const { return m_Touched; }
     DWORD GetBandMode() const { return m_BandMode; }
+    // An objects band that names a brush, entity or overlay: what Delete can remove (the camera
+    // stays in the scene).
+    bool HoldsSceneObjects() const;
     DWORD GetHandleMode() const { return m_HandleMode; }
     void SetHandleMode(DWORD mode) { m_HandleMode = mode; }
     // A selection the commands can act on: active and holding entries.
@@ -182,36 +191,40 @@ public:
 
     // Setters of the options pages (selection_band_setters.cpp): one value onto every selected
     // object, face or vertex as the band mode says; they write no undo record (the page does).
+    // Each returns true when it reached a scene object (face, vertex, brush, entity or overlay)
+    // and then marks the document modified; false means the scene is as it was, and the page
+    // keeps no undo level for it.
     // Face setters do nothing (and do not redraw) with an empty band; afterwards the 3D view is
     // redrawn. Faces with "Lock UV's" keep their texture coordinates.
-    void SetTextureUPos(float value);
-    void SetTextureVPos(float value);
-    void SetTextureUWrap(float value);
-    void SetTextureVWrap(float value);
-    void SetTextureRotate(const D3DXVECTOR4 &rotation);
-    void SetFaceStyle(DWORD style);
-    void SetMappingMode(BYTE mode);
-    void SetAlphaBlend(int8_t source, int8_t destination);
-    void SetTexture(CZNTexture *texture);
-    void SetMaterial(LONG material);
+    bool SetTextureUPos(float value);
+    bool SetTextureVPos(float value);
+    bool SetTextureUWrap(float value);
+    bool SetTextureVWrap(float value);
+    bool SetTextureRotate(const D3DXVECTOR4 &rotation);
+    bool SetFaceStyle(DWORD style);
+    bool SetMappingMode(BYTE mode);
+    bool SetAlphaBlend(int8_t source, int8_t destination);
+    bool SetTexture(CZNTexture *texture);
+    bool SetMaterial(LONG material);
     // Texture coordinates of vertices; nothing (and no redraw) for overlay faces.
-    void SetTexCoordU(float value);
-    void SetTexCoordV(float value);
+    bool SetTexCoordU(float value);
+    bool SetTexCoordV(float value);
     // Each face's mapping origin becomes the pivot (useOrigin) or "none", and its coordinates
     // are computed again; nothing (and no redraw) for overlay faces.
-    void CalculateWorldTextureCoords(int useOrigin);
+    bool CalculateWorldTextureCoords(int useOrigin);
     // Flag words: only the bits of mask change (all bits by default); the entries are walked
     // whatever the band mode, and the 3D view is redrawn even when nothing changed.
-    void SetBrushProperty(DWORD flags, DWORD mask = 0xFFFFFFFF);
-    void SetEntityProperty(DWORD flags, DWORD mask = 0xFFFFFFFF);
-    void SetOverlayProperty(DWORD flags, DWORD mask = 0xFFFFFFFF);
-    // The selected overlays' automatic rebuild, or the default overlay's when none is selected;
-    // all views redraw.
-    void SetOverlayLocked(int flag);
-    // The selected overlays' z-bias (or the selected overlay faces'), else the default overlay's.
-    void SetOverlayZBias(BYTE value);
+    bool SetBrushProperty(DWORD flags, DWORD mask = 0xFFFFFFFF);
+    bool SetEntityProperty(DWORD flags, DWORD mask = 0xFFFFFFFF);
+    bool SetOverlayProperty(DWORD flags, DWORD mask = 0xFFFFFFFF);
+    // The selected overlays' automatic rebuild, or the default overlay's when none is selected
+    // (the template of new overlays, not the scene: false); all views redraw.
+    bool SetOverlayLocked(int flag);
+    // The selected overlays' z-bias (or the selected overlay faces'), else the default overlay's
+    // (false, as for the locked state).
+    bool SetOverlayZBias(BYTE value);
     // Rebuilds (or clears) the surfaces of the selected overlays as one undo level "Rebuild
-    // Surfaces"; all views redraw.
+    // Surfaces" (none when no overlay is selected); all views redraw.
     void RebuildSurfaces(int rebuild);
 
     // Grouping and deleting (selection_band_group.cpp). The commands act on an objects band of
@@ -360,10 +373,15 @@ public:
 
 private:
     // Calls brushFace(brush, face index) and overlayFace(overlay, face index) for every face the
-    // band names; false (nothing called) for an empty band.
+    // band names; the number of those faces that exist, -1 (nothing called) for an empty band.
     template <typename BrushFace, typename OverlayFace>
-    bool ForEachSelectedFace(BrushFace brushFace, OverlayFace overlayFace) const;
-    void SetFlagWord(BYTE category, DWORD flags, DWORD mask);
+    int ForEachSelectedFace(BrushFace brushFace, OverlayFace overlayFace) const;
+    // The end of a face setter given ForEachSelectedFace's count: the 3D view redraws unless the
+    // band was empty; true (and the document modified) when a face was reached.
+    bool FaceSetterDone(int reached) const;
+    // Marks the document modified when a setter changed a scene object; returns changed.
+    bool SceneChanged(bool changed) const;
+    bool SetFlagWord(BYTE category, DWORD flags, DWORD mask);
 
     // The view's eight handle points in pixels, widened as drawn when the box is thin.
     void ProjectHandles2D(CZN2DView *view, POINT p[8]) const;
@@ -393,7 +411,11 @@ private:
     // At the first step: one undo level of the band's entries, named when written.
     void WriteEntriesUndo(DWORD type, const char *description);
 
+    // Tells every listener that the entries changed.
+    void NotifyListeners() const;
+
     std::vector<ZNSELECTIONENTRY> m_Entries;
+    std::vector<IZNSelectionListener *> m_Listeners;
     D3DXVECTOR3 m_Centre;
     D3DXVECTOR3 m_Look, m_Up, m_Right;
     D3DXVECTOR3 m_HalfExtents; // along right, up and look

@@ -148,8 +148,7 @@ int CZNSelectionBand::GroupSelection()
         return 0;
     CZNEDITORDoc *doc = Document();
     CZNUndoLevel level(doc, "Group Objects");
-    if (level.RecordSelection(ZNUNDO_GROUP, 0))
-        doc->SetModifiedFlag(TRUE);
+    level.RecordSelection(ZNUNDO_GROUP, 0);
     const int grouped = GroupObjects(&objects);
     level.Commit();
     return grouped;
@@ -173,11 +172,17 @@ int CZNSelectionBand::UngroupSelection()
                 members.push_back(e);
         level.Record(ZNUNDO_UNGROUP, members, 0);
     }
-    if (level.IsBegun())
-        doc->SetModifiedFlag(TRUE);
     UngroupObjects(&objects);
     level.Commit();
     return 1;
+}
+
+bool CZNSelectionBand::HoldsSceneObjects() const
+{
+    return m_BandMode == ZNBAND_OBJECTS &&
+           std::any_of(m_Entries.begin(), m_Entries.end(), [](const ZNSELECTIONENTRY &e) {
+               return e.Type == ZNSELECT_BRUSH || e.Type == ZNSELECT_ENTITY || e.Type == ZNSELECT_OVERLAY;
+           });
 }
 
 int CZNSelectionBand::DeleteSelected()

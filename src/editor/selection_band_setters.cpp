@@ -59,54 +59,84 @@ template <typename F> bool ForEachBrushVertexSet(const std::vector<ZNSELECTIONEN
     return true;
 }
 
-void SetTexCoord(const std::vector<ZNSELECTIONENTRY> &entries, DWORD mode, int which, float value)
+// The texture coordinates of the vertices the band names; true when a vertex was reached.
+bool SetTexCoord(const std::vector<ZNSELECTIONENTRY> &entries, DWORD mode, int which, float value)
 {
-    const bool any = ForEachBrushVertexSet(entries, mode, [which, value](ZNBRUSH *brush, DWORD f, int vertex) {
-        ZNFACE *face = brush->GetFace(f);
-        if (IsLocked(face))
-            return;
-        for (short v = 0; v < face->GetVertexCount(); ++v) {
-            if (vertex >= 0 && v != vertex)
-                continue;
-            ZNVERTEX &record = face->GetVertices()[v];
-            (which == 0 ? record.tu : record.tv) = value;
-        }
-    });
+    bool reached = false;
+    const bool any =
+        ForEachBrushVertexSet(entries, mode, [which, value, &reached](ZNBRUSH *brush, DWORD f, int vertex) {
+            ZNFACE *face = brush->GetFace(f);
+            if (!face || IsLocked(face))
+                return;
+            for (short v = 0; v < face->GetVertexCount(); ++v) {
+                if (vertex >= 0 && v != vertex)
+                    continue;
+                ZNVERTEX &record = face->GetVertices()[v];
+                (which == 0 ? record.tu : record.tv) = value;
+                reached = true;
+            }
+        });
     if (any)
         Redraw3D();
+    return reached;
 }
 
 } // namespace
 
 template <typename BrushFace, typename OverlayFace>
-bool CZNSelectionBand::ForEachSelectedFace(BrushFace brushFace, OverlayFace overlayFace) const
+int CZNSelectionBand::ForEachSelectedFace(BrushFace brushFace, OverlayFace overlayFace) const
 {
+    int reached = 0;
+    auto onBrush = [&](ZNBRUSH *brush, DWORD i) {
+        reached += brush->GetFace(i) != nullptr;
+        brushFace(brush, i);
+    };
+    auto onOverlay = [&](CZNOverlay *overlay, DWORD i) {
+        reached += overlay->GetFace(i) != nullptr;
+        overlayFace(overlay, i);
+    };
     switch (m_BandMode) {
     case ZNBAND_OBJECTS:
         for (const ZNSELECTIONENTRY &e : m_Entries) {
             if (ZNBRUSH *brush = BandBrushOf(e.Object)) {
                 for (DWORD i = 0; i < brush->GetFaceCount(); ++i)
-                    brushFace(brush, i);
+                    onBrush(brush, i);
             } else if (CZNOverlay *overlay = BandOverlayOf(e.Object)) {
                 for (DWORD i = 0; i < overlay->GetFaceCount(); ++i)
-                    overlayFace(overlay, i);
+                    onOverlay(overlay, i);
             }
         }
-        return true;
+        return reached;
     case ZNBAND_FACES:
     case ZNBAND_VERTICES:
         for (const ZNSELECTIONENTRY &e : m_Entries)
             if (ZNBRUSH *brush = BandBrushOf(e.Object); brush && e.Type != ZNSELECT_BRUSH)
-                brushFace(brush, static_cast<DWORD>(e.Face));
-        return true;
+                onBrush(brush, static_cast<DWORD>(e.Face));
+        return reached;
     case ZNBAND_OVERLAYFACES:
         for (const ZNSELECTIONENTRY &e : m_Entries)
             if (CZNOverlay *overlay = BandOverlayOf(e.Object))
-                overlayFace(overlay, static_cast<DWORD>(e.Face));
-        return true;
+                onOverlay(overlay, static_cast<DWORD>(e.Face));
+        return reached;
     default:
-        return false;
+        return -1;
     }
+}
+
+bool CZNSelectionBand::FaceSetterDone(int reached) const
+{
+    if (reached >= 0)
+        Redraw3D();
+    return SceneChanged(reached > 0);
+}
+
+bool CZNSelectionBand::SceneChanged(bool changed) const
+{
+    // Every change a setter makes to a scene object is saved with the scene: closing asks.
+    if (changed)
+        if (CZNEDITORDoc *doc = GetEditorApp()->GetDocument())
+            doc->SetModifiedFlag(TRUE);
+    return changed;
 }
 
 CZNOverlay *CZNSelectionBand::GetActiveOverlay() const
@@ -229,140 +259,142 @@ void CZNSelectionBand::GetSelectedEntities(CZNCONTAINER *container) const
             container->AddElement(entity);
 }
 
-void CZNSelectionBand::SetTextureUPos(float value)
+bool CZNSelectionBand::SetTextureUPos(float value)
 {
-    if (ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureUPos(i, value); },
-                            [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureUPos(i, value); }))
-        Redraw3D();
+    return FaceSetterDone(ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureUPos(i, value); },
+                                              [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureUPos(i, value); }));
 }
 
-void CZNSelectionBand::SetTextureVPos(float value)
+bool CZNSelectionBand::SetTextureVPos(float value)
 {
-    if (ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureVPos(i, value); },
-                            [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureVPos(i, value); }))
-        Redraw3D();
+    return FaceSetterDone(ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureVPos(i, value); },
+                                              [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureVPos(i, value); }));
 }
 
-void CZNSelectionBand::SetTextureUWrap(float value)
+bool CZNSelectionBand::SetTextureUWrap(float value)
 {
-    if (ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureUWrap(i, value); },
-                            [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureUWrap(i, value); }))
-        Redraw3D();
+    return FaceSetterDone(ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureUWrap(i, value); },
+                                              [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureUWrap(i, value); }));
 }
 
-void CZNSelectionBand::SetTextureVWrap(float value)
+bool CZNSelectionBand::SetTextureVWrap(float value)
 {
-    if (ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureVWrap(i, value); },
-                            [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureVWrap(i, value); }))
-        Redraw3D();
+    return FaceSetterDone(ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureVWrap(i, value); },
+                                              [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureVWrap(i, value); }));
 }
 
-void CZNSelectionBand::SetTextureRotate(const D3DXVECTOR4 &r)
+bool CZNSelectionBand::SetTextureRotate(const D3DXVECTOR4 &r)
 {
-    if (ForEachSelectedFace([&r](ZNBRUSH *b, DWORD i) { b->SetFaceTextureRotate(i, r); },
-                            [&r](CZNOverlay *o, DWORD i) { o->SetFaceTextureRotate(i, r.x, r.y, r.z, r.w); }))
-        Redraw3D();
+    return FaceSetterDone(
+        ForEachSelectedFace([&r](ZNBRUSH *b, DWORD i) { b->SetFaceTextureRotate(i, r); },
+                            [&r](CZNOverlay *o, DWORD i) { o->SetFaceTextureRotate(i, r.x, r.y, r.z, r.w); }));
 }
 
-void CZNSelectionBand::SetFaceStyle(DWORD style)
+bool CZNSelectionBand::SetFaceStyle(DWORD style)
 {
-    if (ForEachSelectedFace([style](ZNBRUSH *b, DWORD i) { b->SetFaceStyle(i, style); },
-                            [style](CZNOverlay *o, DWORD i) { o->SetFaceStyle(i, style); }))
-        Redraw3D();
+    return FaceSetterDone(ForEachSelectedFace([style](ZNBRUSH *b, DWORD i) { b->SetFaceStyle(i, style); },
+                                              [style](CZNOverlay *o, DWORD i) { o->SetFaceStyle(i, style); }));
 }
 
-void CZNSelectionBand::SetMappingMode(BYTE mode)
+bool CZNSelectionBand::SetMappingMode(BYTE mode)
 {
-    if (ForEachSelectedFace([mode](ZNBRUSH *b, DWORD i) { b->SetFaceMappingMode(i, mode); },
-                            [mode](CZNOverlay *o, DWORD i) { o->SetFaceMappingMode(i, mode); }))
-        Redraw3D();
+    return FaceSetterDone(ForEachSelectedFace([mode](ZNBRUSH *b, DWORD i) { b->SetFaceMappingMode(i, mode); },
+                                              [mode](CZNOverlay *o, DWORD i) { o->SetFaceMappingMode(i, mode); }));
 }
 
-void CZNSelectionBand::SetAlphaBlend(int8_t source, int8_t destination)
+bool CZNSelectionBand::SetAlphaBlend(int8_t source, int8_t destination)
 {
     // Face centres decide the drawing order of blended faces; overlay faces keep theirs.
     const bool overlayCentres = m_BandMode == ZNBAND_OBJECTS;
-    if (ForEachSelectedFace(
-            [=](ZNBRUSH *b, DWORD i) {
-                b->SetFaceAlphaBlend(i, source, destination);
-                b->CalculateFaceCenterPoints();
-            },
-            [=](CZNOverlay *o, DWORD i) {
-                o->SetFaceAlphaBlend(i, source, destination);
-                if (overlayCentres)
-                    o->CalculateFaceCenterPoints();
-            }))
-        Redraw3D();
+    return FaceSetterDone(ForEachSelectedFace(
+        [=](ZNBRUSH *b, DWORD i) {
+            b->SetFaceAlphaBlend(i, source, destination);
+            b->CalculateFaceCenterPoints();
+        },
+        [=](CZNOverlay *o, DWORD i) {
+            o->SetFaceAlphaBlend(i, source, destination);
+            if (overlayCentres)
+                o->CalculateFaceCenterPoints();
+        }));
 }
 
-void CZNSelectionBand::SetTexture(CZNTexture *texture)
+bool CZNSelectionBand::SetTexture(CZNTexture *texture)
 {
-    bool any = true;
-    if (m_BandMode == ZNBAND_OBJECTS) {
-        for (const ZNSELECTIONENTRY &e : m_Entries) {
-            if (ZNBRUSH *brush = BandBrushOf(e.Object))
-                brush->SetTexture(texture, 1);
-            else if (CZNOverlay *overlay = BandOverlayOf(e.Object))
-                overlay->SetTexture(texture, 1);
+    if (m_BandMode != ZNBAND_OBJECTS)
+        return FaceSetterDone(
+            ForEachSelectedFace([texture](ZNBRUSH *b, DWORD i) { b->SetTexture(i, texture, 1); },
+                                [texture](CZNOverlay *o, DWORD i) { o->SetFaceTexture(i, texture, 1); }));
+    int reached = 0;
+    for (const ZNSELECTIONENTRY &e : m_Entries) {
+        if (ZNBRUSH *brush = BandBrushOf(e.Object)) {
+            brush->SetTexture(texture, 1);
+            ++reached;
+        } else if (CZNOverlay *overlay = BandOverlayOf(e.Object)) {
+            overlay->SetTexture(texture, 1);
+            ++reached;
         }
-    } else {
-        any = ForEachSelectedFace([texture](ZNBRUSH *b, DWORD i) { b->SetTexture(i, texture, 1); },
-                                  [texture](CZNOverlay *o, DWORD i) { o->SetFaceTexture(i, texture, 1); });
     }
-    if (any)
-        Redraw3D();
+    return FaceSetterDone(reached);
 }
 
-void CZNSelectionBand::SetMaterial(LONG material)
+bool CZNSelectionBand::SetMaterial(LONG material)
 {
-    bool any = true;
-    if (m_BandMode == ZNBAND_OBJECTS) {
-        for (const ZNSELECTIONENTRY &e : m_Entries) {
-            if (ZNBRUSH *brush = BandBrushOf(e.Object))
-                brush->SetMaterial(material);
-            else if (CZNOverlay *overlay = BandOverlayOf(e.Object))
-                overlay->SetMaterial(material);
-        }
-    } else {
+    if (m_BandMode != ZNBAND_OBJECTS) {
         auto set = [material](ZNFACE *face) {
             if (face)
                 face->SetMaterial(material);
         };
-        any = ForEachSelectedFace([&set](ZNBRUSH *b, DWORD i) { set(b->GetFace(i)); },
-                                  [&set](CZNOverlay *o, DWORD i) { set(o->GetFace(i)); });
+        return FaceSetterDone(ForEachSelectedFace([&set](ZNBRUSH *b, DWORD i) { set(b->GetFace(i)); },
+                                                  [&set](CZNOverlay *o, DWORD i) { set(o->GetFace(i)); }));
     }
-    if (any)
-        Redraw3D();
+    int reached = 0;
+    for (const ZNSELECTIONENTRY &e : m_Entries) {
+        if (ZNBRUSH *brush = BandBrushOf(e.Object)) {
+            brush->SetMaterial(material);
+            ++reached;
+        } else if (CZNOverlay *overlay = BandOverlayOf(e.Object)) {
+            overlay->SetMaterial(material);
+            ++reached;
+        }
+    }
+    return FaceSetterDone(reached);
 }
 
-void CZNSelectionBand::SetTexCoordU(float value)
+bool CZNSelectionBand::SetTexCoordU(float value)
 {
-    SetTexCoord(m_Entries, m_BandMode, 0, value);
+    return SceneChanged(SetTexCoord(m_Entries, m_BandMode, 0, value));
 }
 
-void CZNSelectionBand::SetTexCoordV(float value)
+bool CZNSelectionBand::SetTexCoordV(float value)
 {
-    SetTexCoord(m_Entries, m_BandMode, 1, value);
+    return SceneChanged(SetTexCoord(m_Entries, m_BandMode, 1, value));
 }
 
-void CZNSelectionBand::CalculateWorldTextureCoords(int useOrigin)
+bool CZNSelectionBand::CalculateWorldTextureCoords(int useOrigin)
 {
     const D3DXVECTOR3 origin =
         useOrigin ? m_Pivot : D3DXVECTOR3(ZN_NO_MAPPING_ORIGIN, ZN_NO_MAPPING_ORIGIN, ZN_NO_MAPPING_ORIGIN);
-    const bool any = ForEachBrushVertexSet(m_Entries, m_BandMode, [&origin](ZNBRUSH *brush, DWORD f, int) {
+    bool reached = false;
+    const bool any = ForEachBrushVertexSet(m_Entries, m_BandMode, [&origin, &reached](ZNBRUSH *brush, DWORD f, int) {
         ZNFACE *face = brush->GetFace(f);
-        if (IsLocked(face))
+        if (!face || IsLocked(face))
             return;
         face->m_MappingOrigin = origin;
         brush->CalculateWorldTextureCoords(f);
+        reached = true;
     });
     if (any)
         Redraw3D();
+    return SceneChanged(reached);
 }
 
-void CZNSelectionBand::SetFlagWord(BYTE category, DWORD flags, DWORD mask)
+bool CZNSelectionBand::SetFlagWord(BYTE category, DWORD flags, DWORD mask)
 {
-    auto apply = [flags, mask](DWORD &word) { word = (word & ~mask) | (flags & mask); };
+    bool reached = false;
+    auto apply = [flags, mask, &reached](DWORD &word) {
+        word = (word & ~mask) | (flags & mask);
+        reached = true;
+    };
     for (const ZNSELECTIONENTRY &e : m_Entries) {
         switch (category) {
         case ZNSELECT_BRUSH:
@@ -388,24 +420,25 @@ void CZNSelectionBand::SetFlagWord(BYTE category, DWORD flags, DWORD mask)
         }
     }
     Redraw3D();
+    return SceneChanged(reached);
 }
 
-void CZNSelectionBand::SetBrushProperty(DWORD flags, DWORD mask)
+bool CZNSelectionBand::SetBrushProperty(DWORD flags, DWORD mask)
 {
-    SetFlagWord(ZNSELECT_BRUSH, flags, mask);
+    return SetFlagWord(ZNSELECT_BRUSH, flags, mask);
 }
 
-void CZNSelectionBand::SetEntityProperty(DWORD flags, DWORD mask)
+bool CZNSelectionBand::SetEntityProperty(DWORD flags, DWORD mask)
 {
-    SetFlagWord(ZNSELECT_ENTITY, flags, mask);
+    return SetFlagWord(ZNSELECT_ENTITY, flags, mask);
 }
 
-void CZNSelectionBand::SetOverlayProperty(DWORD flags, DWORD mask)
+bool CZNSelectionBand::SetOverlayProperty(DWORD flags, DWORD mask)
 {
-    SetFlagWord(ZNSELECT_OVERLAY, flags, mask);
+    return SetFlagWord(ZNSELECT_OVERLAY, flags, mask);
 }
 
-void CZNSelectionBand::SetOverlayLocked(int flag)
+bool CZNSelectionBand::SetOverlayLocked(int flag)
 {
     bool any = false;
     if (m_BandMode == ZNBAND_OBJECTS) {
@@ -416,12 +449,14 @@ void CZNSelectionBand::SetOverlayLocked(int flag)
             }
         }
     }
+    // Without a selected overlay the template of new overlays changes, which is no scene edit.
     if (!any)
         GetEditorApp()->GetDefaultOverlay()->SetAutoRebuildFlag(flag);
     RedrawAll();
+    return SceneChanged(any);
 }
 
-void CZNSelectionBand::SetOverlayZBias(BYTE value)
+bool CZNSelectionBand::SetOverlayZBias(BYTE value)
 {
     bool any = false;
     if (m_BandMode == ZNBAND_OBJECTS || m_BandMode == ZNBAND_OVERLAYFACES) {
@@ -440,12 +475,14 @@ void CZNSelectionBand::SetOverlayZBias(BYTE value)
     if (!any)
         GetEditorApp()->GetDefaultOverlay()->SetFaceFlag(value);
     Redraw3D();
+    return SceneChanged(any);
 }
 
 void CZNSelectionBand::RebuildSurfaces(int rebuild)
 {
     CZNUndoLevel level(GetEditorApp()->GetDocument(), "Rebuild Surfaces");
     level.RecordSelection(ZNUNDO_REBUILDSURFACES, 0);
+    bool any = false;
     if (m_BandMode == ZNBAND_OBJECTS) {
         for (const ZNSELECTIONENTRY &e : m_Entries) {
             if (CZNOverlay *overlay = BandOverlayOf(e.Object)) {
@@ -453,8 +490,16 @@ void CZNSelectionBand::RebuildSurfaces(int rebuild)
                     overlay->Rebuild();
                 else
                     overlay->ClearFaces();
+                any = true;
             }
         }
     }
-    level.Commit();
+    // A selection without overlays keeps no level: its Undo would change nothing.
+    if (any) {
+        SceneChanged(true);
+        level.Commit();
+    } else {
+        level.Cancel();
+        RedrawAll();
+    }
 }

@@ -7,7 +7,7 @@
 CZNUndoLevel::CZNUndoLevel(CZNEDITORDoc *doc, const char *description) : m_Doc(doc), m_Description(description) {}
 
 CZNUndoLevel::CZNUndoLevel(CZNEDITORDoc *doc, JoinNewest)
-    : m_Doc(doc), m_Description(nullptr), m_Joined(doc && doc->GetUndoList())
+    : m_Doc(doc), m_Description(nullptr), m_Joined(doc && doc->GetUndoList()), m_MarksModified(false)
 {
 }
 
@@ -53,6 +53,9 @@ void CZNUndoLevel::Commit(const char *description)
             m_Doc->SetUndoDescription(description);
         m_Doc->TrimUndoBuffer();
     }
+    // A kept record stands for an edit of the scene: closing asks to save it.
+    if (m_MarksModified && !m_Records.empty())
+        m_Doc->SetModifiedFlag(TRUE);
     m_Doc->RedrawAllViews(nullptr, 0);
 }
 

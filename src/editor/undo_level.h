@@ -41,7 +41,8 @@ public:
     CZNEDITORDoc *GetDocument() const { return m_Doc; }
 
     // Ends the level: when it began, a description given here names its newest record and the
-    // undo buffer is trimmed; the views are redrawn either way.
+    // undo buffer is trimmed; when it wrote a record the document is marked modified (not by a
+    // joining level); the views are redrawn either way.
     void Commit(const char *description = nullptr);
     // Ends the level without keeping it: its records leave the undo list, newest first, as long
     // as the newest record is one of them.
@@ -53,6 +54,8 @@ private:
     CZNEDITORDoc *m_Doc;
     const char *m_Description;
     bool m_Joined = false;
+    // A joining level adds to the edit of the command it continues, which marks the document.
+    bool m_MarksModified = true;
     std::vector<const ZNUNDORECORD *> m_Records; // written through this object, oldest first
     bool m_Open = true;
 };

@@ -191,7 +191,11 @@ int CZN3D::Initialize(HWND window)
     m_TargetWindow = window;
 
     BuildBuiltInMaterials();
+    // The lights list starts again with the default lights: no scene light keeps a slot in it.
     DeleteLights();
+    m_SceneLightCount = 0;
+    if (m_pLightKinds)
+        std::fill_n(m_pLightKinds, m_LightKindCapacity, BYTE(0));
     SetDefaultLights();
 
     InitDeviceStates();

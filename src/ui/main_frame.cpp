@@ -425,6 +425,7 @@ CZNMainFrame::CZNMainFrame(CZNEDITORDoc *document, QWidget *parent) : QMainWindo
     // Paste follows what other programs put on the clipboard.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CZNMainFrame::UpdateCommandUI);
     qApp->installEventFilter(this);
+    GetEditorApp()->GetSelectionBand()->AddListener(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         for (QWidget *pane : m_Panes)
             if (pane && pane == now)
@@ -435,6 +436,7 @@ CZNMainFrame::CZNMainFrame(CZNEDITORDoc *document, QWidget *parent) : QMainWindo
 CZNMainFrame::~CZNMainFrame()
 {
     qApp->removeEventFilter(this);
+    GetEditorApp()->GetSelectionBand()->RemoveListener(this);
     Remove3DPaneRenderer();
     if (m_Document) {
         for (auto &view : m_2DViews)
@@ -619,6 +621,11 @@ bool CZNMainFrame::eventFilter(QObject *watched, QEvent *event)
     if (IsInputEvent(event->type()))
         ScheduleCommandUpdate();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void CZNMainFrame::SelectionChanged()
+{
+    ScheduleCommandUpdate();
 }
 
 void CZNMainFrame::ScheduleCommandUpdate()

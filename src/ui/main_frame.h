@@ -18,6 +18,7 @@
 
 #include "app/window_placement.h"
 #include "editor/doc_shell.h"
+#include "editor/selection_listener.h"
 #include "platform/os/win_types.h"
 #include "ui/options/options_bar.h"
 
@@ -36,7 +37,7 @@ class QMenu;
 class QToolBar;
 struct ZNDOCCOMMAND;
 
-class CZNMainFrame : public QMainWindow, public IZNDocShell
+class CZNMainFrame : public QMainWindow, public IZNDocShell, public IZNSelectionListener
 {
     Q_OBJECT
 
@@ -61,9 +62,9 @@ public:
     void RunCommand(UINT id);
     // Every update rule: enabled and checked states and the Undo item's text. Besides after each
     // command, it runs once the events of a batch have been handled when any of them was input
-    // (a click, key or wheel anywhere in the program) or the editor asked for a panel refresh, so
-    // buttons and shortcuts follow the selection, the modes and the undo list without a menu
-    // being opened.
+    // (a click, key or wheel anywhere in the program), the selection band changed or the editor
+    // asked for a panel refresh, so buttons and shortcuts follow the selection, the modes and the
+    // undo list without a menu being opened.
     void UpdateCommandUI();
     // Status panes: 0 the position (kept when null), 1 the grid, 2 the snap state.
     void UpdateStatusBar(const float *position);
@@ -105,6 +106,10 @@ public:
     void AddRecentFile(const std::string &path) override;
     // The view of the active pane: a 2D view or the 3D view.
     CZNView *GetActiveView() override;
+
+    // IZNSelectionListener: the commands' states follow the band, however it changed, once the
+    // events under way have been handled.
+    void SelectionChanged() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -79,9 +79,12 @@ bool CZNMainFrame::RunSelectionCommand(UINT id)
 void CZNMainFrame::UpdateSelectionCommandUI()
 {
     CZNEDITORApp *app = GetEditorApp();
-    const bool objects = app->GetSelectionBand()->GetBandMode() == ZNBAND_OBJECTS;
+    CZNSelectionBand *band = app->GetSelectionBand();
+    const bool objects = band->GetBandMode() == ZNBAND_OBJECTS;
     const bool camera = app->Get3D()->GetCamera()->IsSelected() != 0;
-    for (UINT id : {ZNCMD_EDIT_DELETE, ZNCMD_CSG_CARVE, ZNCMD_CSG_UNION, ZNCMD_CSG_INTERSECTION, ZNCMD_CSG_HOLLOW})
+    // Delete needs something it can remove: the camera alone stays.
+    m_Actions[ZNCMD_EDIT_DELETE]->setEnabled(band->HoldsSceneObjects());
+    for (UINT id : {ZNCMD_CSG_CARVE, ZNCMD_CSG_UNION, ZNCMD_CSG_INTERSECTION, ZNCMD_CSG_HOLLOW})
         m_Actions[id]->setEnabled(objects);
     for (UINT id : {ZNCMD_GROUP_SELECTED, ZNCMD_UNGROUP_SELECTED})
         m_Actions[id]->setEnabled(objects && !camera);

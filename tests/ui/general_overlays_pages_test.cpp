@@ -318,15 +318,55 @@ TEST_F(OptionsPropertyPagesTest, LockedWithNothingSelectedChangesTheDefaultOverl
     EXPECT_EQ(Overlays()->GetZBiasSpin()->GetBuddy()->text().toStdString(), "9");
 }
 
-TEST_F(OptionsPropertyPagesTest, LockedWithOnlyABrushSelectedChangesTheDefaultOverlayAsOneLevel)
+namespace
 {
-    ZNBRUSH *brush = Box({-100, 0, -100}, {-60, 40, -60});
-    Add(ZNSELECT_BRUSH, brush);
+// An Overlays page control used with only a brush selected (clicked in the Top view): it changes
+// the template of new overlays, not the scene, so it keeps no undo level and the scene stays
+// saved.
+class OverlaysWithABrushTest;
+struct BrushOnlyCase {
+    const char *name;
+    void (*use)(OverlaysWithABrushTest &test);
+    BYTE rebuild; // the default overlay's automatic rebuild afterwards
+    BYTE bias;    // its z-bias afterwards
+};
+
+class OverlaysWithABrushTest : public OptionsPropertyPagesTest, public ::testing::WithParamInterface<BrushOnlyCase>
+{
+public:
+    void ClickLocked() { ClickBox(Overlays()->GetLockedBox()); }
+    void TypeBias() { TypeZBias("5"); }
+    void LockedThenDestroy()
+    {
+        ClickBox(Overlays()->GetLockedBox());
+        ClickButton(Overlays()->GetDestroyButton());
+    }
+};
+} // namespace
+
+TEST_P(OverlaysWithABrushTest, ChangesTheDefaultOverlayWithoutUndoOrModifiedFlag)
+{
+    const BrushOnlyCase &c = GetParam();
+    ZNBRUSH *brush = Box({0, 0, 0}, {64, 40, 64});
+    Click(Pixel(0, 32));
+    ASSERT_EQ(Band()->GetFirstBrush(), brush);
     Activate(CZNOptionsSheet::PAGE_OVERLAYS);
-    ClickBox(Overlays()->GetLockedBox());
-    EXPECT_EQ(GetEditorApp()->GetDefaultOverlay()->GetAutoRebuildFlag(), 0);
-    EXPECT_EQ(UndoLevels(), std::vector<std::string>{"Modify Locked State"});
+    doc->SetModifiedFlag(FALSE);
+
+    c.use(*this);
+    EXPECT_EQ(GetEditorApp()->GetDefaultOverlay()->GetAutoRebuildFlag(), c.rebuild);
+    EXPECT_EQ(GetEditorApp()->GetDefaultOverlay()->GetFaceFlag(), c.bias);
+    EXPECT_TRUE(UndoLevels().empty()) << "an Undo of it would change nothing";
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(brush->m_Flags, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, OverlaysWithABrushTest,
+    ::testing::Values(BrushOnlyCase{"Locked", [](OverlaysWithABrushTest &t) { t.ClickLocked(); }, 0, 0},
+                      BrushOnlyCase{"ZBias", [](OverlaysWithABrushTest &t) { t.TypeBias(); }, 1, 5},
+                      BrushOnlyCase{"DestroySurfaces", [](OverlaysWithABrushTest &t) { t.LockedThenDestroy(); }, 0, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OptionsPropertyPagesTest, ASelectedOverlayIsLockedAsOneLevel)
 {

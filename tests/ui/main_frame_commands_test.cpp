@@ -25,7 +25,9 @@
 #include "fileio/iwf_scene.h"
 #include "fileio/prefab.h"
 #include "fileio/prefab_manager.h"
+#include "platform/os/command_ids.h"
 #include "platform/os/recording_reporter.h"
+#include "render/camera.h"
 #include "render/direct3d.h"
 #include "render/lightmap_builder.h"
 #include "render/view/2d_view.h"
@@ -115,6 +117,64 @@ TEST_F(FrameCommandTest, AnyInputBringsTheStatesUpToDate)
     QCoreApplication::processEvents();
     for (UINT id : kCsgAndGroup)
         EXPECT_TRUE(Enabled(id)) << id;
+}
+
+// The camera clicked in the Top view is all that is selected: Delete is grey, and Ctrl+Del
+// neither asks nor says anything nor changes the scene. With a brush clicked instead, Ctrl+Del
+// asks once and removes it.
+TEST_F(FrameCommandTest, DeleteWithOnlyTheCameraSelectedIsGreyAndSilent)
+{
+    CZNCAMERA *camera = GetEditorApp()->Get3D()->GetCamera();
+    const D3DXVECTOR3 saved = camera->GetPosition(), look = camera->GetLook(), up = camera->GetUp(),
+                      right = camera->GetRight();
+    const D3DXVECTOR3 spot(200, 0, 200);
+    camera->SetPositionAndAxes(&spot, &look, &up, &right, 0);
+    ZNBRUSH *brush = Box({0, 0, 0}, {40, 10, 40});
+    doc->SetModifiedFlag(FALSE);
+
+    Click(Pixel(200, 200));
+    ASSERT_TRUE(camera->IsSelected());
+    ASSERT_EQ(Band()->GetBandMode(), static_cast<DWORD>(ZNBAND_OBJECTS));
+    EXPECT_FALSE(Enabled(ZNCMD_EDIT_DELETE));
+    EXPECT_TRUE(Enabled(ZNCMD_CSG_CARVE)) << "the objects band still offers the CSG commands";
+    Keys(Qt::Key_Delete);
+    // Run as the menu item would be, greyed or not: still nothing.
+    frame->RunCommand(ZNCMD_EDIT_DELETE);
+    EXPECT_TRUE(reporter.Entries().empty());
+    EXPECT_TRUE(camera->IsSelected());
+    EXPECT_EQ(doc->GetBrushList(), brush);
+    EXPECT_EQ(doc->GetUndoList(), nullptr);
+    EXPECT_FALSE(doc->IsModified());
+
+    Click(Pixel(0, 20));
+    ASSERT_EQ(Band()->GetFirstBrush(), brush);
+    EXPECT_TRUE(Enabled(ZNCMD_EDIT_DELETE));
+    reporter.QueueAnswer(IDYES);
+    Keys(Qt::Key_Delete);
+    ASSERT_EQ(reporter.Entries().size(), 1u) << "the question only";
+    EXPECT_EQ(doc->GetBrushList(), nullptr);
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_NE(doc->GetUndoList(), nullptr);
+    EXPECT_STREQ(doc->GetUndoList()->Description, "Delete Objects");
+    EXPECT_FALSE(Enabled(ZNCMD_EDIT_DELETE));
+    camera->SetPositionAndAxes(&saved, &look, &up, &right, 0);
+}
+
+// The band tells the window of every change, however it came: the states follow without any
+// input and without a panel refresh, here for entries the editor adds and a clear.
+TEST_F(FrameCommandTest, ABandChangeWithoutInputBringsTheStatesUpToDate)
+{
+    Add(ZNSELECT_BRUSH, Box({0, 0, 0}, {40, 10, 40}));
+    QCoreApplication::processEvents();
+    for (UINT id : kCsgAndGroup)
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(ZNCMD_EDIT_DELETE));
+
+    Band()->Clear(1, 0);
+    QCoreApplication::processEvents();
+    for (UINT id : kCsgAndGroup)
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(ZNCMD_EDIT_DELETE));
 }
 
 TEST_F(FrameCommandTest, FaceModeLetsTheBandGo)

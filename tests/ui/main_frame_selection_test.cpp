@@ -53,7 +53,8 @@ protected:
 struct RuleCase {
     const char *name;
     const char *selection; // b brush, c camera, f face (in face mode)
-    bool objectCommands;   // Delete and CSG
+    bool deletes;          // Delete: a brush, entity or overlay to remove
+    bool csg;
     bool grouping;
 };
 
@@ -77,18 +78,19 @@ TEST_P(SelectionRuleTest, EnabledByBandModeAndCamera)
         }
     }
     frame->UpdateCommandUI();
-    for (UINT id : {32784u, 32788u, 32789u, 32790u, 32793u})
-        EXPECT_EQ(Enabled(id), c.objectCommands) << id;
+    EXPECT_EQ(Enabled(32784), c.deletes);
+    for (UINT id : {32788u, 32789u, 32790u, 32793u})
+        EXPECT_EQ(Enabled(id), c.csg) << id;
     for (UINT id : {32795u, 32796u})
         EXPECT_EQ(Enabled(id), c.grouping) << id;
 }
 
 INSTANTIATE_TEST_SUITE_P(Selections, SelectionRuleTest,
-                         ::testing::Values(RuleCase{"Empty", "", false, false},
-                                           RuleCase{"Brushes", "bb", true, true},
-                                           RuleCase{"BrushesAndCamera", "bbc", true, false},
-                                           RuleCase{"CameraAlone", "c", true, false},
-                                           RuleCase{"Faces", "f", false, false}),
+                         ::testing::Values(RuleCase{"Empty", "", false, false, false},
+                                           RuleCase{"Brushes", "bb", true, true, true},
+                                           RuleCase{"BrushesAndCamera", "bbc", true, true, false},
+                                           RuleCase{"CameraAlone", "c", false, true, false},
+                                           RuleCase{"Faces", "f", false, false, false}),
                          [](const ::testing::TestParamInfo<RuleCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SelectionCommandTest, DeleteAnsweredNoChangesNothing)

@@ -7,16 +7,20 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QToolBar>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "editor/scene_tree.h"
+#include "editor/undo_record.h"
 #include "platform/os/command_ids.h"
 #include "scene/entity.h"
+#include "scene/face.h"
 #include "scene/group.h"
 #include "scene/overlay.h"
 #include "support/fake_view_window.h"
@@ -277,6 +281,53 @@ TEST_F(ScenePageTest, RenamesTypedIntoLabels)
     EXPECT_STREQ(light->GetName(), "Sun");
     EXPECT_GT(window.shows, shows);
     doc->RemoveView(&watcher);
+}
+
+// A tick in the tree is a selection like a click in a view: the CSG and grouping buttons light
+// up without any other input, and the Carve button then carves the brush it overlaps.
+TEST_F(ScenePageTest, ATickLightsCsgAndGroupingAndTheCarveButtonCarves)
+{
+    ZNBRUSH *block = Named(Box({20, 0, 20}, {60, 10, 60}), "Block");
+    ShowScene();
+    constexpr UINT kCommands[] = {ZNCMD_CSG_CARVE, ZNCMD_CSG_UNION, ZNCMD_CSG_INTERSECTION, ZNCMD_GROUP_SELECTED};
+    QWidget *carveButton = frame->GetToolBars()[3]->widgetForAction(frame->GetAction(ZNCMD_CSG_CARVE));
+    ASSERT_NE(carveButton, nullptr);
+    for (UINT id : kCommands)
+        EXPECT_FALSE(Enabled(id)) << id;
+
+    ClickBox(ItemOf(floor));
+    ASSERT_EQ(floor->IsBrushSelected(), 1);
+    QCoreApplication::processEvents();
+    for (UINT id : kCommands)
+        EXPECT_TRUE(Enabled(id)) << id;
+    ASSERT_TRUE(carveButton->isEnabled());
+
+    QTest::mouseClick(carveButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_NE(doc->GetUndoList(), nullptr);
+    EXPECT_STREQ(doc->GetUndoList()->Description, "Carve Objects");
+    // Carved in place, the block loses the corner the floor covers and gains the floor's corner.
+    bool outerCorner = false, innerCorner = false;
+    auto at = [](const ZNVERTEX &v, float x, float z) {
+        return std::fabs(v.x - x) < 0.01f && std::fabs(v.z - z) < 0.01f;
+    };
+    for (DWORD f = 0; f < block->GetFaceCount(); ++f) {
+        ZNFACE *face = block->GetFace(f);
+        for (short v = 0; v < face->GetVertexCount(); ++v) {
+            outerCorner = outerCorner || at(face->GetVertices()[v], 20, 20);
+            innerCorner = innerCorner || at(face->GetVertices()[v], 40, 40);
+        }
+    }
+    EXPECT_FALSE(outerCorner);
+    EXPECT_TRUE(innerCorner);
+
+    // Unticking lets the selection go, and the buttons grey without any other input.
+    ASSERT_EQ(floor->IsBrushSelected(), 1);
+    ClickBox(ItemOf(floor));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Band()->GetEntryCount(), 0u);
+    for (UINT id : kCommands)
+        EXPECT_FALSE(Enabled(id)) << id;
 }
 
 TEST_F(ScenePageTest, ACheckWhoseItemARebuildRemovedChangesNothing)

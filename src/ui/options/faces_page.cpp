@@ -243,7 +243,8 @@ void CZNFacesPage::OnSelectMaterial(int index)
 {
     if (!AreEditsEnabled() || index < 0)
         return;
-    ZnPageUndoStep(ZNUNDO_MATERIAL, "Set Material", [index](CZNSelectionBand *band) { band->SetMaterial(index); });
+    ZnPageUndoStep(ZNUNDO_MATERIAL, "Set Material",
+                   [index](CZNSelectionBand *band) { return band->SetMaterial(index); });
     SetPreviewMaterial(index);
 }
 
@@ -256,7 +257,7 @@ void CZNFacesPage::OnAlphaBlend()
     const int source = checked ? m_SrcBlend->currentIndex() : kBlendNone;
     const int dest = checked ? m_DestBlend->currentIndex() : kBlendNone;
     ZnPageUndoStep(ZNUNDO_ALPHAMODES, "Modify Alpha Modes", [source, dest](CZNSelectionBand *band) {
-        band->SetAlphaBlend(static_cast<int8_t>(source), static_cast<int8_t>(dest));
+        return band->SetAlphaBlend(static_cast<int8_t>(source), static_cast<int8_t>(dest));
     });
 }
 
@@ -269,7 +270,7 @@ void CZNFacesPage::OnFaceStyle()
         if (m_StyleBoxes[i]->isChecked())
             style |= kStyleBoxes[i].bit;
     ZnPageUndoStep(ZNUNDO_FACESTYLE, "Modify Face Style",
-                   [style](CZNSelectionBand *band) { band->SetFaceStyle(style); });
+                   [style](CZNSelectionBand *band) { return band->SetFaceStyle(style); });
 }
 
 void CZNFacesPage::UpdateWorkshopButton()
@@ -304,7 +305,7 @@ void CZNFacesPage::OnCreateNewMaterial()
         sphere->SetTexture(app->GetMaterialPreviewTexture(), 1);
     }
     ZnPageUndoStep(ZNUNDO_MATERIAL, "Set Material",
-                   [material](CZNSelectionBand *band) { band->SetMaterial(material); });
+                   [material](CZNSelectionBand *band) { return band->SetMaterial(material); });
     CZNMaterialWorkshopDlg workshop(MainFrameOf(this));
     workshop.Run();
     if (CZNEDITORDoc *doc = app->GetDocument())

@@ -109,7 +109,7 @@ void CZNGeneralPage::OnDetail()
         return;
     const DWORD detail = m_Detail->isChecked() ? DWORD(ZNBRUSH_DETAIL) : 0;
     ZnPageUndoStep(ZNUNDO_FLAGS, "Modify Brush Type",
-                   [detail](CZNSelectionBand *band) { band->SetBrushProperty(detail, ZNBRUSH_DETAIL); });
+                   [detail](CZNSelectionBand *band) { return band->SetBrushProperty(detail, ZNBRUSH_DETAIL); });
 }
 
 void CZNGeneralPage::OnHidden()
@@ -119,8 +119,9 @@ void CZNGeneralPage::OnHidden()
     const bool hidden = m_Hidden->isChecked();
     // The level's commit redraws every view.
     ZnPageUndoStep(ZNUNDO_FLAGS, "Hide / Unhide Object(s)", [hidden](CZNSelectionBand *band) {
-        band->SetBrushProperty(hidden ? DWORD(ZNBRUSH_HIDDEN) : 0, ZNBRUSH_HIDDEN);
-        band->SetOverlayProperty(hidden ? DWORD(ZNOVERLAY_HIDDEN) : 0, ZNOVERLAY_HIDDEN);
-        band->SetEntityProperty(hidden ? DWORD(ZNENTITY_HIDDEN) : 0, ZNENTITY_HIDDEN);
+        const bool brushes = band->SetBrushProperty(hidden ? DWORD(ZNBRUSH_HIDDEN) : 0, ZNBRUSH_HIDDEN);
+        const bool overlays = band->SetOverlayProperty(hidden ? DWORD(ZNOVERLAY_HIDDEN) : 0, ZNOVERLAY_HIDDEN);
+        const bool entities = band->SetEntityProperty(hidden ? DWORD(ZNENTITY_HIDDEN) : 0, ZNENTITY_HIDDEN);
+        return brushes || overlays || entities;
     });
 }

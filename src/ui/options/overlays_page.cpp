@@ -129,7 +129,7 @@ void CZNOverlaysPage::OnLocked()
     if (!AreEditsEnabled())
         return;
     ZnPageUndoStep(ZNUNDO_OVERLAYLOCKED, "Modify Locked State",
-                   [locked](CZNSelectionBand *band) { band->SetOverlayLocked(locked ? 0 : 1); });
+                   [locked](CZNSelectionBand *band) { return band->SetOverlayLocked(locked ? 0 : 1); });
 }
 
 void CZNOverlaysPage::OnZBiasChanged()
@@ -137,7 +137,8 @@ void CZNOverlaysPage::OnZBiasChanged()
     if (!AreEditsEnabled())
         return;
     const BYTE bias = ZBias();
-    ZnPageUndoStep(ZNUNDO_ZBIAS, "Modify Z-Bias", [bias](CZNSelectionBand *band) { band->SetOverlayZBias(bias); });
+    ZnPageUndoStep(ZNUNDO_ZBIAS, "Modify Z-Bias",
+                   [bias](CZNSelectionBand *band) { return band->SetOverlayZBias(bias); });
 }
 
 void CZNOverlaysPage::OnBuildSurfaces()

@@ -42,7 +42,7 @@ struct ZNSPINDEF {
     double minimum, maximum, step;
     DWORD undoKind;
     const char *undoText;
-    void (CZNSelectionBand::*setter)(float);
+    bool (CZNSelectionBand::*setter)(float);
 };
 const ZNSPINDEF kSpins[CZNTexturesPage::SPIN_COUNT] = {
     {"U : Offset", -10000.0, 10000.0, 0.5, 41, "Modify Texture UPos", &CZNSelectionBand::SetTextureUPos},
@@ -145,16 +145,18 @@ CZNTexturesPage::CZNTexturesPage(QWidget *parent) : CZNOptionsPage(QStringLitera
         if (!AreEditsEnabled())
             return;
         CZNTexture *texture = GetEditorApp()->GetTextureManager()->GetCurrentTexture();
-        ZnPageUndoStep(ZNUNDO_TEXTURE, "Set Texture", [texture](CZNSelectionBand *band) { band->SetTexture(texture); });
+        ZnPageUndoStep(ZNUNDO_TEXTURE, "Set Texture",
+                       [texture](CZNSelectionBand *band) { return band->SetTexture(texture); });
     });
     connect(m_Remove, &QPushButton::clicked, this, [this] {
         if (AreEditsEnabled())
-            ZnPageUndoStep(ZNUNDO_TEXTURE, "Set Texture", [](CZNSelectionBand *band) { band->SetTexture(nullptr); });
+            ZnPageUndoStep(ZNUNDO_TEXTURE, "Set Texture",
+                           [](CZNSelectionBand *band) { return band->SetTexture(nullptr); });
     });
     connect(m_SetOrigin, &QPushButton::clicked, this, [this] {
         if (AreEditsEnabled())
             ZnPageUndoStep(ZNUNDO_MAPPINGORIGIN, "Set Mapping Origin",
-                           [](CZNSelectionBand *band) { band->CalculateWorldTextureCoords(1); });
+                           [](CZNSelectionBand *band) { return band->CalculateWorldTextureCoords(1); });
     });
     connect(m_ResetOrigin, &QPushButton::clicked, this, [this] {
         if (AreEditsEnabled())
@@ -296,7 +298,7 @@ void CZNTexturesPage::OnValueChanged(int spin)
     const ZNSPINDEF &def = kSpins[spin];
     if (def.setter) {
         ZnPageUndoStep(def.undoKind, def.undoText,
-                       [&def, value](CZNSelectionBand *band) { (band->*def.setter)(value); });
+                       [&def, value](CZNSelectionBand *band) { return (band->*def.setter)(value); });
         return;
     }
     // The rotation: which component by the first face's mapping mode.
@@ -313,10 +315,8 @@ void CZNTexturesPage::OnValueChanged(int spin)
         (axis == 0 ? rotation.x : axis == 1 ? rotation.y : rotation.z) = value;
     else
         set = false;
-    ZnPageUndoStep(def.undoKind, def.undoText, [set, rotation](CZNSelectionBand *band) {
-        if (set)
-            band->SetTextureRotate(rotation);
-    });
+    ZnPageUndoStep(def.undoKind, def.undoText,
+                   [set, rotation](CZNSelectionBand *band) { return set && band->SetTextureRotate(rotation); });
 }
 
 void CZNTexturesPage::OnMappingMode(int item)
@@ -348,10 +348,8 @@ void CZNTexturesPage::OnMappingMode(int item)
         }
         mode = static_cast<BYTE>(item + 1);
     }
-    ZnPageUndoStep(ZNUNDO_TEXTUREMODE, "Modify Texture Mode", [mode](CZNSelectionBand *band) {
-        if (mode)
-            band->SetMappingMode(mode);
-    });
+    ZnPageUndoStep(ZNUNDO_TEXTUREMODE, "Modify Texture Mode",
+                   [mode](CZNSelectionBand *band) { return mode && band->SetMappingMode(mode); });
 }
 
 void CZNTexturesPage::OnPlanarClicked()
