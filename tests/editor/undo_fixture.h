@@ -68,10 +68,7 @@ protected:
         return e;
     }
     // The IWF image of the whole document, without thumbnail.
-    IwfBytes SceneImage()
-    {
-        return IwfDocumentImage();
-    }
+    IwfBytes SceneImage() { return IwfDocumentImage(*doc); }
     std::vector<ZNBRUSH *> Listed() const
     {
         std::vector<ZNBRUSH *> out;
