@@ -22,6 +22,7 @@
 
 #include "app/editor_app.h"
 #include "bench_scene.h"
+#include "editor/editor_doc.h"
 #include "fileio/batch_host.h"
 #include "fileio/batch_job.h"
 #include "fileio/file_stream_io.h"
@@ -83,7 +84,7 @@ struct Inputs {
         for (int s = 0; s < kScenes; ++s) {
             const std::string path = (root / "in" / ("scene" + std::to_string(s) + ".iwf")).string();
             CZNFileStreamIO out(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
-            CZNIWFScene writer;
+            CZNIWFScene writer(CZNEDITORDoc::SceneContext());
             writer.SaveObjects(out, scene.entries, IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, nullptr);
             writer.FreeLists();
             out.Close();
@@ -131,6 +132,7 @@ std::vector<int64_t> Convert(DWORD type, bool thumbnails, benchmark::State *stat
     ParseIWFExportOptions(IWF_EXPORT_OPTIONS_DEFAULT, &settings.Options);
     settings.Options.Option[IWFOPT_THUMBNAIL] = thumbnails ? 1 : 0;
     settings.OutputType = type;
+    settings.Context = CZNEDITORDoc::SceneContext();
     CountingHost host;
     CZNBatchJob job(settings, &host);
     job.Start();

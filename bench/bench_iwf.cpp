@@ -22,6 +22,7 @@
 
 #include "app/editor_app.h"
 #include "bench_scene.h"
+#include "editor/editor_doc.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
@@ -102,13 +103,12 @@ int64_t SaveAndLoad(CZNStreamIO &out, const std::function<CZNStreamIO &()> &reop
 {
     Scene &scene = TheScene();
     {
-        CZNIWFScene writer;
+        CZNIWFScene writer(CZNEDITORDoc::SceneContext());
         writer.SaveObjects(out, scene.objects.entries, IWFSAVE_ALL, nullptr);
     }
     int64_t length = out.GetLength();
     CZNStreamIO &in = reopen();
-    auto reader = std::make_unique<CZNIWFScene>();
-    reader->SetTaskPool(GetEditorApp()->GetTaskPool());
+    auto reader = std::make_unique<CZNIWFScene>(CZNEDITORDoc::SceneContext());
     reader->Load(in, false);
     g_Loaded = static_cast<int64_t>(reader->m_Brushes.size());
     if (reader->m_Brushes.size() != scene.objects.brushes.size() || !scene.reporter.Entries().empty() ||
@@ -234,7 +234,7 @@ int64_t SaveFile()
 {
     const std::string path = File("saved.iwf");
     CZNFileStreamIO out(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
-    CZNIWFScene writer;
+    CZNIWFScene writer(CZNEDITORDoc::SceneContext());
     writer.SaveObjects(out, TheScene().objects.entries, IWFSAVE_ALL, nullptr);
     return out.GetLength();
 }
@@ -309,7 +309,7 @@ struct LargeScene {
             const std::vector<ZNSELECTIONENTRY> entries(objects.entries.begin(), objects.entries.begin() + count);
             CZNMemoryStreamIO out;
             out.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-            CZNIWFScene writer;
+            CZNIWFScene writer(CZNEDITORDoc::SceneContext());
             writer.SaveObjects(out, entries, IWFSAVE_ALL, nullptr);
             bytes.assign(out.GetBuffer(), out.GetBuffer() + out.GetLength());
         }
@@ -326,8 +326,9 @@ LargeScene &TheLargeScene()
 std::unique_ptr<CZNIWFScene> OpenSaved(const std::vector<BYTE> &bytes, CZNTaskPool *pool)
 {
     CZNMemoryStreamIO in(const_cast<BYTE *>(bytes.data()), static_cast<DWORD>(bytes.size()), ZNSTREAM_READ, false);
-    auto reader = std::make_unique<CZNIWFScene>();
-    reader->SetTaskPool(pool);
+    ZNSCENECONTEXT context = CZNEDITORDoc::SceneContext();
+    context.Pool = pool;
+    auto reader = std::make_unique<CZNIWFScene>(context);
     reader->Load(in, false);
     return reader;
 }

@@ -7,6 +7,7 @@
 #include "app/editor_app.h"
 #include "fileio/3ds_import.h"
 #include "fileio/memory_stream_io.h"
+#include "fuzz_scene_context.h"
 #include "platform/os/recording_reporter.h"
 #include "render/direct3d.h"
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (bool silent : {true, false}) {
         CZNMemoryStreamIO stream(block, static_cast<DWORD>(size), ZNSTREAM_READ, false);
-        CZN3DSImport scene;
+        CZN3DSImport scene(ZnFuzzSceneContext());
         try {
             scene.Load(stream, silent);
         } catch (LONG) {

@@ -17,6 +17,7 @@
 #include "app/entity_plugin_manager.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
+#include "fuzz_scene_context.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
 #include "platform/os/recording_reporter.h"
@@ -62,8 +63,7 @@ struct Canvas {
 bool Summary(void *bytes, size_t size, CZNTaskPool *pool, std::vector<uint64_t> &out)
 {
     CZNMemoryStreamIO stream(bytes, static_cast<DWORD>(size), ZNSTREAM_READ, false);
-    CZNIWFScene scene;
-    scene.SetTaskPool(pool);
+    CZNIWFScene scene(ZnFuzzSceneContext(pool));
     bool loaded = true;
     try {
         scene.Load(stream, true);
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (bool silent : {false, true}) {
         CZNMemoryStreamIO stream(block, static_cast<DWORD>(size), ZNSTREAM_READ, false);
-        CZNIWFScene scene;
+        CZNIWFScene scene(ZnFuzzSceneContext());
         try {
             scene.Load(stream, silent);
         } catch (LONG) {
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         CZNMemoryStreamIO stream(block, static_cast<DWORD>(size), ZNSTREAM_READ, false);
         CZNImage image;
-        CZNIWFScene scene;
+        CZNIWFScene scene{ZNSCENECONTEXT()};
         // A thumbnail read is drawn as the open dialog's list draws it, plain and highlighted.
         if (scene.LoadThumbnail(stream, &image)) {
             static Canvas canvas;

@@ -8,6 +8,7 @@
 #include "app/editor_app.h"
 #include "fileio/memory_stream_io.h"
 #include "fileio/x_scene.h"
+#include "fuzz_scene_context.h"
 #include "platform/os/recording_reporter.h"
 #include "render/direct3d.h"
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     void *block = size ? const_cast<uint8_t *>(data) : &empty;
 
     CZNMemoryStreamIO stream(block, static_cast<DWORD>(size), ZNSTREAM_READ, false);
-    CZNXScene scene;
+    CZNXScene scene(ZnFuzzSceneContext());
     const bool valid = scene.IsValidFile(stream);
     try {
         scene.Load(stream, false);

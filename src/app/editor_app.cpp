@@ -13,6 +13,7 @@
 #include "app/primitive_plugin_manager.h"
 #include "editor/selection_band.h"
 #include "fileio/prefab_manager.h"
+#include "fileio/scene_context.h"
 #include "platform/cpu/processor.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_api.h"
@@ -398,7 +399,10 @@ DWORD CZNEDITORApp::LoadPrefabs(IZNSplashProgress *splash, CZNDebugLog *startupL
     const DWORD entries = m_PrefabManager->CountFiles(folder.c_str(), "*.*", true);
     if (splash)
         splash->SetCurrentTask(" Searching for IWF prefabs ", static_cast<int>(entries));
-    const DWORD count = m_PrefabManager->ScanFolder(splash, folder.c_str(), "*.*", "<General>", true);
+    // The scan only tests files: its context names the program folder alone.
+    ZNSCENECONTEXT silent;
+    silent.ProgramDirectory = m_ProgramDirectory;
+    const DWORD count = m_PrefabManager->ScanFolder(silent, splash, folder.c_str(), "*.*", "<General>", true);
     if (count == 0) {
         if (startupLog)
             startupLog->Printf("WARNING : No prefabs could be located. There will be no prefabs on the prefabs tab");

@@ -23,6 +23,8 @@ class CZNStreamIO;
 class IZNDocShell;
 struct IWFEXPORTOPTIONS;
 struct ZNEDITOROPTIONS;
+struct ZNSCENECONTEXT;
+struct ZNSCENELISTS;
 struct ZNSELECTIONENTRY;
 class CZNView;
 class CZNUndoLevel;
@@ -246,6 +248,14 @@ public:
     // write keeps the old file as it was. 1 when written; 0 on cancel or failure.
     int ExportScene(const char *path, const std::vector<ZNSELECTIONENTRY> *entries, const IWFEXPORTOPTIONS *options,
                     int fileType);
+    // What the document's loads and saves use of the editor (open, import, save, export, prefabs,
+    // clipboard, undo records), and the batch conversion's: the application's texture manager,
+    // wrapper and its material list, reporter, task pool (unless pooled is false: the small images
+    // of undo records and the clipboard), thumbnail renderer, UI-thread runner, option words and
+    // program folder.
+    static ZNSCENECONTEXT SceneContext(bool pooled = true);
+    // The heads of the three object lists, for a whole-document save or export.
+    ZNSCENELISTS SceneLists() const;
     // Export Selected As Prefab: the band's objects written as IWF to the path of the prefab
     // dialog (which opens on the program's "Prefabs" folder), for the prefab manager to find at
     // its next scan. 1 when written; 0 with an empty band (and its message), on cancel or failure.

@@ -111,7 +111,7 @@ int CZNEDITORDoc::OnEditCopy()
     if (!stream.Open(nullptr, 0, ZNSTREAM_WRITE, false))
         return 0;
     try {
-        CZNIWFScene scene;
+        CZNIWFScene scene(SceneContext(false));
         scene.SaveObjects(stream, entries, IWFSAVE_ALL, nullptr);
     } catch (LONG) {
         ZnProgramMessage(kCannotWrite);
@@ -196,7 +196,7 @@ int CZNEDITORDoc::OnEditPaste()
     }
 
     const DWORD materialsBefore = MaterialCount();
-    CZNIWFScene scene;
+    CZNIWFScene scene(SceneContext(false));
     bool read = true;
     try {
         scene.Load(stream, false);

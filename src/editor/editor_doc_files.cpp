@@ -24,12 +24,14 @@
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_export_options.h"
 #include "fileio/iwf_scene.h"
+#include "fileio/scene_context.h"
 #include "fileio/scene_readers.h"
 #include "fileio/x_scene.h"
 #include "platform/os/reporter.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
 #include "render/image/image.h"
+#include "render/thumbnail_renderer.h"
 #include "scene/bbox.h"
 #include "scene/brush.h"
 #include "scene/entity.h"
@@ -62,6 +64,31 @@ void MergePoint(ZNBBOX &box, const D3DXVECTOR3 &p)
     box.Max.z = std::fmax(box.Max.z, p.z);
 }
 } // namespace
+
+ZNSCENECONTEXT CZNEDITORDoc::SceneContext(bool pooled)
+{
+    CZNEDITORApp *app = GetEditorApp();
+    ZNSCENECONTEXT context;
+    context.Textures = app->GetTextureManager();
+    context.Wrapper = app->Get3D();
+    context.Materials = app->Get3D()->GetMaterialList();
+    context.Reporter = app->GetReporter();
+    context.Pool = pooled ? app->GetTaskPool() : nullptr;
+    context.Thumbnails = app->GetThumbnailRenderer();
+    context.UIThreadRunner = [](const std::function<void()> &step) { GetEditorApp()->RunOnUIThread(step); };
+    context.OptionWord = [](int word) { return GetEditorApp()->GetOptionWord(word); };
+    context.ProgramDirectory = app->GetProgramDirectory();
+    return context;
+}
+
+ZNSCENELISTS CZNEDITORDoc::SceneLists() const
+{
+    ZNSCENELISTS lists;
+    lists.Brushes = GetBrushList();
+    lists.Overlays = GetOverlayList();
+    lists.Entities = GetEntityList();
+    return lists;
+}
 
 void CZNEDITORDoc::SetPathName(const std::string &path)
 {
@@ -227,12 +254,11 @@ int CZNEDITORDoc::ImportScene(const char *path, const D3DXVECTOR3 *placement, BO
         ZnProgramMessage(kCannotRead);
         return 0;
     }
-    std::unique_ptr<CZNSceneFile> reader = ZnPickSceneReader(stream);
+    std::unique_ptr<CZNSceneFile> reader = ZnPickSceneReader(stream, SceneContext());
     if (!reader) {
         ZnProgramMessage(kNotValid);
         return 0;
     }
-    reader->SetTaskPool(GetEditorApp()->GetTaskPool());
 
     // The file is read into the reader's own lists beside the scene, which is replaced only once
     // the read has succeeded: a damaged file leaves the scene as it was. Meanwhile a replaced
@@ -364,11 +390,11 @@ int CZNEDITORDoc::ExportScene(const char *path, const std::vector<ZNSELECTIONENT
             return 0;
         }
         WaitCursor wait(m_Shell);
-        CZNXScene scene;
+        CZNXScene scene(SceneContext());
         bool written = true;
         try {
             if (!entries)
-                scene.ExportScene(save.GetTempPath().c_str(), 0x3F);
+                scene.ExportScene(save.GetTempPath().c_str(), SceneLists(), 0x3F);
             else
                 scene.ExportSelection(save.GetTempPath().c_str(), *entries, 0x3F);
         } catch (LONG) {
@@ -409,14 +435,16 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
 
     // With export options, option 0 alone decides: the writer renders its own thumbnail. A
     // whole-scene save shows the whole scene; a prefab (entries without options) its selection.
-    std::unique_ptr<CZNImage> thumbnail = options ? nullptr : CZNIWFScene::RenderThumbnail(entries ? 1 : 0);
+    const ZNSCENECONTEXT context = SceneContext();
+    std::unique_ptr<CZNImage> thumbnail =
+        options ? nullptr : CZNIWFScene::RenderThumbnail(context.Thumbnails, entries ? 1 : 0);
     bool written = true;
     {
         WaitCursor wait(m_Shell);
-        CZNIWFScene scene;
+        CZNIWFScene scene(context);
         try {
             if (!entries)
-                scene.SaveScene(stream, IWFSAVE_ALL, thumbnail.get());
+                scene.SaveScene(stream, SceneLists(), IWFSAVE_ALL, thumbnail.get());
             else if (!options)
                 scene.SaveObjects(stream, *entries, IWFSAVE_ALL, thumbnail.get());
             else

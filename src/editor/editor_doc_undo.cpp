@@ -508,7 +508,7 @@ int CZNEDITORDoc::WriteUndoData(DWORD type, std::vector<ZNSELECTIONENTRY> &entri
             WriteUndoEntries(stream, entries);
         } else if (StoresImage(type)) {
             std::stable_sort(entries.begin(), entries.end(), byIndex);
-            CZNIWFScene scene;
+            CZNIWFScene scene(SceneContext(false));
             scene.SaveObjects(stream, entries, withGroups ? IWFSAVE_ALL : (IWFSAVE_ALL & ~IWFSAVE_GROUPS), nullptr);
             WriteImageEntries(stream, entries, withGroups != 0);
         } else if (type == ZNUNDO_ADD || type == ZNUNDO_GROUP || type == ZNUNDO_UNGROUP) {
@@ -679,7 +679,7 @@ void CZNEDITORDoc::RestoreUndoRecord(ZNUNDORECORD *record)
 
 void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
 {
-    CZNIWFScene scene;
+    CZNIWFScene scene(SceneContext(false));
     // Whatever is left of the loaded copies (and their groups) goes with the scene object.
     struct Cleanup {
         CZNIWFScene &scene;

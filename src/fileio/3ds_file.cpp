@@ -17,7 +17,10 @@ int64_t ChunkEnd(const CHUNK3DS *chunk)
 
 } // namespace
 
-CZN3DSFile::CZN3DSFile() : m_Mode(0), m_Stream(nullptr), m_TopChunk(nullptr), m_Depth(0), m_StartPos(0) {}
+CZN3DSFile::CZN3DSFile(const ZNSCENECONTEXT &context)
+    : CZNSceneFile(context), m_Mode(0), m_Stream(nullptr), m_TopChunk(nullptr), m_Depth(0), m_StartPos(0)
+{
+}
 
 CZN3DSFile::CZN3DSFile(CZNStreamIO &stream, DWORD mode) : CZN3DSFile()
 {

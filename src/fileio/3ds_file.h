@@ -32,7 +32,8 @@ struct ZN_API CHUNK3DS {
 class ZN_API CZN3DSFile : public CZNSceneFile
 {
 public:
-    CZN3DSFile();
+    // A chunk walker needs nothing of the editor; a scene hands on its loads' context.
+    explicit CZN3DSFile(const ZNSCENECONTEXT &context = ZNSCENECONTEXT());
     // Opens at once; a failure throws from the constructor.
     CZN3DSFile(CZNStreamIO &stream, DWORD mode);
     ~CZN3DSFile() override;

@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 
-#include "app/editor_app.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/stream_io.h"
 #include "platform/os/byte_order.h"
@@ -59,7 +58,8 @@ struct FaceRecord {
 
 } // namespace
 
-CZN3DSImport::CZN3DSImport() : m_Silent(false), m_RootNodes(nullptr), m_MasterScale(1.0f)
+CZN3DSImport::CZN3DSImport(const ZNSCENECONTEXT &context)
+    : CZN3DSFile(context), m_Silent(false), m_RootNodes(nullptr), m_MasterScale(1.0f)
 {
     m_EditorOptionsPresent = false;
 }
@@ -107,7 +107,7 @@ void CZN3DSImport::Load(CZNStreamIO &stream, bool silent)
     Clear(0);
     Close();
     if (!m_Silent)
-        ReportMissingTextures(GetEditorApp()->GetReporter());
+        ReportMissingTextures(m_Context.Reporter);
 }
 
 // ---------------------------------------------------------------------------------------------

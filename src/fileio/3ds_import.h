@@ -70,7 +70,7 @@ class ZN_API CZN3DSImport : public CZN3DSFile
 public:
     static constexpr DWORD kMaxNodeDepth = 256;
 
-    CZN3DSImport();
+    explicit CZN3DSImport(const ZNSCENECONTEXT &context);
     ~CZN3DSImport() override;
 
     void Load(CZNStreamIO &stream, bool silent) override;

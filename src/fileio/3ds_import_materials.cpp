@@ -8,10 +8,10 @@
 #include <new>
 #include <string>
 
-#include "app/editor_app.h"
 #include "fileio/3ds_import.h"
 #include "fileio/material_names.h"
 #include "fileio/stream_io.h"
+#include "platform/os/reporter.h"
 #include "render/direct3d.h"
 #include "render/texture_manager.h"
 #include "scene/container.h"
@@ -170,7 +170,7 @@ void CZN3DSImport::ReadMaterialBlock(CHUNK3DS *chunk, ZN3DSCONTEXT *)
         value.Emissive.a = 1.0f;
     }
 
-    CZNCONTAINER *list = GetEditorApp()->Get3D()->GetMaterialList();
+    CZNCONTAINER *list = m_Context.Materials;
     std::string addName = ref.Name;
     bool take = false;
     if (!m_Silent) {
@@ -183,7 +183,7 @@ void CZN3DSImport::ReadMaterialBlock(CHUNK3DS *chunk, ZN3DSCONTEXT *)
             if (std::memcmp(&listed, &value, sizeof value) == 0) {
                 take = true;
             } else {
-                const int answer = GetEditorApp()->GetReporter()->Message(
+                const int answer = m_Context.Reporter->Message(
                     std::string("Warning : The material named '") + ref.Name +
                         "' could not be matched based on the material data, however the material was matched by "
                         "name.\r\n\r\nWould you like to use this material bearing the same name, or restore the "
@@ -211,7 +211,7 @@ void CZN3DSImport::ReadMaterialBlock(CHUNK3DS *chunk, ZN3DSCONTEXT *)
     if (!take)
         CreateMaterialForRef(ref, addName.c_str(), value,
                              ref.TextureRef >= 0 ? m_TextureRefs[static_cast<size_t>(ref.TextureRef)].Texture : nullptr,
-                             list, m_Silent);
+                             m_Silent);
     m_MaterialRefs.push_back(ref);
 }
 
@@ -227,7 +227,7 @@ void CZN3DSImport::ReadTextureMap(CHUNK3DS *, ZN3DSCONTEXT *context)
         else if (id == kMapFile)
             ReadName(texture.Name, kNameLength);
     });
-    texture.Texture = GetEditorApp()->GetTextureManager()->FindMatchByFileName(texture.Name);
+    texture.Texture = m_Context.Textures->FindMatchByFileName(texture.Name);
     try {
         m_TextureRefs.push_back(texture);
     } catch (const std::bad_alloc &) {

@@ -9,7 +9,6 @@
 #include <set>
 #include <vector>
 
-#include "app/editor_app.h"
 #include "platform/os/atomic_save.h"
 #include "fileio/batch_host.h"
 #include "fileio/file_stream_io.h"
@@ -57,9 +56,9 @@ std::string Format(const char *format, int a, int b)
 }
 
 // On the UI thread: device textures follow the references the worker's reads took and dropped.
-void SyncDeviceTextures()
+void SyncDeviceTextures(CZNTextureManager *manager)
 {
-    for (CZNTexture *t = GetEditorApp()->GetTextureManager()->GetFirstTexture(); t; t = t->GetNext())
+    for (CZNTexture *t = manager->GetFirstTexture(); t; t = t->GetNext())
         t->SyncDeviceTexture();
 }
 
@@ -132,7 +131,12 @@ void ListFolder(const std::string &folder, std::set<std::pair<dev_t, ino_t>> &wa
 }
 } // namespace
 
-CZNBatchJob::CZNBatchJob(const ZNBATCHSETTINGS &settings, IZNBatchHost *host) : m_Settings(settings), m_Host(host) {}
+CZNBatchJob::CZNBatchJob(const ZNBATCHSETTINGS &settings, IZNBatchHost *host)
+    : m_Settings(settings), m_Context(settings.Context), m_Host(host)
+{
+    // The run's loads are on the worker, and the UI thread draws from the shared material list.
+    m_Context.AddMaterialsOnUIThread = true;
+}
 
 CZNBatchJob::~CZNBatchJob()
 {
@@ -169,8 +173,8 @@ void CZNBatchJob::Log(const std::string &text)
 int CZNBatchJob::Ask(const char *question)
 {
     int answer = IDNO;
-    GetEditorApp()->RunOnUIThread(
-        [&] { answer = GetEditorApp()->GetReporter()->Message(question, kCaption, MB_YESNO | MB_ICONEXCLAMATION); });
+    m_Context.RunOnUIThread(
+        [&] { answer = m_Context.Reporter->Message(question, kCaption, MB_YESNO | MB_ICONEXCLAMATION); });
     return answer;
 }
 
@@ -221,7 +225,7 @@ void CZNBatchJob::Run()
     } catch (...) {
         LogEnd(kStoppedEnd);
     }
-    GetEditorApp()->RunOnUIThread(SyncDeviceTextures);
+    m_Context.RunOnUIThread([this] { SyncDeviceTextures(m_Context.Textures); });
     m_Host->EnableClose(TRUE);
 }
 
@@ -276,7 +280,7 @@ int CZNBatchJob::ConvertFile(const std::string &path)
     bool inMemory = bytes && memory.Open(bytes.get(), size, ZNSTREAM_READ, false);
     std::unique_ptr<CZNSceneFile> reader;
     try {
-        reader = ZnPickSceneReader(inMemory ? static_cast<CZNStreamIO &>(memory) : file);
+        reader = ZnPickSceneReader(inMemory ? static_cast<CZNStreamIO &>(memory) : file, m_Context);
     } catch (const std::bad_alloc &) {
         Log(kReaderOutOfMemory);
         return 0;
@@ -301,7 +305,6 @@ int CZNBatchJob::ConvertFile(const std::string &path)
             reader.FreeLists();
         }
     } cleanup{*reader};
-    reader->SetTaskPool(GetEditorApp()->GetTaskPool());
     auto finish = [&](int result) {
         if (result) {
             Log("Cleaning up redundant items....  ");
@@ -329,9 +332,9 @@ int CZNBatchJob::ConvertFile(const std::string &path)
         input.SeekTo(0);
         reader->Load(input, true);
         if (wantThumbnail && !ready)
-            GetEditorApp()->RunOnUIThread([&] {
+            m_Context.RunOnUIThread([&] {
                 ready = BuildThumbnail(*reader, thumbnail.get());
-                SyncDeviceTextures();
+                SyncDeviceTextures(m_Context.Textures);
             });
         Log(kSuccess);
         if (wantThumbnail && !ready)
@@ -356,12 +359,12 @@ int CZNBatchJob::ConvertFile(const std::string &path)
     bool written = false;
     try {
         if (m_Settings.OutputType == ZNBATCH_X) {
-            CZNXScene writer;
+            CZNXScene writer(m_Context);
             writer.ExportFromScene(save.GetTempPath().c_str(), *reader, XEXPORT_ALL);
             writer.FreeLists();
             written = save.Commit();
         } else {
-            CZNIWFScene writer;
+            CZNIWFScene writer(m_Context);
             writer.ExportFromScene(stream, *reader, m_Settings.Options, ready ? thumbnail.get() : nullptr);
             writer.FreeLists();
             written = stream.CommitSave(save);

@@ -7,7 +7,8 @@
 // every step to its host. A file whose texture records name textures the editor has not loaded is
 // written without them: its log block names each, and the run's closing lines count such files.
 // Start runs it on a worker thread of its own; Run runs it on the caller's.
-// The two questions and the thumbnails run on the UI thread (CZNEDITORApp::RunOnUIThread).
+// The two questions, the thumbnails and the materials its loads add run on the UI thread (through
+// the context of its settings).
 //
 // Ownership: the job copies the settings it is given; the host is not owned and must outlive
 // the run. The destructor waits for the worker.
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "fileio/iwf_scene.h"
+#include "fileio/scene_context.h"
 #include "platform/export.h"
 
 class IZNBatchHost;
@@ -39,6 +41,10 @@ struct ZNBATCHSETTINGS {
     DWORD OutputType = ZNBATCH_IWF;
     BYTE StopOnErrors = 0;
     BYTE SelectFolders = 0; // folders were chosen: the job asks before walking them
+    // The editor the job loads, asks, draws thumbnails and writes in: the texture manager, the
+    // wrapper, its material list, the reporter, the task pool, the UI-thread runner and the
+    // option words. The job adds materials on the UI thread whatever it says.
+    ZNSCENECONTEXT Context;
 };
 
 class ZN_API CZNBatchJob
@@ -61,8 +67,8 @@ public:
     // The output of an input path: the output folder, the file name up to its first '.' that is
     // not its first character (the whole name when there is none), ".iwf" or ".x".
     std::string MakeOutputPath(const char *path) const;
-    // A thumbnail of the scene's brushes drawn with the editor's device: 106 x 106, 8 bits.
-    // False without a device, or when the capture fails. On the device's thread only.
+    // A thumbnail of the scene's brushes drawn with the device of the scene's wrapper: 106 x 106,
+    // 8 bits. False without a device, or when the capture fails. On the device's thread only.
     static bool BuildThumbnail(CZNSceneFile &scene, CZNImage *image);
 
     int GetConverted() const { return m_Converted; }
@@ -84,6 +90,7 @@ private:
     void LogEnd(const char *endLine);
 
     ZNBATCHSETTINGS m_Settings;
+    ZNSCENECONTEXT m_Context; // the settings' context, run by the worker's rule
     IZNBatchHost *m_Host;
     std::thread m_Worker;
     int m_Converted = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/editor_app.h"
 #include "fileio/batch_job.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/scene_file.h"
@@ -58,7 +57,7 @@ void DrawFace(const CZNSceneFile &scene, CZN3D &d3d, ZNFACE *face)
 
 bool CZNBatchJob::BuildThumbnail(CZNSceneFile &scene, CZNImage *image)
 {
-    CZN3D *d3d = GetEditorApp()->Get3D();
+    CZN3D *d3d = scene.GetContext().Wrapper;
     IDirect3DDevice9 *device = d3d ? d3d->GetDevice() : nullptr;
     if (!image || !device || scene.m_Brushes.empty())
         return false;

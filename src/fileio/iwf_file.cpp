@@ -9,9 +9,9 @@
 #include "fileio/stream_io.h"
 #include "platform/os/byte_order.h"
 
-CZNIWFFile::CZNIWFFile()
-    : m_Mode(IWF_MODE_CLOSED), m_Stream(nullptr), m_TopChunk(nullptr), m_Depth(0), m_AuthorIdLength(0), m_AuthorId{},
-      m_BasePos(0), m_LastFooterPos(0)
+CZNIWFFile::CZNIWFFile(const ZNSCENECONTEXT &context)
+    : CZNSceneFile(context), m_Mode(IWF_MODE_CLOSED), m_Stream(nullptr), m_TopChunk(nullptr), m_Depth(0),
+      m_AuthorIdLength(0), m_AuthorId{}, m_BasePos(0), m_LastFooterPos(0)
 {
 }
 

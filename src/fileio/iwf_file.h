@@ -68,7 +68,8 @@ struct ZN_API IWFCHUNK {
 class ZN_API CZNIWFFile : public CZNSceneFile
 {
 public:
-    CZNIWFFile();
+    // A chunk walker needs nothing of the editor; a scene hands on its loads' context.
+    explicit CZNIWFFile(const ZNSCENECONTEXT &context = ZNSCENECONTEXT());
     // Opens at once; a failure throws from the constructor.
     CZNIWFFile(CZNStreamIO &stream, DWORD mode);
     ~CZNIWFFile() override;

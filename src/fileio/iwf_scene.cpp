@@ -61,9 +61,9 @@ void CZNIWFScene::DeleteGroupTree(CZNGROUP *group)
     delete group;
 }
 
-CZNIWFScene::CZNIWFScene()
-    : m_Silent(false), m_Thumbnail(nullptr), m_SaveFlags(0), m_ThumbnailDecoded(false), m_InPlace(nullptr),
-      m_Window(nullptr), m_Finisher(nullptr), m_Target(nullptr)
+CZNIWFScene::CZNIWFScene(const ZNSCENECONTEXT &context)
+    : CZNIWFFile(context), m_Silent(false), m_Thumbnail(nullptr), m_SaveFlags(0), m_ThumbnailDecoded(false),
+      m_InPlace(nullptr), m_Window(nullptr), m_Finisher(nullptr), m_Target(nullptr)
 {
     m_EditorOptionsPresent = false;
 }
@@ -164,7 +164,7 @@ void CZNIWFScene::Load(CZNStreamIO &stream, bool silent)
     m_EditorOptionsPresent = false;
     // The brushes read are finished once the walk has read them all, on the task pool when there
     // is one; every one is finished before this returns or throws.
-    CZNMeshFinisher finisher(m_TaskPool);
+    CZNMeshFinisher finisher(m_Context.Pool);
     struct Finishing {
         CZNMeshFinisher *&slot;
         ~Finishing() { slot = nullptr; }

@@ -34,6 +34,7 @@ class CZNOverlay;
 class ZNBRUSH;
 class ZNFACE;
 class CZNTexture;
+class IZNThumbnailRenderer;
 
 // The system's own author id of custom chunks.
 constexpr char IWF_AUTHOR_ID[] = "TOVRA";
@@ -102,7 +103,7 @@ class CZNMeshFinisher;
 class ZN_API CZNIWFScene : public CZNIWFFile
 {
 public:
-    CZNIWFScene();
+    explicit CZNIWFScene(const ZNSCENECONTEXT &context);
     ~CZNIWFScene() override;
 
     // silent: no questions and no dialogs; new materials stay owned and out of the shared list.
@@ -110,8 +111,8 @@ public:
     // Decodes the first thumbnail into image; true when this call decoded one (even if the file
     // is damaged after it). The stream is put back where it was.
     bool LoadThumbnail(CZNStreamIO &stream, CZNImage *image) override;
-    // The document's objects (needs a document; nothing but the header chunks without one).
-    void SaveScene(CZNStreamIO &stream, DWORD flags, CZNImage *thumbnail) override;
+    // The document's objects, from the heads of its lists.
+    void SaveScene(CZNStreamIO &stream, const ZNSCENELISTS &lists, DWORD flags, CZNImage *thumbnail) override;
     void SaveObjects(CZNStreamIO &stream, const std::vector<ZNSELECTIONENTRY> &entries, DWORD flags,
                      CZNImage *thumbnail) override;
     void SaveObjectsWithOptions(CZNStreamIO &stream, const std::vector<ZNSELECTIONENTRY> &entries,
@@ -143,7 +144,7 @@ public:
     // The thumbnail renderer's capture brought to the stored form: blurred, 106 x 106, 8 bits.
     // Only the selected objects are drawn when selectedOnly is not 0. Null without a renderer or
     // when a step fails.
-    static std::unique_ptr<CZNImage> RenderThumbnail(int selectedOnly);
+    static std::unique_ptr<CZNImage> RenderThumbnail(IZNThumbnailRenderer *renderer, int selectedOnly);
     // A 640 x 640 capture brought to the stored form in place; false when a step fails.
     static bool FinishThumbnail(CZNImage *capture);
     // Face style bits to file bits and back; bits without a counterpart are dropped.

@@ -1,10 +1,10 @@
 // The whole-document save of the IWF scene.
 #include "fileio/iwf_scene.h"
 
-void CZNIWFScene::SaveScene(CZNStreamIO &stream, DWORD flags, CZNImage *thumbnail)
+void CZNIWFScene::SaveScene(CZNStreamIO &stream, const ZNSCENELISTS &lists, DWORD flags, CZNImage *thumbnail)
 {
     BeginSave(stream);
-    CollectDocumentObjects((flags & IWFSAVE_BRUSHES) != 0, (flags & IWFSAVE_OVERLAYS) != 0,
+    CollectDocumentObjects(lists, (flags & IWFSAVE_BRUSHES) != 0, (flags & IWFSAVE_OVERLAYS) != 0,
                            (flags & IWFSAVE_ENTITIES) != 0);
     if (flags & IWFSAVE_GROUPS)
         CollectGroups();

@@ -11,11 +11,11 @@
 #include <string>
 #include <strings.h>
 
-#include "app/editor_app.h"
 #include "fileio/iwf_body_reader.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/material_names.h"
 #include "fileio/memory_stream_io.h"
+#include "platform/os/reporter.h"
 #include "render/direct3d.h"
 #include "render/image/image.h"
 #include "render/texture.h"
@@ -326,8 +326,8 @@ void CZNIWFScene::ReadTextures(IWFCHUNK *chunk, IWFPARENTCONTEXT *context)
 
 void CZNIWFScene::MatchTextures(size_t first, size_t count)
 {
-    CZNTextureManager *manager = GetEditorApp()->GetTextureManager();
-    IZNReporter *reporter = GetEditorApp()->GetReporter();
+    CZNTextureManager *manager = m_Context.Textures;
+    IZNReporter *reporter = m_Context.Reporter;
     for (size_t i = first; i < first + count; ++i) {
         ZNTEXTUREREF &ref = m_TextureRefs[i];
         // A CRC of 0 means "absent" and never matches.
@@ -366,8 +366,8 @@ void CZNIWFScene::ReadMaterials(IWFCHUNK *, IWFPARENTCONTEXT *)
     } catch (const std::bad_alloc &) {
         Throw(ZNERR_OUT_OF_MEMORY);
     }
-    CZNCONTAINER *list = GetEditorApp()->Get3D()->GetMaterialList();
-    IZNReporter *reporter = GetEditorApp()->GetReporter();
+    CZNCONTAINER *list = m_Context.Materials;
+    IZNReporter *reporter = m_Context.Reporter;
 
     for (DWORD i = 0; i < count; ++i) {
         char name[CZNMATERIAL::kNameLength] = {};
@@ -421,7 +421,7 @@ void CZNIWFScene::ReadMaterials(IWFCHUNK *, IWFPARENTCONTEXT *)
         }
 
         if (!take)
-            CreateMaterialForRef(ref, addName.c_str(), value, nullptr, list, m_Silent);
+            CreateMaterialForRef(ref, addName.c_str(), value, nullptr, m_Silent);
         m_MaterialRefs.push_back(ref);
     }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <unordered_set>
 
-#include "app/editor_app.h"
 #include "fileio/editor_option_bits.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
@@ -139,9 +138,8 @@ void MoveGroupedToRoots(std::vector<T *> &list, std::vector<CZNGROUP *> &roots, 
 
 // The capture of the thumbnail renderer brought to the stored form: blurred, 106 x 106,
 // 8 bits. Null without a renderer or when a step fails.
-std::unique_ptr<CZNImage> CZNIWFScene::RenderThumbnail(int selectedOnly)
+std::unique_ptr<CZNImage> CZNIWFScene::RenderThumbnail(IZNThumbnailRenderer *renderer, int selectedOnly)
 {
-    IZNThumbnailRenderer *renderer = GetEditorApp()->GetThumbnailRenderer();
     if (!renderer)
         return nullptr;
     std::unique_ptr<CZNImage> image(renderer->CaptureThumbnail(selectedOnly));
@@ -198,7 +196,7 @@ void CZNIWFScene::SaveObjectsWithOptions(CZNStreamIO &stream, const std::vector<
         flags |= IWFSAVE_THUMBNAIL;
         if (!thumbnail) {
             // The objects being saved are the selection: only they are drawn.
-            rendered = RenderThumbnail(1);
+            rendered = RenderThumbnail(m_Context.Thumbnails, 1);
             thumbnail = rendered.get();
         }
     }
@@ -269,8 +267,7 @@ void CZNIWFScene::BuildTables(bool materials, bool textures)
     // One walk over the saved faces serves both tables. Each material index and each texture is
     // looked up in its table only the first time the walk meets it: the table cannot change its
     // answer for it afterwards.
-    CZN3D *wrapper = GetEditorApp()->Get3D();
-    CZNCONTAINER *list = wrapper->GetMaterialList();
+    CZNCONTAINER *list = m_Context.Materials;
     std::vector<BYTE> seenMaterial(materials ? list->GetElementCount() : 0);
     std::unordered_set<const CZNTexture *> seenTexture;
     auto addTexture = [this](CZNTexture *texture) {
@@ -283,7 +280,8 @@ void CZNIWFScene::BuildTables(bool materials, bool textures)
             // An index outside the list has no record and adds nothing.
             if (index >= 0 && static_cast<size_t>(index) < seenMaterial.size() && !seenMaterial[index]) {
                 seenMaterial[index] = 1;
-                AddMaterialRef(wrapper->GetMaterialRecord(static_cast<DWORD>(index)), static_cast<DWORD>(index));
+                AddMaterialRef(static_cast<CZNMATERIAL *>(list->GetElement(static_cast<DWORD>(index))),
+                               static_cast<DWORD>(index));
             }
         }
         if (textures) {
@@ -300,17 +298,17 @@ void CZNIWFScene::BuildTables(bool materials, bool textures)
 
 void CZNIWFScene::GatherEditorOptions()
 {
-    CZNEDITORApp *app = GetEditorApp();
-    if (!app)
+    const std::function<int32_t(int)> &optionWord = m_Context.OptionWord;
+    if (!optionWord)
         return;
     m_EditorOptions = ZNEDITOROPTIONS{};
 
     DWORD flags = 0;
     for (const ZNEDITOROPTIONBIT &entry : kEditorOptionBits)
-        if (app->GetOptionWord(entry.word))
+        if (optionWord(entry.word))
             flags |= entry.bit;
 
-    CZN3D *wrapper = app->Get3D();
+    CZN3D *wrapper = m_Context.Wrapper;
     switch (wrapper->GetRenderMode()) {
     case 4:
         flags |= 0x01000000;
@@ -329,7 +327,7 @@ void CZNIWFScene::GatherEditorOptions()
     }
     if (wrapper->IsDefaultLighting())
         flags |= 0x00000020;
-    const int32_t cameraMode = app->GetOptionWord(27);
+    const int32_t cameraMode = optionWord(27);
     if (cameraMode == 0)
         flags |= 0x02000000;
     else if (cameraMode == 1)
@@ -341,8 +339,8 @@ void CZNIWFScene::GatherEditorOptions()
     m_EditorOptions.CameraLook = camera->GetLook();
     m_EditorOptions.CameraUp = camera->GetUp();
     m_EditorOptions.CameraSelected = camera->IsSelected();
-    m_EditorOptions.OptionWord21 = static_cast<DWORD>(app->GetOptionWord(21));
-    m_EditorOptions.OptionWord20 = static_cast<DWORD>(app->GetOptionWord(20));
+    m_EditorOptions.OptionWord21 = static_cast<DWORD>(optionWord(21));
+    m_EditorOptions.OptionWord20 = static_cast<DWORD>(optionWord(20));
     m_EditorOptionsPresent = true;
 }
 

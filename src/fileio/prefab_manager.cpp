@@ -6,10 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "app/editor_app.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/prefab.h"
+#include "fileio/scene_context.h"
 #include "platform/os/folder_listing.h"
 #include "platform/os/splash_progress.h"
 #include "scene/debug_log.h"
@@ -25,13 +25,13 @@ CZNDebugLog &ScanLog()
 }
 
 // Opened the first time a scan runs, and kept until the program ends.
-void OpenScanLog()
+void OpenScanLog(const std::string &programDirectory)
 {
     static bool opened = false;
     if (opened)
         return;
     opened = true;
-    const std::string path = GetEditorApp()->GetProgramDirectory() + "Debug Logs/PrefabsManager.log";
+    const std::string path = programDirectory + "Debug Logs/PrefabsManager.log";
     ScanLog().Open(path.c_str());
     std::atexit(CZNPrefabManager::CloseLog);
 }
@@ -134,19 +134,19 @@ void CZNPrefabManager::Append(CZNPrefab *prefab)
     ++m_Count;
 }
 
-DWORD CZNPrefabManager::ScanFolder(IZNSplashProgress *progress, const char *folder, const char *pattern,
-                                   const char *category, bool recurse)
+DWORD CZNPrefabManager::ScanFolder(const ZNSCENECONTEXT &context, IZNSplashProgress *progress, const char *folder,
+                                   const char *pattern, const char *category, bool recurse)
 {
-    OpenScanLog();
-    ScanOne(progress, WithSeparator(folder), pattern ? pattern : "*.*", category, recurse);
+    OpenScanLog(context.ProgramDirectory);
+    ScanOne(context, progress, WithSeparator(folder), pattern ? pattern : "*.*", category, recurse);
     ScanLog().Printf("%d Prefabs were located and loaded ", static_cast<int>(m_Count));
     if (m_First)
         SetCurrent(m_First);
     return m_Count;
 }
 
-DWORD CZNPrefabManager::ScanOne(IZNSplashProgress *progress, const std::string &folder, const char *pattern,
-                                const char *category, bool recurse)
+DWORD CZNPrefabManager::ScanOne(const ZNSCENECONTEXT &context, IZNSplashProgress *progress, const std::string &folder,
+                                const char *pattern, const char *category, bool recurse)
 {
     CZNDebugLog &log = ScanLog();
     log.Printf("Initializing Prefab Manager in folder - %s%s", folder.c_str(), pattern);
@@ -170,7 +170,7 @@ DWORD CZNPrefabManager::ScanOne(IZNSplashProgress *progress, const std::string &
         const char *path = full.c_str();
         if (entry.Directory) {
             if (entry.Name[0] != '.' && recurse && m_CategoryCount < kMaxCategories)
-                ScanOne(progress, full + "/", pattern, entry.Name.c_str(), false);
+                ScanOne(context, progress, full + "/", pattern, entry.Name.c_str(), false);
             continue;
         }
         log.Printf("File %s Found", path);
@@ -181,7 +181,7 @@ DWORD CZNPrefabManager::ScanOne(IZNSplashProgress *progress, const std::string &
                 log.Printf("WARNING : File %s could not be opened for reading", path);
                 continue;
             }
-            CZNIWFScene scene;
+            CZNIWFScene scene(context);
             if (!scene.IsValidFile(stream)) {
                 Step(progress);
                 log.Printf("WARNING : File %s is NOT a valid IWF file", path);

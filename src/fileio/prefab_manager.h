@@ -15,6 +15,7 @@
 
 class CZNPrefab;
 class IZNSplashProgress;
+struct ZNSCENECONTEXT;
 
 class ZN_API CZNPrefabManager
 {
@@ -30,9 +31,10 @@ public:
 
     // Scans folder (with or without a trailing '/') for files matching pattern; the folder
     // becomes a new category named category; its sub-folders become categories when recurse is
-    // set. progress (may be null) steps once per file examined. Returns the prefab count.
-    DWORD ScanFolder(IZNSplashProgress *progress, const char *folder, const char *pattern, const char *category,
-                     bool recurse);
+    // set. progress (may be null) steps once per file examined. Returns the prefab count. Of the
+    // context only the program folder (for the log) is used: files are tested, not loaded.
+    DWORD ScanFolder(const ZNSCENECONTEXT &context, IZNSplashProgress *progress, const char *folder,
+                     const char *pattern, const char *category, bool recurse);
     // The entries ScanFolder meets with the same arguments, "." and ".." of each folder included.
     DWORD CountFiles(const char *folder, const char *pattern, bool recurse);
     // Gives equal names (letter case counts) the suffixes " |01| ", " |02| ", ... in list order.
@@ -64,8 +66,8 @@ public:
     static void CloseLog();
 
 private:
-    DWORD ScanOne(IZNSplashProgress *progress, const std::string &folder, const char *pattern, const char *category,
-                  bool recurse);
+    DWORD ScanOne(const ZNSCENECONTEXT &context, IZNSplashProgress *progress, const std::string &folder,
+                  const char *pattern, const char *category, bool recurse);
 
     CZNPrefab *m_First;
     DWORD m_Count;

@@ -7,11 +7,10 @@
 #include "fileio/file_errors.h"
 #include "platform/os/reporter.h"
 #include "scene/brush.h"
-#include "scene/container.h"
 #include "scene/group.h"
 #include "scene/material.h"
 
-CZNSceneFile::CZNSceneFile() : m_EditorOptionsPresent(false) {}
+CZNSceneFile::CZNSceneFile(const ZNSCENECONTEXT &context) : m_Context(context), m_EditorOptionsPresent(false) {}
 
 CZNSceneFile::~CZNSceneFile()
 {
@@ -25,7 +24,7 @@ bool CZNSceneFile::LoadThumbnail(CZNStreamIO &, CZNImage *)
 
 void CZNSceneFile::SaveObjects(CZNStreamIO &, const std::vector<ZNSELECTIONENTRY> &, DWORD, CZNImage *) {}
 
-void CZNSceneFile::SaveScene(CZNStreamIO &, DWORD, CZNImage *) {}
+void CZNSceneFile::SaveScene(CZNStreamIO &, const ZNSCENELISTS &, DWORD, CZNImage *) {}
 
 void CZNSceneFile::FreeLists()
 {
@@ -65,7 +64,7 @@ void CZNSceneFile::AddMaterialRef(CZNMATERIAL *material, DWORD index)
 }
 
 void CZNSceneFile::CreateMaterialForRef(ZNMATERIALREF &ref, const char *name, const D3DMATERIAL9 &value,
-                                        CZNTexture *texture, CZNCONTAINER *list, bool silent)
+                                        CZNTexture *texture, bool silent)
 {
     std::unique_ptr<CZNMATERIAL> material(new (std::nothrow) CZNMATERIAL);
     if (!material)
@@ -80,11 +79,11 @@ void CZNSceneFile::CreateMaterialForRef(ZNMATERIALREF &ref, const char *name, co
         ref.Index = static_cast<DWORD>(m_MaterialRefs.size());
     } else {
         // The shared list owns it from here on, so a Clear never deletes it.
-        const DWORD listed = list->GetElementCount();
-        if (list->AddElement(material.get()) != listed + 1)
+        const LONG listed = m_Context.AddMaterial(material.get());
+        if (listed < 0)
             throw ZnErrorAsThrown(ZNERR_OUT_OF_MEMORY);
         ref.Owned = 0;
-        ref.Index = listed;
+        ref.Index = static_cast<DWORD>(listed);
     }
     ref.Material = material.release();
 }

@@ -2,9 +2,11 @@
 
 // CZNSceneFile: the abstract root of every scene format (IWF, 3DS, .X). It holds the lists a
 // load fills and a save reads, and the editor-options block saved with a scene. The lists point
-// to objects the scene file does not own unless its Clear is asked to delete them.
+// to objects the scene file does not own unless its Clear is asked to delete them. What its loads
+// and saves use of the editor comes in the context its caller hands it.
 #include <vector>
 
+#include "fileio/scene_context.h"
 #include "platform/export.h"
 #include "platform/math/d3dx_math.h"
 #include "platform/os/win_types.h"
@@ -16,9 +18,7 @@ class ZNBRUSH;
 class CZNOverlay;
 class CZNEntity;
 class CZNMATERIAL;
-class CZNTaskPool;
 class CZNTexture;
-class CZNCONTAINER;
 class IZNReporter;
 struct D3DMATERIAL9;
 struct ZNSELECTIONENTRY;
@@ -57,10 +57,18 @@ struct ZN_API ZNEDITOROPTIONS {
 };
 static_assert(sizeof(ZNEDITOROPTIONS) == 56, "the editor-options block is fourteen 32-bit words");
 
+// The heads of the document's brush, overlay and entity lists, which the document hands to a
+// whole-document save or export.
+struct ZNSCENELISTS {
+    ZNBRUSH *Brushes = nullptr;
+    CZNOverlay *Overlays = nullptr;
+    CZNEntity *Entities = nullptr;
+};
+
 class ZN_API CZNSceneFile
 {
 public:
-    CZNSceneFile();
+    explicit CZNSceneFile(const ZNSCENECONTEXT &context);
     CZNSceneFile(const CZNSceneFile &) = delete;
     CZNSceneFile &operator=(const CZNSceneFile &) = delete;
 
@@ -71,7 +79,7 @@ public:
     virtual bool LoadThumbnail(CZNStreamIO &stream, CZNImage *image);
     virtual void SaveObjects(CZNStreamIO &stream, const std::vector<ZNSELECTIONENTRY> &entries, DWORD flags,
                              CZNImage *thumbnail);
-    virtual void SaveScene(CZNStreamIO &stream, DWORD flags, CZNImage *thumbnail);
+    virtual void SaveScene(CZNStreamIO &stream, const ZNSCENELISTS &lists, DWORD flags, CZNImage *thumbnail);
     virtual void Clear(DWORD flags) = 0;
     virtual bool IsValidFile(CZNStreamIO &stream) = 0;
     virtual ~CZNSceneFile();
@@ -79,10 +87,8 @@ public:
     // Releases the storage of the six lists without deleting any object or material.
     void FreeLists();
 
-    // The pool on which loads and saves may run parts of their work side by side; null (the
-    // default) runs everything on the calling thread. Not owned.
-    void SetTaskPool(CZNTaskPool *pool) { m_TaskPool = pool; }
-    CZNTaskPool *GetTaskPool() const { return m_TaskPool; }
+    // What the loads and saves use of the editor, as the caller handed it.
+    const ZNSCENECONTEXT &GetContext() const { return m_Context; }
 
 protected:
     // Deletes every listed brush, taking it out of a group that is kept first, and empties the
@@ -92,22 +98,22 @@ protected:
     void DeleteMaterialRefs();
     // Appends the document's brushes, overlays and entities, each list as asked, for a
     // whole-document save or export.
-    void CollectDocumentObjects(bool brushes, bool overlays, bool entities);
+    void CollectDocumentObjects(const ZNSCENELISTS &lists, bool brushes, bool overlays, bool entities);
     // Appends a record, not owned, for every material of the shared list, used or not.
     void AddSharedMaterialRefs();
     // Appends a record, not owned, naming the material at index of the shared list, unless the
     // material is null or already recorded.
     void AddMaterialRef(CZNMATERIAL *material, DWORD index);
     // A reader's new material for ref (name, value and texture, null for none; Created set): a
-    // silent read keeps it as its own, at the next place of these records; otherwise list, the
-    // shared list, takes it over at its end. Throws the out-of-memory error as a thrown code.
+    // silent read keeps it as its own, at the next place of these records; otherwise the shared
+    // list takes it over at its end. Throws the out-of-memory error as a thrown code.
     void CreateMaterialForRef(ZNMATERIALREF &ref, const char *name, const D3DMATERIAL9 &value, CZNTexture *texture,
-                              CZNCONTAINER *list, bool silent);
+                              bool silent);
     // Shows the names of the texture records that no loaded texture matched; nothing when all
     // matched.
     void ReportMissingTextures(IZNReporter *reporter) const;
 
-    CZNTaskPool *m_TaskPool = nullptr;
+    ZNSCENECONTEXT m_Context;
 
 public:
     std::vector<CZNGROUP *> m_Groups;

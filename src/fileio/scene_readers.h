@@ -7,7 +7,8 @@
 
 class CZNSceneFile;
 class CZNStreamIO;
+struct ZNSCENECONTEXT;
 
-// The first reader that accepts the stream, with the stream back at its start; null when none
-// does. A reader that cannot be allocated throws std::bad_alloc.
-ZN_API std::unique_ptr<CZNSceneFile> ZnPickSceneReader(CZNStreamIO &stream);
+// The first reader that accepts the stream, with the stream back at its start and the context
+// handed on to it; null when none does. A reader that cannot be allocated throws std::bad_alloc.
+ZN_API std::unique_ptr<CZNSceneFile> ZnPickSceneReader(CZNStreamIO &stream, const ZNSCENECONTEXT &context);

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <strings.h>
 
-#include "app/editor_app.h"
 #include "fileio/file_errors.h"
 #include "fileio/material_names.h"
 #include "fileio/stream_io.h"
@@ -70,7 +69,7 @@ void CopyName(char (&field)[256], const std::string &name)
 
 } // namespace
 
-CZNXScene::CZNXScene() : m_ExportFlags(0) {}
+CZNXScene::CZNXScene(const ZNSCENECONTEXT &context) : CZNSceneFile(context), m_ExportFlags(0) {}
 
 CZNXScene::~CZNXScene()
 {
@@ -219,8 +218,8 @@ void CZNXScene::Load(CZNStreamIO &stream, bool)
     // Materials: the first identical material of the shared list, else a new one named
     // "Material #n"; record i and texture record i belong to attribute i.
     const size_t firstRecord = m_MaterialRefs.size();
-    CZNCONTAINER *list = GetEditorApp()->Get3D()->GetMaterialList();
-    CZNTextureManager *manager = GetEditorApp()->GetTextureManager();
+    CZNCONTAINER *list = m_Context.Materials;
+    CZNTextureManager *manager = m_Context.Textures;
     const auto *records = materials ? static_cast<const D3DXMATERIAL *>(materials->GetBufferPointer()) : nullptr;
     for (DWORD i = 0; records && i < materialCount; ++i) {
         const D3DMATERIAL9 value = records[i].MatD3D;
@@ -243,18 +242,12 @@ void CZNXScene::Load(CZNStreamIO &stream, bool)
             material->SetD3DMaterial(&value);
             material->SetTexture(nullptr);
             material->SetName(ZnNumberedMaterialName(list, "Material").c_str());
-            // The list grows on the UI thread, which draws from it (a batch load runs on a worker).
-            DWORD listed = 0;
-            bool added = false;
-            GetEditorApp()->RunOnUIThread([&] {
-                listed = list->GetElementCount();
-                added = list->AddElement(material.get()) == listed + 1;
-            });
-            if (!added)
+            const LONG listed = m_Context.AddMaterial(material.get());
+            if (listed < 0)
                 Throw(ZNERR_OUT_OF_MEMORY);
             // The shared list owns it from here on.
             ref.Material = material.release();
-            ref.Index = listed;
+            ref.Index = static_cast<DWORD>(listed);
             ref.Created = 1;
         }
         ref.Owned = 0;
@@ -352,11 +345,12 @@ std::vector<ZNFACE *> CZNXScene::ExportFaces() const
 
 void CZNXScene::BuildMaterialTable()
 {
-    CZN3D *d3d = GetEditorApp()->Get3D();
+    CZNCONTAINER *list = m_Context.Materials;
     for (ZNFACE *face : ExportFaces()) {
         const LONG index = face->GetMaterial();
         if (index >= 0)
-            AddMaterialRef(d3d->GetMaterialRecord(static_cast<DWORD>(index)), static_cast<DWORD>(index));
+            AddMaterialRef(static_cast<CZNMATERIAL *>(list->GetElement(static_cast<DWORD>(index))),
+                           static_cast<DWORD>(index));
     }
 }
 

@@ -45,7 +45,7 @@ struct ZNXEXPORTENTRY {
 class ZN_API CZNXScene : public CZNSceneFile
 {
 public:
-    CZNXScene();
+    explicit CZNXScene(const ZNSCENECONTEXT &context);
     ~CZNXScene() override;
 
     // Reads the stream from its position to its end; silent is not used.
@@ -59,7 +59,8 @@ public:
     void Clear(DWORD flags) override;
 
     // Exports (flags: XEXPORT_*). Each throws as described above.
-    void ExportScene(const char *path, DWORD flags);
+    // The whole document, from the heads of its lists.
+    void ExportScene(const char *path, const ZNSCENELISTS &lists, DWORD flags);
     void ExportSelection(const char *path, const std::vector<ZNSELECTIONENTRY> &entries, DWORD flags);
     void ExportFromScene(const char *path, CZNSceneFile &source, DWORD flags);
 

@@ -158,8 +158,9 @@ public:
     void DrawFace2D(void *view, CDC *dc, DWORD i) const;
     void DrawFaces2D(void *view, CDC *dc, const D3DXMATRIX *transform, OVERRIDEDATA *over) const;
     void DrawBox3D(CZN3D *d3d, int selectedPass, OVERRIDEDATA *over) const;
-    // Files the visible faces in the document's blended batch and draws the wireframe.
-    void DrawFaces3D(CZN3D *d3d, int selectedPass);
+    // Files the visible faces in the document's blended batch and draws the wireframe; nothing
+    // for an unselected overlay when skipUnselected is set (the caller's pass of the selection alone).
+    void DrawFaces3D(CZN3D *d3d, int skipUnselected);
 
     // Fields, in the order of the record.
     BYTE m_ObjectType;  // ZNOBJECT_OVERLAY

@@ -2,7 +2,6 @@
 // and the faces filed in the frame's blended batch that the Direct3D wrapper holds, and the
 // faces' wireframe. Each part follows its drawing option of the application.
 #include "app/editor_app.h"
-#include "editor/selection_band.h"
 #include "platform/d3d9/direct3d_device9.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/pen.h"
@@ -118,16 +117,12 @@ void CZNOverlay::DrawBox3D(CZN3D *d3d, int selectedPass, OVERRIDEDATA *over) con
     d3d->SetMaterial(&saved);
 }
 
-void CZNOverlay::DrawFaces3D(CZN3D *d3d, int selectedPass)
+void CZNOverlay::DrawFaces3D(CZN3D *d3d, int skipUnselected)
 {
     if (!d3d || !d3d->GetDevice() || IsHidden())
         return;
-    // A pass of the selection alone draws no unselected overlay while the band holds objects.
-    if (selectedPass && !IsSelected()) {
-        const CZNSelectionBand *band = GetEditorApp()->GetSelectionBand();
-        if (band && band->GetBandMode() == ZNBAND_OBJECTS)
-            return;
-    }
+    if (skipUnselected && !IsSelected())
+        return;
     D3DXMATRIX world;
     d3d->GetDevice()->GetTransform(D3DTS_WORLD, &world);
     const bool identity = IsIdentity(world);

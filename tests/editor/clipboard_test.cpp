@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/doc_shell.h"
+#include "editor/editor_doc.h"
 #include "platform/os/byte_order.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/memory_clipboard.h"
@@ -132,7 +133,7 @@ TEST_F(ClipboardTest, CopyPutsLengthWordAndImageOfTheSelection)
     EXPECT_EQ(entries.size(), 3u);
     CZNMemoryStreamIO stream;
     stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-    CZNIWFScene scene;
+    CZNIWFScene scene(CZNEDITORDoc::SceneContext(false));
     scene.SaveObjects(stream, entries, IWFSAVE_ALL, nullptr);
     EXPECT_EQ(IwfBytes(block.begin() + 4, block.end()), IwfStreamBytes(stream));
 

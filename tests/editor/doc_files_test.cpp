@@ -223,7 +223,7 @@ TEST_F(DocFilesTest, NewSaveAsNewOpenBringsTheSceneAndItsSettingsBack)
     EXPECT_GT(camera->GetPitchTotal(), 30.0f);
 
     CZNFileStreamIO stream(dir.File("scene.iwf").c_str(), ZNSTREAM_READ);
-    CZNIWFScene scene;
+    CZNIWFScene scene(CZNEDITORDoc::SceneContext(false));
     CZNImage thumbnail;
     ASSERT_TRUE(scene.LoadThumbnail(stream, &thumbnail));
     EXPECT_EQ(thumbnail.GetWidth(), 106u);
@@ -369,7 +369,7 @@ TEST_P(AmbientColourTest, ReplacingTheSceneResetsTheAmbientColour)
     d3d->SetDefaultLighting(c.optionsBlock ? 0 : 1);
     {
         CZNFileStreamIO stream(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
-        CZNIWFScene writer;
+        CZNIWFScene writer(CZNEDITORDoc::SceneContext(false));
         std::vector<ZNSELECTIONENTRY> entries = {{ZNSELECT_BRUSH, reinterpret_cast<uintptr_t>(doc.GetBrushList()), 0, 0}};
         writer.SaveObjects(stream, entries, c.optionsBlock ? IWFSAVE_ALL : IWFSAVE_ALL & ~IWFSAVE_EDITOR_OPTIONS,
                            nullptr);
@@ -529,7 +529,7 @@ TEST_F(AsFileTest, DirectXSkipsTheOptionsAndIsPreselectedNextTime)
     shell.exports = {{x, 2}, {iwf, 1}};
     ASSERT_EQ(doc.OnSaveSelectionAsIWF(), 1);
     EXPECT_EQ(shell.optionsShown, 0);
-    CZNXScene scene;
+    CZNXScene scene(CZNEDITORDoc::SceneContext(false));
     CZNFileStreamIO stream(x.c_str(), ZNSTREAM_READ);
     EXPECT_TRUE(scene.IsValidFile(stream));
     // The next dialog opens on DirectX; choosing IWF again puts the run back as it was.

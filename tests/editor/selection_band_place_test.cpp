@@ -99,10 +99,7 @@ protected:
             std::memcpy(e->GetData() + 172, &distance, sizeof(distance));
         return e;
     }
-    IwfBytes SceneImage()
-    {
-        return IwfDocumentImage();
-    }
+    IwfBytes SceneImage() { return IwfDocumentImage(*document); }
     size_t RecordCount() const
     {
         size_t n = 0;

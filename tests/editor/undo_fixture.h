@@ -1,8 +1,9 @@
 #pragma once
 
 // A document for the undo, band and command tests, on top of the IWF scene set-up (recording
-// reporter, materials and textures put back afterwards): brushes of real shapes appended to the
-// document, groups owned through their members, and the IWF image of the whole scene.
+// reporter, also the application's for the document's messages; materials and textures put back
+// afterwards): brushes of real shapes appended to the document, groups owned through their
+// members, and the IWF image of the whole scene.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,8 @@ protected:
     void SetUp() override
     {
         IwfSceneTest::SetUp();
+        // The document's commands report through the application.
+        GetEditorApp()->SetReporter(&reporter);
         GetEditorApp()->SetEditMode(ZNEDITMODE_BRUSH);
         GetEditorApp()->SetSpaceDown(0);
         doc = std::make_unique<CZNEDITORDoc>();
@@ -30,6 +33,7 @@ protected:
         doc.reset();
         GetEditorApp()->SetEditMode(ZNEDITMODE_BRUSH);
         GetEditorApp()->SetSpaceDown(0);
+        GetEditorApp()->SetReporter(nullptr);
         IwfSceneTest::TearDown();
     }
 
@@ -68,10 +72,7 @@ protected:
         return e;
     }
     // The IWF image of the whole document, without thumbnail.
-    IwfBytes SceneImage()
-    {
-        return IwfDocumentImage();
-    }
+    IwfBytes SceneImage() { return IwfDocumentImage(*doc); }
     std::vector<ZNBRUSH *> Listed() const
     {
         std::vector<ZNBRUSH *> out;

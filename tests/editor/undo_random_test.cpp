@@ -56,7 +56,7 @@ void UndoOne(CZNEDITORDoc &doc, std::vector<IwfBytes> &images, const std::string
             break;
     }
     ASSERT_EQ(doc.OnEditUndo(), 1) << where;
-    const IwfBytes now = IwfDocumentImage();
+    const IwfBytes now = IwfDocumentImage(doc);
     ASSERT_TRUE(now == images.back()) << where << ", records " << types << FirstDifference(now, images.back());
     images.pop_back();
 }

@@ -108,7 +108,7 @@ protected:
     {
         ASSERT_TRUE(fs::exists(path)) << path;
         CZNFileStreamIO stream(path.c_str(), ZNSTREAM_READ);
-        CZNXScene scene;
+        CZNXScene scene(CZNEDITORDoc::SceneContext(false));
         ASSERT_TRUE(scene.IsValidFile(stream));
         scene.Load(stream, true);
         ASSERT_EQ(scene.m_Brushes.size(), 1u);
@@ -171,6 +171,7 @@ TEST_P(XExportOverlayPathTest, TheOverlaysTrianglesGoWithTheBox)
         settings.OutputFolder = (dir.Path() / "out").string() + "/";
         ParseIWFExportOptions(IWF_EXPORT_OPTIONS_DEFAULT, &settings.Options);
         settings.OutputType = ZNBATCH_X;
+        settings.Context = CZNEDITORDoc::SceneContext();
         LogHost host;
         CZNBatchJob job(settings, &host);
         job.Run();

@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared set-up of the 3DS import tests: a small chunk writer for files built in the test, a
-// recording reporter, and the shared material list and texture manager left as found.
+// Shared set-up of the 3DS import tests: a small chunk writer for files built in the test, and
+// the editor around the imports (a recording reporter, the shared material list and the texture
+// manager, left as found).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/editor_app.h"
 #include "fileio/3ds_import.h"
 #include "fileio/memory_stream_io.h"
 #include "platform/os/recording_reporter.h"
@@ -22,6 +22,7 @@
 #include "scene/face.h"
 #include "scene/group.h"
 #include "scene/material.h"
+#include "support/scene_file_editor.h"
 #include "support/temp_dir.h"
 
 namespace zn3ds
@@ -186,26 +187,13 @@ inline std::unique_ptr<CZNMemoryStreamIO> Stream(const Bytes &bytes)
 class Import3dsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        GetEditorApp()->SetReporter(&reporter);
-        builtIn = Materials()->GetElementCount();
-    }
+    void SetUp() override { builtIn = Materials()->GetElementCount(); }
 
-    void TearDown() override
-    {
-        // Objects first: their faces hold references on materials and textures.
-        importer.reset();
-        GetEditorApp()->Get3D()->TrimMaterialList();
-        CZNTextureManager *manager = GetEditorApp()->GetTextureManager();
-        for (CZNTexture *t : textures) {
-            manager->DetachTexture(t);
-            delete t;
-        }
-        GetEditorApp()->SetReporter(nullptr);
-    }
+    // Objects before the editor: their faces hold references on materials and textures.
+    void TearDown() override { importer.reset(); }
 
-    CZNCONTAINER *Materials() { return GetEditorApp()->Get3D()->GetMaterialList(); }
+    CZNCONTAINER *Materials() { return editor.Materials(); }
+    const ZNSCENECONTEXT &Context() const { return editor.context; }
 
     // A picture of tests/data/3ds loaded into the texture manager.
     CZNTexture *LoadTexture(const std::string &file)
@@ -213,9 +201,7 @@ protected:
         const std::string path = std::string(ZN_TEST_DATA_DIR) + "/3ds/" + file;
         auto *texture = new CZNTexture(path.c_str(), nullptr);
         EXPECT_TRUE(texture->IsLoaded()) << path;
-        GetEditorApp()->GetTextureManager()->AddTexture(texture);
-        textures.push_back(texture);
-        return texture;
+        return editor.AddTexture(texture);
     }
 
     static zn3ds::Bytes ReadData(const std::string &file)
@@ -228,7 +214,7 @@ protected:
     // the thrown code, or 0.
     LONG Import(const zn3ds::Bytes &bytes, bool silent)
     {
-        importer = std::make_unique<Owner>();
+        importer = std::make_unique<Owner>(Context());
         auto stream = zn3ds::Stream(bytes);
         try {
             importer->Load(*stream, silent);
@@ -243,11 +229,12 @@ protected:
 
     // An importer that deletes what it listed, as a caller that drops the import does.
     struct Owner : CZN3DSImport {
+        using CZN3DSImport::CZN3DSImport;
         ~Owner() override { Clear(0x7FFF); }
     };
 
-    CZNRecordingReporter reporter;
+    ZnSceneFileEditor editor;
+    CZNRecordingReporter &reporter = editor.reporter;
     std::unique_ptr<Owner> importer;
-    std::vector<CZNTexture *> textures;
     DWORD builtIn = 0;
 };

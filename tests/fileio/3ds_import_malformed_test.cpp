@@ -29,7 +29,7 @@ TEST_F(Import3dsTest, EveryTruncationOfTheSamplesFails)
             const LONG code = Import(cut, silent);
             ASSERT_NE(code, 0) << name << " cut to " << size;
             importer.reset();
-            GetEditorApp()->Get3D()->TrimMaterialList();
+            editor.ResetMaterials();
         }
     }
 }

@@ -150,8 +150,7 @@ TEST_F(Import3dsTest, SampleMaterialsMatchTheirPicturesAndJoinTheSharedList)
     CZNTexture *wall = LoadTexture("CWALL02.jpg");
     // A list of five, as the editor starts with.
     for (int i = 0; i < 5; ++i) {
-        const int index = GetEditorApp()->Get3D()->AddMaterial();
-        GetEditorApp()->Get3D()->GetMaterialRecord(static_cast<DWORD>(index))->SetName(("Base " + std::to_string(i)).c_str());
+        editor.AddMaterial("Base " + std::to_string(i));
     }
     ASSERT_EQ(Import(ReadData("test1.3ds"), false), 0);
 
@@ -206,7 +205,7 @@ TEST_F(Import3dsTest, UpperCaseMapNameResolvesOrIsReportedMissing)
     ASSERT_EQ(reporter.MissingResources().size(), 1u);
     EXPECT_EQ(reporter.MissingResources()[0], std::vector<std::string>{"TEST.PNG"});
     importer.reset();
-    GetEditorApp()->Get3D()->TrimMaterialList();
+    editor.ResetMaterials();
     reporter.Clear();
 
     CZNTexture *picture = LoadTexture("test.png");
@@ -299,6 +298,7 @@ TEST_F(Import3dsTest, MeshMatrixRowsAreAxesExchanged)
 {
     // Kept by a subclass that looks before Load frees the matrices.
     struct Peek : Owner {
+        using Owner::Owner;
         std::vector<D3DXMATRIX> seen;
         void Clear(DWORD flags) override
         {
@@ -307,7 +307,7 @@ TEST_F(Import3dsTest, MeshMatrixRowsAreAxesExchanged)
             CZN3DSImport::Clear(flags);
         }
     };
-    auto peek = std::make_unique<Peek>();
+    auto peek = std::make_unique<Peek>(Context());
     const Bytes file = File(Triangle("T", Chunk(0x4160, F32({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))));
     auto stream = Stream(file);
     peek->Load(*stream, true);
@@ -386,14 +386,12 @@ TEST_F(Import3dsTest, InteractiveMaterialsReuseAskAndRename)
 {
     // "Brick" with other colours, and "Brick #1", are there already.
     auto add = [&](const char *name, float red) {
-        int index = GetEditorApp()->Get3D()->AddMaterial();
-        CZNMATERIAL *m = GetEditorApp()->Get3D()->GetMaterialRecord(static_cast<DWORD>(index));
-        m->SetName(name);
+        const DWORD index = editor.AddMaterial(name);
         D3DMATERIAL9 value{};
         value.Diffuse = {red, 1, 1, 1};
         value.Ambient = value.Specular = {1, 1, 1, 1};
-        m->SetD3DMaterial(&value);
-        return index;
+        editor.Material(index)->SetD3DMaterial(&value);
+        return static_cast<int>(index);
     };
     add("Brick", 0.5f);
     add("Brick #1", 0.5f);
@@ -425,8 +423,7 @@ TEST_F(Import3dsTest, InteractiveMaterialsReuseAskAndRename)
 TEST_F(Import3dsTest, NumberedNameIsShortenedToFit)
 {
     const std::string longName(254, 'x');
-    int index = GetEditorApp()->Get3D()->AddMaterial();
-    GetEditorApp()->Get3D()->GetMaterialRecord(static_cast<DWORD>(index))->SetName(longName.c_str());
+    editor.AddMaterial(longName);
     reporter.QueueAnswer(IDNO);
     ASSERT_EQ(Import(File(Material(longName, ColourFloats(0xA020, 0.5f, 0.5f, 0.5f))), false), 0);
     const std::string made = Scene().m_MaterialRefs.at(0).Material->GetName();

@@ -34,6 +34,7 @@
 #include "scene/material.h"
 #include "scene/selection_entry.h"
 #include "support/file_size_limit.h"
+#include "support/scene_file_editor.h"
 #include "support/shapes.h"
 #include "support/temp_dir.h"
 
@@ -69,7 +70,6 @@ class BatchJobTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GetEditorApp()->SetReporter(&reporter);
         in = dir.Path() / "in";
         out = dir.Path() / "out";
         fs::create_directories(in);
@@ -78,12 +78,11 @@ protected:
         settings.OutputFolder = out.string() + "/";
         ParseIWFExportOptions(IWF_EXPORT_OPTIONS_DEFAULT, &settings.Options);
         settings.Options.Option[IWFOPT_THUMBNAIL] = 0;
+        // The job loads on the application's pool, as the batch dialog hands it over.
+        settings.Context = editor.context;
+        settings.Context.Pool = GetEditorApp()->GetTaskPool();
     }
-    void TearDown() override
-    {
-        GetEditorApp()->Get3D()->TrimMaterialList();
-        GetEditorApp()->SetReporter(nullptr);
-    }
+    const ZNSCENECONTEXT &Context() const { return editor.context; }
 
     std::string Copy(const std::string &data, const std::string &name)
     {
@@ -99,9 +98,10 @@ protected:
     }
     std::string EndLine() const { return host.log.substr(host.log.rfind("Conversion process")); }
 
+    ZnSceneFileEditor editor;
+    CZNRecordingReporter &reporter = editor.reporter;
     ZnTempDir dir;
     fs::path in, out;
-    CZNRecordingReporter reporter;
     RecordingHost host;
     ZNBATCHSETTINGS settings;
 };
@@ -123,7 +123,7 @@ TEST_F(BatchJobTest, ABadFileIsReportedAndTheRunGoesOn)
 
     // The outputs read back with the input's geometry.
     for (const char *pair : {"a", "c"}) {
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         CZNFileStreamIO stream((out / (std::string(pair) + ".iwf")).c_str(), ZNSTREAM_READ);
         ASSERT_TRUE(scene.IsValidFile(stream)) << pair;
         stream.SeekTo(0);
@@ -307,7 +307,7 @@ TEST_F(BatchJobTest, DirectXOutputHasTheInputsTrianglesAndNoThumbnailWarning)
     job.Run();
     EXPECT_EQ(host.log.find("Warning: Unable"), std::string::npos);
     for (const char *name : {"c.x", "a.x"}) {
-        CZNXScene scene;
+        CZNXScene scene(Context());
         CZNFileStreamIO stream((out / name).c_str(), ZNSTREAM_READ);
         ASSERT_TRUE(scene.IsValidFile(stream)) << name;
         scene.Load(stream, true);
@@ -404,7 +404,7 @@ TEST_F(BatchJobTest, AbortDuringTheFirstThumbnailFinishesThatFileOnly)
     EXPECT_EQ(EndLine(), "Conversion process aborted by user.\r\nConverted 1 of 3 file(s) successfully.");
     EXPECT_EQ(host.log.find("'b.3ds'"), std::string::npos);
     EXPECT_TRUE(Leftovers(out, {"a.iwf"}).empty());
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     CZNFileStreamIO stream((out / "a.iwf").c_str(), ZNSTREAM_READ);
     ASSERT_TRUE(scene.IsValidFile(stream));
     stream.SeekTo(0);
@@ -433,11 +433,11 @@ TEST_F(BatchJobTest, TheJobRunsBesideAUIThreadReadingTheSharedLists)
     long seen = 0;
     while (host.closeCalls.load() < 2) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        CZNCONTAINER *list = GetEditorApp()->Get3D()->GetMaterialList();
+        CZNCONTAINER *list = editor.Materials();
         for (DWORD k = 0; k < list->GetElementCount(); ++k)
             if (auto *m = static_cast<CZNMATERIAL *>(list->GetElement(k)))
                 seen += m->GetD3DMaterial().Power >= 0.0f ? m->GetReferenceCount() >= 0 : 0;
-        for (CZNTexture *t = GetEditorApp()->GetTextureManager()->GetFirstTexture(); t; t = t->GetNext())
+        for (CZNTexture *t = Context().Textures->GetFirstTexture(); t; t = t->GetNext())
             seen += t->GetRefCount() >= 0;
     }
     job.Join();
@@ -470,7 +470,7 @@ TEST_F(BatchJobTest, LargeScenesBetweenDirectXFilesConvertOnTheTaskPool)
     for (int k = 0; k < 3; ++k) {
         const std::string path = (in / ("scene" + std::to_string(k) + ".iwf")).string();
         CZNFileStreamIO file(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
-        CZNIWFScene writer;
+        CZNIWFScene writer(Context());
         writer.SaveObjects(file, entries, IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, nullptr);
         writer.FreeLists();
         file.Close();
@@ -489,7 +489,7 @@ TEST_F(BatchJobTest, LargeScenesBetweenDirectXFilesConvertOnTheTaskPool)
     EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 6 of 6 file(s) successfully.");
     for (int k = 0; k < 3; ++k) {
         CZNFileStreamIO file((out / ("scene" + std::to_string(k) + ".iwf")).string().c_str(), ZNSTREAM_READ);
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         scene.Load(file, true);
         ASSERT_EQ(scene.m_Brushes.size(), count);
         for (size_t i = 0; i < count; ++i) {
@@ -503,7 +503,7 @@ TEST_F(BatchJobTest, LargeScenesBetweenDirectXFilesConvertOnTheTaskPool)
         scene.Clear(IWFSAVE_ALL);
     }
     // Every reference the loads took was given back.
-    EXPECT_EQ(GetEditorApp()->Get3D()->GetMaterialRecord(0)->GetReferenceCount(), 0);
+    EXPECT_EQ(editor.Material(0)->GetReferenceCount(), 0);
 }
 
 // A level whose faces use a texture the converting editor has not loaded: the output cannot name
@@ -521,7 +521,7 @@ TEST_F(BatchJobTest, TexturesTheEditorHasNotLoadedAreNamedAsLostAndCounted)
         if (texture)
             box.SetTexture(texture, 0);
         CZNFileStreamIO stream((in / name).c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
-        CZNIWFScene writer;
+        CZNIWFScene writer(Context());
         writer.SaveObjects(stream, {{ZNSELECT_BRUSH, reinterpret_cast<uintptr_t>(&box), 0, 0}}, IWFSAVE_ALL, nullptr);
         writer.FreeLists();
         return (in / name).string();
@@ -551,7 +551,7 @@ TEST_F(BatchJobTest, TexturesTheEditorHasNotLoadedAreNamedAsLostAndCounted)
         << host.log;
 
     // The output holds the box, untextured, and no texture record.
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     CZNFileStreamIO stream((out / "textured.iwf").c_str(), ZNSTREAM_READ);
     ASSERT_TRUE(scene.IsValidFile(stream));
     stream.SeekTo(0);

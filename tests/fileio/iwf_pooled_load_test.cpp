@@ -88,16 +88,23 @@ protected:
         for (CZNTexture *t : sceneTextures)
             counts.push_back(t->GetRefCount());
         for (LONG m : sceneMaterials)
-            counts.push_back(GetEditorApp()->Get3D()->GetMaterialRecord(static_cast<DWORD>(m))->GetReferenceCount());
-        counts.push_back(GetEditorApp()->Get3D()->GetMaterialRecord(0)->GetReferenceCount());
+            counts.push_back(editor.Material(static_cast<DWORD>(m))->GetReferenceCount());
+        counts.push_back(editor.Material(0)->GetReferenceCount());
         return counts;
     }
 
     // The code a load from memory on the pool throws, or 0.
-    LONG LoadOnPool(CZNIWFScene &scene, const IwfBytes &bytes)
+    static LONG LoadOnPool(CZNIWFScene &scene, const IwfBytes &bytes)
     {
-        scene.SetTaskPool(&pool);
+        EXPECT_NE(scene.GetContext().Pool, nullptr);
         return Load(scene, bytes, true);
+    }
+    // The editor's context with the pool.
+    ZNSCENECONTEXT Pooled()
+    {
+        ZNSCENECONTEXT context = Context();
+        context.Pool = &pool;
+        return context;
     }
 
     std::vector<CZNTexture *> sceneTextures;
@@ -149,10 +156,10 @@ TEST_F(PooledLoadTest, PoolAndOneThreadGiveTheSameSceneCountsAndBytes)
     const IwfBytes image = BuildScene();
     const std::vector<LONG> before = Counts();
 
-    CZNIWFScene fromFile;
+    CZNIWFScene fromFile(Context());
     ASSERT_EQ(LoadFromFile(fromFile, image), 0);
     const std::vector<LONG> afterOne = Counts();
-    CZNIWFScene fromMemory;
+    CZNIWFScene fromMemory(Pooled());
     ASSERT_EQ(LoadOnPool(fromMemory, image), 0);
     const std::vector<LONG> afterTwo = Counts();
     // Both loads took the same references.
@@ -189,7 +196,7 @@ TEST_F(PooledLoadTest, BrushesClearedWithoutTheirGroupsLeaveTheGroups)
 {
     const IwfBytes image = BuildScene();
     const std::vector<LONG> before = Counts();
-    CZNIWFScene scene;
+    CZNIWFScene scene(Pooled());
     ASSERT_EQ(LoadOnPool(scene, image), 0);
     ASSERT_EQ(scene.m_Groups.size(), 1u);
     CZNGROUP *outer = scene.m_Groups[0];
@@ -256,9 +263,9 @@ TEST_P(PooledDamageTest, TheFirstDamageInFileOrderIsReported)
     const IwfBytes image = IwfBuild(top);
     const std::vector<LONG> before = Counts();
 
-    CZNIWFScene fromFile;
+    CZNIWFScene fromFile(Context());
     EXPECT_EQ(LoadFromFile(fromFile, image), c.code);
-    CZNIWFScene fromMemory;
+    CZNIWFScene fromMemory(Pooled());
     EXPECT_EQ(LoadOnPool(fromMemory, image), c.code);
     if (!c.code) {
         ASSERT_EQ(fromMemory.m_Brushes.size(), fromFile.m_Brushes.size());
@@ -290,9 +297,9 @@ TEST_F(PooledLoadTest, MeshesHoldingMoreThanFacesKeepTheirPlaceInTheLists)
     top[meshes[200]].children.push_back(top[meshes[10]]);
     const IwfBytes image = IwfBuild(top);
 
-    CZNIWFScene fromFile;
+    CZNIWFScene fromFile(Context());
     ASSERT_EQ(LoadFromFile(fromFile, image), 0);
-    CZNIWFScene fromMemory;
+    CZNIWFScene fromMemory(Pooled());
     ASSERT_EQ(LoadOnPool(fromMemory, image), 0);
     ASSERT_EQ(fromMemory.m_Brushes.size(), fromFile.m_Brushes.size());
     for (size_t i = 0; i < fromFile.m_Brushes.size(); ++i)

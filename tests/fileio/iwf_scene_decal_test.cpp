@@ -61,7 +61,7 @@ protected:
         document.DeleteContents();
         IwfSceneTest::TearDown();
     }
-    static IwfBytes Save(const std::vector<CZNOverlay *> &overlays, DWORD flags)
+    IwfBytes Save(const std::vector<CZNOverlay *> &overlays, DWORD flags)
     {
         std::vector<ZNSELECTIONENTRY> entries;
         for (CZNOverlay *o : overlays) {
@@ -72,7 +72,7 @@ protected:
         }
         CZNMemoryStreamIO stream;
         stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         scene.SaveObjects(stream, entries, flags, nullptr);
         return IwfStreamBytes(stream);
     }
@@ -147,7 +147,7 @@ TEST_F(DecalTest, ARotatedBoxRoundTripsCornersFacesAndFaceFlags)
     overlay->GetFace(0)->m_FaceFlag = 9;
     const IwfBytes bytes = Save({overlay}, IWFSAVE_ALL);
 
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, bytes, true), 0);
     ASSERT_EQ(scene.m_Overlays.size(), 1u);
     CZNOverlay *read = scene.m_Overlays[0];
@@ -180,7 +180,7 @@ TEST_F(DecalTest, AReadOverlayKeepsItsStoredFaces)
     // The brushes change before the load; the read overlay is not built again.
     document.DeleteContents();
     ZnBuildBox(*document.NewBrush(), {-10, -10, -10}, {10, 10, 10});
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, bytes, true), 0);
     CZNOverlay *read = scene.m_Overlays.at(0);
     EXPECT_EQ(read->GetAutoRebuildFlag(), 1);
@@ -191,7 +191,7 @@ TEST_F(DecalTest, AReadOverlayKeepsItsStoredFaces)
     scene.Clear(IWFSAVE_ALL);
 
     // Without the extra information both bytes stay 0.
-    CZNIWFScene bare;
+    CZNIWFScene bare(Context());
     ASSERT_EQ(Load(bare, withoutExtra, true), 0);
     EXPECT_EQ(bare.m_Overlays.at(0)->GetAutoRebuildFlag(), 0);
     EXPECT_EQ(bare.m_Overlays.at(0)->m_SurfacesOff, 0);
@@ -211,7 +211,7 @@ TEST_F(DecalTest, AGroupedOverlayIsWrittenInsideItsGroupAndJoinsIt)
     ASSERT_EQ(written->id, 0x10);
     EXPECT_EQ(IwfIds(written->children), (std::vector<uint16_t>{0x21}));
 
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, bytes, true), 0);
     ASSERT_EQ(scene.m_Groups.size(), 1u);
     ASSERT_EQ(scene.m_Overlays.size(), 1u);
@@ -247,7 +247,7 @@ TEST_P(DecalPlacementTest, JoinsOnlyAGroup)
     IwfNode parent = IwfChunk(c.parent, parentBody, {decal});
     if (c.parent == 0x30)
         parent = IwfChunk(0x20, IwfBody().U8(0).U32(0).U32(0).U32(0).bytes, {parent});
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     EXPECT_EQ(Load(scene, IwfBuild({IwfSignature(), parent}), true), c.code);
     if (c.code == 0) {
         CZNOverlay *inner = nullptr;
@@ -270,16 +270,16 @@ INSTANTIATE_TEST_SUITE_P(Parents, DecalPlacementTest,
 TEST_F(DecalTest, ExtraInformationOutsideADecalIsOutOfPlace)
 {
     const IwfNode extra = IwfChunk(0x2003, IwfBody().U8(1).U8(1).bytes, {}, "TOVRA");
-    CZNIWFScene top;
+    CZNIWFScene top(Context());
     EXPECT_EQ(Load(top, IwfBuild({IwfSignature(), extra}), true), static_cast<LONG>(ZNERR_IWF_NO_CHUNK));
     top.Clear(IWFSAVE_ALL);
-    CZNIWFScene inMesh;
+    CZNIWFScene inMesh(Context());
     EXPECT_EQ(Load(inMesh, IwfBuild({IwfSignature(), IwfChunk(0x20, IwfBody().U8(0).U32(0).U32(0).U32(0).bytes, {extra})}),
                    true),
               static_cast<LONG>(ZNERR_IWF_NO_CHUNK));
     inMesh.Clear(IWFSAVE_ALL);
     // Cut short: one byte of two.
-    CZNIWFScene shortBody;
+    CZNIWFScene shortBody(Context());
     EXPECT_EQ(Load(shortBody, IwfBuild({IwfSignature(), IwfChunk(0x21, DecalBody(0).bytes,
                                                                  {IwfChunk(0x2003, IwfBody().U8(1).bytes, {}, "TOVRA")})}),
                    true),
@@ -299,7 +299,7 @@ TEST_F(DecalTest, AFlatBoxSavesAndLoadsWithoutHarm)
         overlay->SetCorner(k, c);
     }
     const IwfBytes bytes = Save({overlay}, IWFSAVE_ALL);
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, bytes, true), 0);
     CZNOverlay *read = scene.m_Overlays.at(0);
     ASSERT_EQ(read->GetFaceCount(), 1u);
@@ -320,7 +320,7 @@ TEST_F(DecalTest, ADecalWithoutExtentsGetsTheDefaultBox)
     for (auto &row : move.m)
         for (float v : row)
             body.F32(v);
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, IwfBuild({IwfSignature(), IwfChunk(0x21, body.bytes)}), true), 0);
     const ZNBBOX bounds = scene.m_Overlays.at(0)->GetBounds(0);
     ExpectNear(bounds.Min, D3DXVECTOR3(70, -30, -30));
@@ -336,7 +336,7 @@ TEST_F(DecalTest, ANameLongerThanTheBodyFailsCleanly)
     for (bool grouped : {false, true}) {
         const IwfNode decal = IwfChunk(0x21, body.bytes);
         const IwfNode top = grouped ? IwfChunk(0x10, IwfBody().U8(0).bytes, {decal}) : decal;
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         EXPECT_EQ(Load(scene, IwfBuild({IwfSignature(), top}), true), static_cast<LONG>(ZNERR_IWF_BAD_LENGTHS));
         EXPECT_TRUE(scene.m_Overlays.empty());
         if (grouped) {
@@ -353,8 +353,8 @@ TEST_F(DecalTest, TheWholeDocumentSaveWritesOverlays)
     overlay->Rebuild();
     CZNMemoryStreamIO stream;
     stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-    CZNIWFScene scene;
-    scene.SaveScene(stream, IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, nullptr);
+    CZNIWFScene scene(Context());
+    scene.SaveScene(stream, document.SceneLists(), IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, nullptr);
     const std::vector<IwfNode> top = IwfParse(IwfStreamBytes(stream));
     const std::vector<uint16_t> ids = IwfIds(top);
     // Overlays follow the brushes.
@@ -388,7 +388,7 @@ TEST_F(DecalTest, TheTextureTableListsBrushTexturesBeforeOverlayTextures)
     entries[1].Object = reinterpret_cast<uintptr_t>(brush);
     CZNMemoryStreamIO stream;
     stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     scene.SaveObjects(stream, entries, IWFSAVE_ALL, nullptr);
     ASSERT_EQ(scene.m_TextureRefs.size(), 2u);
     EXPECT_STREQ(scene.m_TextureRefs[0].Name, "wall.bmp");

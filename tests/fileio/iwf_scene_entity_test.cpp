@@ -39,7 +39,7 @@ protected:
         return entity;
     }
 
-    static IwfBytes Save(const std::vector<CZNEntity *> &entities, const std::vector<ZNBRUSH *> &list = {})
+    IwfBytes Save(const std::vector<CZNEntity *> &entities, const std::vector<ZNBRUSH *> &list = {})
     {
         std::vector<ZNSELECTIONENTRY> entries = Entries(list);
         for (CZNEntity *e : entities) {
@@ -50,7 +50,7 @@ protected:
         }
         CZNMemoryStreamIO stream;
         stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         scene.SaveObjects(stream, entries, IWFSAVE_ALL, nullptr);
         return IwfStreamBytes(stream);
     }
@@ -60,7 +60,7 @@ protected:
     {
         if (loaded)
             loaded->Clear(IWFSAVE_ALL);
-        loaded = std::make_unique<CZNIWFScene>();
+        loaded = std::make_unique<CZNIWFScene>(Context());
         return Load(*loaded, bytes, true);
     }
 

@@ -1,15 +1,14 @@
 #pragma once
 
-// Shared set-up of the IWF scene tests: a recording reporter, the shared material list and the
-// texture manager left as they were found, scenes of real shapes, textures written as picture
-// files into a test folder, and saves into memory.
+// Shared set-up of the IWF scene tests: the editor around them (a recording reporter, the shared
+// material list and the texture manager, left as they were found), scenes of real shapes,
+// textures written as picture files into a test folder, and saves into memory.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/editor_app.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
 #include "iwf_image.h"
@@ -24,6 +23,7 @@
 #include "scene/group.h"
 #include "scene/material.h"
 #include "scene/selection_entry.h"
+#include "support/scene_file_editor.h"
 #include "support/shapes.h"
 #include "support/temp_dir.h"
 
@@ -44,34 +44,25 @@ inline void ExpectSameSharedFaceLists(const ZNBRUSH *got, const ZNBRUSH *want, s
 class IwfSceneTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { GetEditorApp()->SetReporter(&reporter); }
-
     void TearDown() override
     {
-        // Scene objects first: their faces hold references on materials and textures.
+        // Scene objects before the editor: their faces hold references on materials and textures.
         for (CZNGROUP *g : groups)
             g->Clear();
         for (ZNBRUSH *b : brushes)
             delete b;
         for (CZNGROUP *g : groups)
             delete g;
-        GetEditorApp()->Get3D()->TrimMaterialList();
-        CZNTextureManager *manager = GetEditorApp()->GetTextureManager();
-        for (CZNTexture *t : textures) {
-            manager->DetachTexture(t);
-            delete t;
-        }
-        GetEditorApp()->SetReporter(nullptr);
     }
 
-    CZNCONTAINER *Materials() { return GetEditorApp()->Get3D()->GetMaterialList(); }
+    CZNCONTAINER *Materials() { return editor.Materials(); }
+    const ZNSCENECONTEXT &Context() const { return editor.context; }
 
     // A material of the shared list; its index.
     LONG AddMaterial(const std::string &name, float red, float power = 1.0f)
     {
-        int index = GetEditorApp()->Get3D()->AddMaterial();
-        CZNMATERIAL *m = GetEditorApp()->Get3D()->GetMaterialRecord(static_cast<DWORD>(index));
-        m->SetName(name.c_str());
+        const DWORD index = editor.AddMaterial(name);
+        CZNMATERIAL *m = editor.Material(index);
         D3DMATERIAL9 value{};
         value.Diffuse = {red, 0.5f, 0.25f, 1.0f};
         value.Ambient = {0.1f, 0.2f, 0.3f, 0.4f};
@@ -79,7 +70,7 @@ protected:
         value.Emissive = {0.9f, 0.0f, 0.125f, 1.0f};
         value.Power = power;
         m->SetD3DMaterial(&value);
-        return index;
+        return static_cast<LONG>(index);
     }
 
     // A texture loaded from a picture file written into the test folder and handed to the
@@ -97,8 +88,7 @@ protected:
         EXPECT_TRUE(image.SaveBMP(path.c_str()));
         auto *texture = new CZNTexture(path.c_str(), nullptr);
         EXPECT_TRUE(texture->IsLoaded());
-        GetEditorApp()->GetTextureManager()->AddTexture(texture);
-        textures.push_back(texture);
+        textures.push_back(editor.AddTexture(texture));
         return texture;
     }
 
@@ -138,11 +128,11 @@ protected:
         return entries;
     }
 
-    static IwfBytes SaveObjects(const std::vector<ZNBRUSH *> &list, DWORD flags, CZNImage *thumbnail = nullptr)
+    IwfBytes SaveObjects(const std::vector<ZNBRUSH *> &list, DWORD flags, CZNImage *thumbnail = nullptr)
     {
         CZNMemoryStreamIO stream;
         stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         scene.SaveObjects(stream, Entries(list), flags, thumbnail);
         return IwfStreamBytes(stream);
     }
@@ -160,9 +150,10 @@ protected:
         return 0;
     }
 
-    CZNRecordingReporter reporter;
+    ZnSceneFileEditor editor;
+    CZNRecordingReporter &reporter = editor.reporter;
     ZnTempDir dir;
     std::vector<ZNBRUSH *> brushes;
     std::vector<CZNGROUP *> groups;
-    std::vector<CZNTexture *> textures;
+    std::vector<CZNTexture *> textures; // in the order added; the editor frees them
 };

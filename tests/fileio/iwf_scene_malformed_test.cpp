@@ -44,7 +44,7 @@ TEST_F(TruncationTest, EveryTruncationThrowsOrLoadsAndClearKeepsTheList)
     for (size_t size = 0; size < full.size(); ++size) {
         IwfBytes cut(full.begin(), full.begin() + size);
         for (bool silent : {false, true}) {
-            CZNIWFScene scene;
+            CZNIWFScene scene(Context());
             LONG code = Load(scene, cut, silent);
             // Cut after the header and before any chunk: an empty level; otherwise a code.
             if (size >= 24 && size < 28)
@@ -60,7 +60,7 @@ TEST_F(TruncationTest, EveryTruncationThrowsOrLoadsAndClearKeepsTheList)
         CZNMemoryStreamIO stream;
         IwfOpenRead(stream, cut);
         CZNImage image;
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         EXPECT_EQ(scene.LoadThumbnail(stream, &image), size >= thumbnailEnd) << size;
     }
 }
@@ -78,7 +78,7 @@ class HostileTest : public IwfSceneTest, public ::testing::WithParamInterface<Ho
 TEST_P(HostileTest, HugeCountsInTinyFiles)
 {
     for (bool silent : {false, true}) {
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         EXPECT_EQ(Load(scene, IwfBuild(GetParam().top), silent), GetParam().code);
         scene.Clear(IWFSAVE_ALL);
     }
@@ -199,7 +199,7 @@ TEST_P(GroupTreeTest, GroupsWithoutObjectsAreDroppedAndTakingTheObjectsLeavesNoG
 {
     const IwfBytes image = IwfBuild(GetParam().top);
     for (bool silent : {false, true}) {
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         ASSERT_EQ(Load(scene, image, silent), 0);
         std::string trees;
         for (const CZNGROUP *group : scene.m_Groups)
@@ -235,7 +235,7 @@ TEST_F(MalformedTest, HugeThumbnailIsRefusedBeforeAllocating)
         CZNMemoryStreamIO stream;
         IwfOpenRead(stream, bytes);
         CZNImage image;
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         EXPECT_FALSE(scene.LoadThumbnail(stream, &image));
         EXPECT_EQ(image.GetWidth(), 0u);
     }
@@ -266,7 +266,7 @@ TEST_F(MalformedTest, BadTriangleListsAreDroppedAndRebuilt)
         surface.U32(1).U32(0x01).F32(0).F32(0).F32(1);
         IwfBytes bytes = IwfBuild({MeshOf({IwfChunk(0x30, surface.bytes,
                                                     {IwfChunk(0x50, vertices.bytes), IwfChunk(0x40, indices.bytes)})})});
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         ASSERT_EQ(Load(scene, bytes, true), 0);
         const ZNFACE *face = scene.m_Brushes.at(0)->GetFace(0);
         ASSERT_TRUE(face->m_TriIndices) << variant;
@@ -303,7 +303,7 @@ TEST_F(TruncationTest, SaveIntoAStreamThatFailsAfterNBytesThrowsForEveryN)
     std::vector<ZNBRUSH *> saved(brushes.begin(), brushes.end());
     for (DWORD n = 0; n < full.size(); ++n) {
         FailingStream stream(n);
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         LONG code = 0;
         try {
             scene.SaveObjects(stream, Entries(saved), IWFSAVE_ALL, &thumbnail);
@@ -313,7 +313,7 @@ TEST_F(TruncationTest, SaveIntoAStreamThatFailsAfterNBytesThrowsForEveryN)
         ASSERT_EQ(code, LONG(ZNERR_STREAM_FAILURE)) << n;
     }
     FailingStream enough(static_cast<DWORD>(full.size()));
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     scene.SaveObjects(enough, Entries(saved), IWFSAVE_ALL, &thumbnail);
     EXPECT_EQ(IwfStreamBytes(enough), full);
 }
@@ -328,7 +328,7 @@ TEST_F(TruncationTest, LargeSaveIntoAStreamThatFailsPartWayThrows)
     const IwfBytes full = SaveObjects(many, IWFSAVE_ALL);
     for (size_t n : {size_t{0}, full.size() / 4, full.size() / 2, full.size() - 100}) {
         FailingStream stream(static_cast<DWORD>(n));
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         LONG code = 0;
         try {
             scene.SaveObjects(stream, Entries(many), IWFSAVE_ALL, nullptr);
@@ -347,7 +347,7 @@ TEST_F(TruncationTest, FileSavesAndOpensMatchMemoryAndAFullDiskThrows)
         // Written after a prefix: the image does not depend on where it starts.
         CZNFileStreamIO file(dir.File("scene.iwf").c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
         ASSERT_TRUE(file.Write("abc", 3));
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         scene.SaveObjects(file, Entries(saved), IWFSAVE_ALL, &thumbnail);
         EXPECT_TRUE(file.IsOpen()); // the caller's stream stays open
         file.Close();
@@ -358,7 +358,7 @@ TEST_F(TruncationTest, FileSavesAndOpensMatchMemoryAndAFullDiskThrows)
         // Opened from the file at the same offset; the stream ends after the last chunk.
         CZNFileStreamIO in(dir.File("scene.iwf").c_str(), ZNSTREAM_READ);
         ASSERT_TRUE(in.SeekTo(3));
-        CZNIWFScene loaded;
+        CZNIWFScene loaded(Context());
         loaded.Load(in, true);
         EXPECT_EQ(loaded.m_Brushes.size(), 2u);
         EXPECT_EQ(loaded.m_Groups.size(), 1u);
@@ -367,13 +367,13 @@ TEST_F(TruncationTest, FileSavesAndOpensMatchMemoryAndAFullDiskThrows)
         ZnWriteFile(dir.File("cut.iwf"), written.substr(0, written.size() - 7));
         CZNFileStreamIO cut(dir.File("cut.iwf").c_str(), ZNSTREAM_READ);
         ASSERT_TRUE(cut.SeekTo(3));
-        CZNIWFScene damaged;
+        CZNIWFScene damaged(Context());
         EXPECT_THROW(damaged.Load(cut, true), LONG);
         damaged.Clear(IWFSAVE_ALL);
     }
     CZNFileStreamIO devFull("/dev/full", ZNSTREAM_WRITE);
     ASSERT_TRUE(devFull.IsOpen());
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     EXPECT_THROW(scene.SaveObjects(devFull, Entries(saved), IWFSAVE_ALL, &thumbnail), LONG);
 }
 
@@ -392,11 +392,11 @@ TEST_F(MalformedTest, AFileLargerThanTheLoadWindowOpensAsFromMemory)
     ZnWriteFile(dir.File("large.iwf"), prefixed);
     CZNFileStreamIO in(dir.File("large.iwf").c_str(), ZNSTREAM_READ);
     ASSERT_TRUE(in.SeekTo(3));
-    CZNIWFScene loaded;
+    CZNIWFScene loaded(Context());
     loaded.Load(in, false);
     EXPECT_EQ(in.Tell(), static_cast<int64_t>(prefixed.size()));
     ASSERT_EQ(loaded.m_Brushes.size(), saved.size());
-    CZNIWFScene fromMemory;
+    CZNIWFScene fromMemory(Context());
     ASSERT_EQ(Load(fromMemory, full, false), 0);
     EXPECT_EQ(SaveObjects(loaded.m_Brushes, IWFSAVE_ALL, nullptr),
               SaveObjects(fromMemory.m_Brushes, IWFSAVE_ALL, nullptr));
@@ -407,7 +407,7 @@ TEST_F(MalformedTest, AFileLargerThanTheLoadWindowOpensAsFromMemory)
     ZnWriteFile(dir.File("cut.iwf"), prefixed.substr(0, prefixed.size() - (size_t{1} << 19)));
     CZNFileStreamIO cut(dir.File("cut.iwf").c_str(), ZNSTREAM_READ);
     ASSERT_TRUE(cut.SeekTo(3));
-    CZNIWFScene damaged;
+    CZNIWFScene damaged(Context());
     EXPECT_THROW(damaged.Load(cut, false), LONG);
     damaged.Clear(IWFSAVE_ALL);
 }
@@ -423,8 +423,8 @@ TEST_F(MalformedTest, SaveSceneWritesEveryListMaterialAndTheDocumentsBrushes)
     thumbnail.AllocImageMem(2, 2, 24, false);
     CZNMemoryStreamIO stream;
     stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-    CZNIWFScene scene;
-    scene.SaveScene(stream, IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, &thumbnail);
+    CZNIWFScene scene(Context());
+    scene.SaveScene(stream, document.SceneLists(), IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, &thumbnail);
     auto top = IwfParse(IwfStreamBytes(stream));
     EXPECT_EQ(IwfIds(top), (std::vector<uint16_t>{0x2000, 0x90, 0x20, 0x2004}));
     EXPECT_EQ(IwfGet32(top[1].data, 0), 2u);

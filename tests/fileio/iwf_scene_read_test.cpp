@@ -33,7 +33,7 @@ protected:
         AddTexture("unused.bmp", 3);
         LONG plain = AddMaterial("Plain", 1.0f);
         LONG brick = AddMaterial("Brick", 0.5f, 4.0f);
-        GetEditorApp()->Get3D()->GetMaterialRecord(brick)->SetTexture(grass);
+        editor.Material(brick)->SetTexture(grass);
         (void)plain;
 
         ZNBRUSH *cube = Named(Cube(), "Box");
@@ -91,7 +91,7 @@ TEST_F(RoundTripTest, SecondSaveOfTheLoadedSceneIsByteIdentical)
     const DWORD materialsBefore = Materials()->GetElementCount();
     IwfBytes first = SaveObjects(selection, IWFSAVE_ALL);
 
-    CZNIWFScene loaded;
+    CZNIWFScene loaded(Context());
     ASSERT_EQ(Load(loaded, first, false), 0);
     EXPECT_TRUE(reporter.Entries().empty());
     EXPECT_TRUE(reporter.MissingResources().empty());
@@ -182,7 +182,7 @@ TEST_F(ReaderTest, LargeSceneIsWrittenAndFinishedAsBrushByBrush)
         all->Clear();
     }
 
-    CZNIWFScene loaded;
+    CZNIWFScene loaded(Context());
     ASSERT_EQ(Load(loaded, image, true), 0);
     ASSERT_EQ(loaded.m_Brushes.size(), list.size());
     for (size_t i = 0; i < list.size(); ++i) {
@@ -211,7 +211,7 @@ TEST_F(ReaderTest, LargeSceneIsWrittenAndFinishedAsBrushByBrush)
     loaded.Clear(IWFSAVE_ALL);
 
     for (size_t cut : {image.size() / 3, image.size() * 2 / 3, image.size() - 5}) {
-        CZNIWFScene damaged;
+        CZNIWFScene damaged(Context());
         EXPECT_NE(Load(damaged, IwfBytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut)), true), 0);
         EXPECT_GT(damaged.m_Brushes.size(), 64u);
         damaged.Clear(IWFSAVE_ALL);
@@ -223,7 +223,7 @@ TEST_F(RoundTripTest, SilentLoadMakesOwnedMaterialsOutsideTheListAndClearFreesTh
     Build();
     IwfBytes bytes = SaveObjects(selection, IWFSAVE_ALL);
     const DWORD before = Materials()->GetElementCount();
-    CZNIWFScene loaded;
+    CZNIWFScene loaded(Context());
     ASSERT_EQ(Load(loaded, bytes, true), 0);
     EXPECT_TRUE(reporter.Entries().empty());
     EXPECT_EQ(Materials()->GetElementCount(), before);
@@ -251,7 +251,7 @@ TEST_F(ReaderTest, GroupWithoutNameOrMembersAndBrushWithoutFaces)
     ASSERT_EQ(IwfIds(top), (std::vector<uint16_t>{0x2000, 0x10, 0x20}));
     EXPECT_TRUE(top[2].children.empty()); // no surface for a brush without faces
 
-    CZNIWFScene loaded;
+    CZNIWFScene loaded(Context());
     ASSERT_EQ(Load(loaded, bytes, true), 0);
     ASSERT_EQ(loaded.m_Brushes.size(), 2u);
     EXPECT_EQ(loaded.m_Brushes[1]->GetFaceCount(), 0u);
@@ -299,7 +299,7 @@ TEST_P(ThumbnailTest, LoadThumbnailGivesThePicturesPixelsAndKeepsThePosition)
         IwfOpenRead(stream, shifted);
         stream.SeekTo(3);
         CZNImage read;
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         ASSERT_TRUE(scene.LoadThumbnail(stream, &read));
         EXPECT_EQ(stream.Tell(), 3);
         ASSERT_EQ(read.GetWidth(), 7u);
@@ -313,7 +313,7 @@ TEST_P(ThumbnailTest, LoadThumbnailGivesThePicturesPixelsAndKeepsThePosition)
             EXPECT_EQ(std::memcmp(read.GetBluePlane(), picture.GetBluePlane(), 35), 0);
         }
         // A full load on the same stream follows and ignores the thumbnail.
-        CZNIWFScene full;
+        CZNIWFScene full(Context());
         full.Load(stream, true);
         EXPECT_EQ(full.m_Brushes.size(), image == bytes ? 1u : 0u);
         full.Clear(IWFSAVE_ALL);
@@ -331,7 +331,7 @@ TEST_F(ReaderTest, LoadThumbnailIsFalseWithoutOneAndForOtherFiles)
     for (const IwfBytes &bytes : {SaveObjects({}, IWFSAVE_ALL), IwfBytes{'n', 'o', 't', ' ', 'I', 'W', 'F'}}) {
         CZNMemoryStreamIO stream;
         IwfOpenRead(stream, bytes);
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         EXPECT_FALSE(scene.LoadThumbnail(stream, &read));
         EXPECT_EQ(stream.Tell(), 0);
         EXPECT_EQ(read.GetWidth(), 0u);
@@ -373,7 +373,7 @@ TEST_P(TextureMatchTest, MatchesByDataAndName)
     IwfBytes bytes = IwfBuild({IwfSignature(), IwfChunk(0xA0, table.bytes, children)});
     reporter.QueueAnswer(c.answer);
 
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, bytes, c.silent), 0);
     ASSERT_EQ(scene.m_TextureRefs.size(), 1u);
     EXPECT_EQ(scene.m_TextureRefs[0].Texture, c.expected < 0 ? nullptr : pick[c.expected]);
@@ -421,22 +421,22 @@ TEST_F(ReaderTest, MaterialMatchingByNameAndValue)
 {
     LONG stone = AddMaterial("Stone", 0.5f, 3.0f);
     AddMaterial("Stone #1", 0.5f, 3.0f);
-    const D3DMATERIAL9 same = GetEditorApp()->Get3D()->GetMaterialRecord(stone)->GetD3DMaterial();
+    const D3DMATERIAL9 same = editor.Material(stone)->GetD3DMaterial();
     D3DMATERIAL9 nearly = same;
     nearly.Power = std::nextafter(same.Power, 10.0f);
 
     // Same name (other case) and equal values: taken without a question.
     {
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         ASSERT_EQ(Load(scene, MaterialFile("STONE", same), false), 0);
         EXPECT_TRUE(reporter.Entries().empty());
-        EXPECT_EQ(scene.m_MaterialRefs[0].Material, GetEditorApp()->Get3D()->GetMaterialRecord(stone));
+        EXPECT_EQ(scene.m_MaterialRefs[0].Material, editor.Material(stone));
         EXPECT_EQ(scene.m_MaterialRefs[0].Index, static_cast<DWORD>(stone));
     }
     // Power one bit off: the question; Yes takes the name match.
     {
         reporter.QueueAnswer(IDYES);
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         ASSERT_EQ(Load(scene, MaterialFile("Stone", nearly), false), 0);
         ASSERT_EQ(reporter.Entries().size(), 1u);
         EXPECT_EQ(reporter.Entries()[0].type, MB_YESNO | MB_ICONEXCLAMATION);
@@ -449,29 +449,29 @@ TEST_F(ReaderTest, MaterialMatchingByNameAndValue)
     {
         reporter.Clear();
         reporter.QueueAnswer(IDNO);
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         ASSERT_EQ(Load(scene, MaterialFile("Stone", nearly), false), 0);
         ASSERT_EQ(Materials()->GetElementCount(), 3u);
-        CZNMATERIAL *added = GetEditorApp()->Get3D()->GetMaterialRecord(2);
+        CZNMATERIAL *added = editor.Material(2);
         EXPECT_STREQ(added->GetName(), "Stone #2");
         EXPECT_EQ(added->GetD3DMaterial().Power, nearly.Power);
         EXPECT_EQ(scene.m_MaterialRefs[0].Material, added);
         EXPECT_EQ(scene.m_MaterialRefs[0].Index, 2u);
         EXPECT_EQ(scene.m_MaterialRefs[0].Owned, 0);
         scene.Clear(IWFSAVE_ALL); // must not delete what the list holds
-        EXPECT_STREQ(GetEditorApp()->Get3D()->GetMaterialRecord(2)->GetName(), "Stone #2");
+        EXPECT_STREQ(editor.Material(2)->GetName(), "Stone #2");
     }
     // An unknown name is added under its own name; a silent load of a known one is not taken.
     {
         reporter.Clear();
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         ASSERT_EQ(Load(scene, MaterialFile("Marble", same), false), 0);
         EXPECT_TRUE(reporter.Entries().empty());
-        EXPECT_STREQ(GetEditorApp()->Get3D()->GetMaterialRecord(3)->GetName(), "Marble");
-        CZNIWFScene silent;
+        EXPECT_STREQ(editor.Material(3)->GetName(), "Marble");
+        CZNIWFScene silent(Context());
         ASSERT_EQ(Load(silent, MaterialFile("Stone", same), true), 0);
         EXPECT_EQ(silent.m_MaterialRefs[0].Owned, 1);
-        EXPECT_NE(silent.m_MaterialRefs[0].Material, GetEditorApp()->Get3D()->GetMaterialRecord(stone));
+        EXPECT_NE(silent.m_MaterialRefs[0].Material, editor.Material(stone));
         EXPECT_EQ(Materials()->GetElementCount(), 4u);
         silent.Clear(IWFSAVE_ALL);
     }
@@ -484,9 +484,9 @@ TEST_F(ReaderTest, NumberedNameFitsTheNameField)
     D3DMATERIAL9 other{};
     other.Power = 99.0f;
     reporter.QueueAnswer(IDNO);
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, MaterialFile(longName, other), false), 0);
-    EXPECT_EQ(std::string(GetEditorApp()->Get3D()->GetMaterialRecord(1)->GetName()), std::string(252, 'x') + " #1");
+    EXPECT_EQ(std::string(editor.Material(1)->GetName()), std::string(252, 'x') + " #1");
 }
 
 TEST_F(ReaderTest, ExtraMaterialInfoTextureIndexBeyondTheTableGivesNone)
@@ -508,7 +508,7 @@ TEST_F(ReaderTest, ExtraMaterialInfoTextureIndexBeyondTheTableGivesNone)
     reporter.QueueAnswer(IDYES);
     reporter.QueueAnswer(IDYES);
     reporter.QueueAnswer(IDYES);
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, bytes, true), 0);
     EXPECT_EQ(scene.m_MaterialRefs[0].Material->GetTexture(), nullptr);
     EXPECT_EQ(scene.m_MaterialRefs[0].Material->GetID(), 5u);
@@ -567,7 +567,7 @@ TEST_F(ReaderTest, MeshMatricesCombineOwnThenInherited)
     IwfBytes bytes = IwfBuild({IwfSignature(),
                                IwfChunk(0x20, outer.bytes,
                                         {tri, IwfChunk(0x20, inner.bytes, {tri}), IwfChunk(0x20, MeshBody(0).bytes, {tri})})});
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, bytes, true), 0);
     ASSERT_EQ(scene.m_Brushes.size(), 3u);
     EXPECT_EQ(Corner(scene.m_Brushes[0], 0), D3DXVECTOR3(11, 0, 0));
@@ -602,7 +602,7 @@ TEST_F(ReaderTest, MultiChannelFacesSkippedFieldsAndTextureSets)
     IwfBytes bytes = IwfBuild({IwfSignature(), IwfChunk(0xA0, textures.bytes),
                                IwfChunk(0x20, MeshBody(0).bytes,
                                         {IwfChunk(0x30, surface.bytes, {IwfChunk(0x50, vertices.bytes)})})});
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, bytes, true), 0);
     ZNBRUSH *b = scene.m_Brushes.at(0);
     ASSERT_EQ(b->GetFaceCount(), 2u);
@@ -651,7 +651,7 @@ TEST_F(ReaderTest, IndexListsOf32BitSkippedAndOtherVertexFormats)
          IwfChunk(0x20, MeshBody(0).bytes,
                   {IwfChunk(0x30, surface.bytes,
                             {IwfChunk(0x50, vertices.bytes), IwfChunk(0x40, indices.bytes), IwfChunk(0x50, otherFormat.bytes)})})});
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, bytes, true), 0);
     ZNBRUSH *b = scene.m_Brushes.at(0);
     ASSERT_TRUE(b->GetFace(0)->m_TriIndices);
@@ -673,7 +673,7 @@ TEST_F(ReaderTest, ForeignAuthorsContainersAndSkippedChunks)
                                IwfChunk(0x80, IwfBody().U32(0).bytes, {}, "PLUGIN"),
                                IwfChunk(0x2003, IwfBody().U8(1).U8(1).bytes, {}, "OTHER"), IwfChunk(0x61, {}),
                                IwfChunk(0x02, {}, {IwfChunk(0x20, MeshBody(0).bytes, {tri})})});
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, bytes, false), 0);
     ASSERT_EQ(scene.m_Brushes.size(), 1u);
     EXPECT_EQ(scene.m_Brushes[0]->GetFace(0)->m_MappingMode, 1);
@@ -694,7 +694,7 @@ class PlacementTest : public IwfSceneTest, public ::testing::WithParamInterface<
 
 TEST_P(PlacementTest, MisplacedChunksAndWrongSignature)
 {
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     EXPECT_EQ(Load(scene, IwfBuild(GetParam().top), true), GetParam().code);
     scene.Clear(IWFSAVE_ALL);
 }

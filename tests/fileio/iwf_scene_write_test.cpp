@@ -134,7 +134,7 @@ TEST_P(StyleRemapTest, WritesFileBitAndReadsFaceBit)
     const IwfNode &surface = top[1].children[0];
     EXPECT_EQ(IwfGet32(surface.data, 4 + 2 * 27 + 16), GetParam().file);
 
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, bytes, true), 0);
     ASSERT_EQ(scene.m_Brushes.size(), 1u);
     EXPECT_EQ(scene.m_Brushes[0]->GetFace(2)->m_Style, GetParam().face);
@@ -154,7 +154,7 @@ TEST_F(WriterTest, TextureMaterialAndExtraRecords)
     // New faces name material 0, so Brick is used by every face and Unused by none.
     LONG material = AddMaterial("Brick", 0.75f, 12.5f);
     AddMaterial("Unused", 0.1f);
-    CZNMATERIAL *record = GetEditorApp()->Get3D()->GetMaterialRecord(material);
+    CZNMATERIAL *record = editor.Material(material);
     record->SetTexture(grass);
     record->SetID(77);
     D3DLIGHT9 light{};
@@ -229,17 +229,17 @@ TEST_F(WriterTest, EightBitThumbnailIs12010BytesWithPaletteInRedGreenBlueOrder)
 
 TEST_F(WriterTest, EditorOptionsBlock)
 {
-    CZNEDITORApp *app = GetEditorApp();
-    ZNAPPOPTIONS saved = app->Options();
-    app->Options() = ZNAPPOPTIONS{};
-    app->Options().m_GridSize = 16.0f;
-    app->Options().m_SecondGrid = 2.5f;
-    app->Options().m_CameraMode = 1;
-    CZNCAMERA *camera = app->Get3D()->GetCamera();
+    // The option words the save reads are the context's: all 0 but the grids and camera mode 1.
+    const float grid = 16.0f, second = 2.5f;
+    int32_t words[28] = {};
+    std::memcpy(&words[21], &grid, 4);
+    std::memcpy(&words[20], &second, 4);
+    words[27] = 1;
+    editor.context.OptionWord = [&](int word) { return words[word]; };
+    CZNCAMERA *camera = Context().Wrapper->GetCamera();
     camera->Select(1);
     const D3DXVECTOR3 position = camera->GetPosition();
     auto top = IwfParse(SaveObjects({}, IWFSAVE_EDITOR_OPTIONS));
-    app->Options() = saved;
     camera->Select(0);
 
     const IwfBytes &o = Find(top, 0x2004)->data;
@@ -266,16 +266,14 @@ class OptionBitTest : public IwfSceneTest, public ::testing::WithParamInterface<
 
 TEST_P(OptionBitTest, EachOptionFlagSetsItsBit)
 {
-    CZNEDITORApp *app = GetEditorApp();
-    ZNAPPOPTIONS saved = app->Options();
-    app->Options() = ZNAPPOPTIONS{};
-    app->Options().m_CameraMode = 2; // neither camera-mode bit
-    CZNIWFScene scene;
+    int32_t words[28] = {};
+    words[27] = 2; // neither camera-mode bit
+    editor.context.OptionWord = [&](int word) { return words[word]; };
+    CZNIWFScene scene(Context());
     scene.GatherEditorOptions();
     const DWORD base = scene.m_EditorOptions.Flags;
-    app->SetOptionWord(GetParam().word, 1);
+    words[GetParam().word] = 1;
     scene.GatherEditorOptions();
-    app->Options() = saved;
     EXPECT_EQ(scene.m_EditorOptions.Flags ^ base, GetParam().bit);
 }
 
@@ -292,21 +290,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WriterTest, RenderModeAndCameraModeBits)
 {
-    CZN3D *wrapper = GetEditorApp()->Get3D();
+    CZN3D *wrapper = Context().Wrapper;
     const DWORD mode = wrapper->GetRenderMode();
-    const int32_t cameraMode = GetEditorApp()->Options().m_CameraMode;
+    editor.context.OptionWord = [](int) { return 0; }; // camera mode 0
     const DWORD kModeBits[] = {0, 0x10, 0x08, 0x04, 0x01000000};
     for (DWORD m = 1; m <= 4; ++m) {
         wrapper->SetRenderMode(m);
-        GetEditorApp()->Options().m_CameraMode = 0;
-        CZNIWFScene scene;
+        CZNIWFScene scene(Context());
         scene.GatherEditorOptions();
         EXPECT_EQ(scene.m_EditorOptions.Flags & 0x0100001C, kModeBits[m]) << m;
         EXPECT_TRUE(scene.m_EditorOptions.Flags & 0x02000000);
         EXPECT_TRUE(scene.m_EditorOptionsPresent);
     }
     wrapper->SetRenderMode(mode);
-    GetEditorApp()->Options().m_CameraMode = cameraMode;
 }
 
 TEST_F(WriterTest, GroupedBrushWithoutGroupFlagIsWrittenAtTopLevel)
@@ -405,12 +401,12 @@ TEST_F(WriterTest, ConcaveFaceListIsWrittenAndAnOverlongListIsLeftOut)
 
 TEST_F(WriterTest, ExportFromSceneCopiesListsAndLeavesTheThumbnailToOptionZero)
 {
-    CZNIWFScene source;
+    CZNIWFScene source(Context());
     ZNBRUSH *cube = Cube();
     source.m_Brushes.push_back(cube);
     LONG index = AddMaterial("M", 0.5f);
     ZNMATERIALREF ref;
-    ref.Material = GetEditorApp()->Get3D()->GetMaterialRecord(index);
+    ref.Material = editor.Material(index);
     ref.Owned = 1;
     ref.Index = static_cast<DWORD>(index);
     source.m_MaterialRefs.push_back(ref);
@@ -423,7 +419,7 @@ TEST_F(WriterTest, ExportFromSceneCopiesListsAndLeavesTheThumbnailToOptionZero)
     options.Option[IWFOPT_THUMBNAIL] = 0;
     CZNMemoryStreamIO stream;
     stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-    CZNIWFScene exporter;
+    CZNIWFScene exporter(Context());
     exporter.ExportFromScene(stream, source, options, &thumbnail);
     EXPECT_EQ(exporter.m_MaterialRefs[0].Owned, 0);
     EXPECT_EQ(IwfIds(IwfParse(IwfStreamBytes(stream))), (std::vector<uint16_t>{0x2000, 0x90, 0x20, 0x2004}));
@@ -451,15 +447,14 @@ public:
 TEST_F(WriterTest, ThumbnailOptionRendersAnEightBitThumbnail)
 {
     CaptureRenderer renderer;
-    GetEditorApp()->SetThumbnailRenderer(&renderer);
+    editor.context.Thumbnails = &renderer;
     IWFEXPORTOPTIONS options;
     options.Option[IWFOPT_THUMBNAIL] = 1;
     options.Option[IWFOPT_MESH] = 1;
     CZNMemoryStreamIO stream;
     stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     scene.SaveObjectsWithOptions(stream, Entries({Cube()}), options, nullptr);
-    GetEditorApp()->SetThumbnailRenderer(nullptr);
     EXPECT_EQ(renderer.calls, 1);
     auto top = IwfParse(IwfStreamBytes(stream));
     ASSERT_EQ(IwfIds(top), (std::vector<uint16_t>{0x03, 0x2000, 0x20}));
@@ -471,10 +466,8 @@ TEST_F(WriterTest, ThumbnailOptionRendersAnEightBitThumbnail)
     given.AllocImageMem(3, 3, 24, false);
     CZNMemoryStreamIO again;
     again.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-    GetEditorApp()->SetThumbnailRenderer(&renderer);
-    CZNIWFScene second;
+    CZNIWFScene second(Context());
     second.SaveObjectsWithOptions(again, {}, options, &given);
-    GetEditorApp()->SetThumbnailRenderer(nullptr);
     EXPECT_EQ(renderer.calls, 1);
     EXPECT_EQ(IwfParse(IwfStreamBytes(again))[0].data.size(), 6u + 27);
 }
@@ -486,7 +479,7 @@ TEST_F(WriterTest, ThumbnailOptionWithoutRendererWritesNoThumbnail)
     options.Option[IWFOPT_THUMBNAIL] = 1;
     CZNMemoryStreamIO stream;
     stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-    CZNIWFScene scene;
+    CZNIWFScene scene(Context());
     scene.SaveObjectsWithOptions(stream, {}, options, nullptr);
     EXPECT_EQ(IwfIds(IwfParse(IwfStreamBytes(stream))), std::vector<uint16_t>{0x2000});
 }

@@ -12,6 +12,7 @@
 #include "fileio/memory_stream_io.h"
 #include "fileio/prefab.h"
 #include "fileio/prefab_manager.h"
+#include "fileio/scene_context.h"
 #include "iwf_image.h"
 #include "platform/os/splash_progress.h"
 #include "render/image/image.h"
@@ -57,6 +58,8 @@ protected:
     void SetUp() override
     {
         GetEditorApp()->SetProgramDirectory(ProgramFolder().string() + "/");
+        // A scan only tests files; its context names the program folder for the log.
+        context.ProgramDirectory = ProgramFolder().string() + "/";
         root = dir.Path() / "Prefabs";
         fs::create_directories(root);
         logStart = ZnReadFile(LogPath()).size();
@@ -90,6 +93,7 @@ protected:
     ZnTempDir dir;
     fs::path root;
     size_t logStart = 0;
+    ZNSCENECONTEXT context;
     CZNPrefabManager manager;
 };
 
@@ -104,7 +108,7 @@ TEST_F(PrefabManagerTest, RootAndSubFolderGiveNumberedPrefabsInTheirCategories)
     const std::string folder = root.string() + "/";
     // Root: ".", "..", a.iwf, b.txt, Rocks; Rocks: ".", "..", a.iwf.
     EXPECT_EQ(manager.CountFiles(folder.c_str(), "*.*", true), 5u + 3u);
-    ASSERT_EQ(manager.ScanFolder(&progress, folder.c_str(), "*.*", "<General>", true), 2u);
+    ASSERT_EQ(manager.ScanFolder(context, &progress, folder.c_str(), "*.*", "<General>", true), 2u);
     EXPECT_EQ(progress.stepped, 3);
     ASSERT_EQ(manager.GetCategoryCount(), 2);
     EXPECT_STREQ(manager.GetCategoryName(0), "<General>");
@@ -146,7 +150,7 @@ TEST_F(PrefabManagerTest, TenEqualNamesAndNamesDifferingInCase)
     WriteIwf(root / "Door.iwf");
     WriteIwf(root / "door.iwf");
     WriteIwf(root / "noextension");
-    ASSERT_EQ(manager.ScanFolder(nullptr, root.c_str(), "*.*", "<General>", true), 13u);
+    ASSERT_EQ(manager.ScanFolder(context, nullptr, root.c_str(), "*.*", "<General>", true), 13u);
     manager.NumberDuplicateNames();
     std::vector<std::string> expected = {"Door", "door", "noextension"};
     for (int i = 1; i <= 10; ++i)
@@ -161,7 +165,7 @@ TEST_F(PrefabManagerTest, SubSubFolderIsCountedOnceAndNotScanned)
     WriteText(root / "fake.iwf", "IWF but not really");
     // Root: ".", "..", fake.iwf, Rocks; Rocks: ".", "..", Deep.
     EXPECT_EQ(manager.CountFiles(root.c_str(), "*.*", true), 4u + 3u);
-    EXPECT_EQ(manager.ScanFolder(nullptr, root.c_str(), "*.*", "<General>", true), 0u);
+    EXPECT_EQ(manager.ScanFolder(context, nullptr, root.c_str(), "*.*", "<General>", true), 0u);
     EXPECT_EQ(manager.GetCategoryCount(), 2);
     EXPECT_EQ(manager.GetCurrent(), nullptr);
     EXPECT_NE(NewLog().find("fake.iwf is NOT a valid IWF file"), std::string::npos);
@@ -171,7 +175,7 @@ TEST_F(PrefabManagerTest, MissingFolderWarnsAndLeavesTheListEmpty)
 {
     const std::string missing = (dir.Path() / "Nowhere").string();
     EXPECT_EQ(manager.CountFiles(missing.c_str(), "*.*", true), 0u);
-    EXPECT_EQ(manager.ScanFolder(nullptr, missing.c_str(), "*.*", "<General>", true), 0u);
+    EXPECT_EQ(manager.ScanFolder(context, nullptr, missing.c_str(), "*.*", "<General>", true), 0u);
     EXPECT_NE(NewLog().find(" WARNING: No Prefab files were located!!!"), std::string::npos);
 }
 
@@ -181,7 +185,7 @@ TEST_F(PrefabManagerTest, CategoryTableStopsAt256AndCutsLongNames)
     WriteIwf(root / longName.substr(0, 250) / "a.iwf");
     for (int i = 0; i < 260; ++i)
         fs::create_directories(root / ("d" + std::to_string(1000 + i)));
-    manager.ScanFolder(nullptr, root.c_str(), "*.*", longName.c_str(), true);
+    manager.ScanFolder(context, nullptr, root.c_str(), "*.*", longName.c_str(), true);
     EXPECT_EQ(manager.GetCategoryTotal(), 256u);
     EXPECT_EQ(std::string(manager.GetCategoryName(0)), longName.substr(0, 253));
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/editor_app.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
 #include "fileio/x_scene.h"
@@ -20,6 +19,7 @@
 #include "scene/brush.h"
 #include "scene/material.h"
 #include "scene/selection_entry.h"
+#include "support/scene_file_editor.h"
 #include "support/shapes.h"
 #include "support/temp_dir.h"
 #include "x_files.h"
@@ -32,19 +32,13 @@ constexpr LONG kFailed = static_cast<LONG>(0x89672328u);
 class XExportTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { GetEditorApp()->SetReporter(&reporter); }
+    // The brushes before the editor: their faces hold references on materials and textures.
     void TearDown() override
     {
         for (ZNBRUSH *b : brushes)
             delete b;
-        GetEditorApp()->Get3D()->TrimMaterialList();
-        CZNTextureManager *manager = GetEditorApp()->GetTextureManager();
-        for (CZNTexture *t : textures) {
-            manager->DetachTexture(t);
-            delete t;
-        }
-        GetEditorApp()->SetReporter(nullptr);
     }
+    const ZNSCENECONTEXT &Context() const { return editor.context; }
 
     ZNBRUSH *Box(const D3DXVECTOR3 &lo = {0, 0, 0}, const D3DXVECTOR3 &hi = {1, 1, 1})
     {
@@ -56,15 +50,15 @@ protected:
 
     LONG AddMaterial(float red, float power)
     {
-        const int index = GetEditorApp()->Get3D()->AddMaterial();
+        const DWORD index = editor.AddMaterial();
         D3DMATERIAL9 value{};
         value.Diffuse = {red, 0.25f, 0.5f, 1.0f};
         value.Ambient = {0.0f, 0.0f, 0.0f, 1.0f};
         value.Specular = {0.125f, 0.25f, 0.375f, 1.0f};
         value.Emissive = {0.5f, 0.0f, 0.25f, 1.0f};
         value.Power = power;
-        GetEditorApp()->Get3D()->GetMaterialRecord(static_cast<DWORD>(index))->SetD3DMaterial(&value);
-        return index;
+        editor.Material(index)->SetD3DMaterial(&value);
+        return static_cast<LONG>(index);
     }
 
     CZNTexture *AddTexture(const std::string &file, int seed)
@@ -78,9 +72,7 @@ protected:
         EXPECT_TRUE(image.SaveBMP(path.c_str()));
         auto *texture = new CZNTexture(path.c_str(), nullptr);
         EXPECT_TRUE(texture->IsLoaded());
-        GetEditorApp()->GetTextureManager()->AddTexture(texture);
-        textures.push_back(texture);
-        return texture;
+        return editor.AddTexture(texture);
     }
 
     static std::vector<ZNSELECTIONENTRY> Entries(const std::vector<ZNBRUSH *> &list)
@@ -103,10 +95,9 @@ protected:
         return 0;
     }
 
-    CZNRecordingReporter reporter;
+    ZnSceneFileEditor editor;
     ZnTempDir dir;
     std::vector<ZNBRUSH *> brushes;
-    std::vector<CZNTexture *> textures;
 };
 
 // The vertex count of a saved file's mesh: the list after the "Mesh" name and the brace.
@@ -124,7 +115,7 @@ uint32_t SavedVertexCount(const std::string &file)
 TEST_F(XExportTest, SixQuadsGiveTwelveTrianglesWeldedToTwentyFourVertices)
 {
     ZNBRUSH *box = Box();
-    CZNXScene scene;
+    CZNXScene scene(Context());
     scene.m_Brushes.push_back(box);
     std::vector<ZNXEXPORTENTRY> entries;
     ID3DXMesh *mesh = scene.BuildExportMesh(entries);
@@ -151,7 +142,7 @@ TEST_F(XExportTest, SmoothNormalsWeldToEightVertices)
             v.nz = n.z + 0.0004f * (f % 2); // within the weld's 0.001
             v.tu = v.tv = 0.0f;
         }
-    CZNXScene scene;
+    CZNXScene scene(Context());
     const std::string path = dir.File("smooth.x");
     ASSERT_EQ(Export(scene, path, {box}), 0);
     EXPECT_EQ(SavedVertexCount(ZnReadFile(path)), 8u);
@@ -170,7 +161,7 @@ TEST_F(XExportTest, TriangleListOrderAgainstFanOrder)
     std::free(fanned->m_TriIndices);
     fanned->m_TriIndices = nullptr;
 
-    CZNXScene scene;
+    CZNXScene scene(Context());
     scene.m_Brushes.push_back(box);
     std::vector<ZNXEXPORTENTRY> entries;
     ID3DXMesh *mesh = scene.BuildExportMesh(entries);
@@ -202,10 +193,10 @@ TEST_F(XExportTest, EntriesShareCaseInsensitiveNamesAndSkipFacesWithoutRecord)
     const LONG unrecorded = AddMaterial(0.1f, 1.0f);
     box->GetFace(5)->SetMaterial(unrecorded);
 
-    CZNXScene scene;
+    CZNXScene scene(Context());
     scene.m_Brushes.push_back(box);
     ZNMATERIALREF ref;
-    ref.Material = GetEditorApp()->Get3D()->GetMaterialRecord(static_cast<DWORD>(material));
+    ref.Material = editor.Material(static_cast<DWORD>(material));
     ref.Index = static_cast<DWORD>(material);
     scene.m_MaterialRefs.push_back(ref);
     scene.BuildTextureTable();
@@ -228,7 +219,7 @@ TEST_F(XExportTest, EntriesShareCaseInsensitiveNamesAndSkipFacesWithoutRecord)
 
 TEST_F(XExportTest, NothingToWriteOrNowhereToWriteIsAFailure)
 {
-    CZNXScene scene;
+    CZNXScene scene(Context());
     int entity = 0;
     const std::vector<ZNSELECTIONENTRY> onlyEntities = {{ZNSELECT_ENTITY, reinterpret_cast<uintptr_t>(&entity), 0, 0}};
     try {
@@ -256,13 +247,13 @@ TEST_F(XExportTest, ExportThenImportKeepsTrianglesAndMaterial)
         }
     }
     box->GetFace(2)->SetTexture(texture);
-    CZNXScene out;
+    CZNXScene out(Context());
     const std::string path = dir.File("round.x");
     ASSERT_EQ(Export(out, path, {box}), 0);
 
     const std::string file = ZnReadFile(path);
     CZNMemoryStreamIO stream(const_cast<char *>(file.data()), static_cast<DWORD>(file.size()), ZNSTREAM_READ, false);
-    CZNXScene in;
+    CZNXScene in(Context());
     in.Load(stream, false);
     ASSERT_EQ(in.m_Brushes.size(), 1u);
     std::unique_ptr<ZNBRUSH> back(in.m_Brushes[0]);
@@ -287,7 +278,7 @@ TEST_F(XExportTest, ExportThenImportKeepsTrianglesAndMaterial)
     EXPECT_EQ(back->GetFace(0)->GetTexture(), nullptr);
     EXPECT_EQ(back->GetFace(10)->GetTexture(), texture);
     ASSERT_EQ(in.m_MaterialRefs.size(), 2u);
-    const D3DMATERIAL9 original = GetEditorApp()->Get3D()->GetMaterialRecord(static_cast<DWORD>(material))->GetD3DMaterial();
+    const D3DMATERIAL9 original = editor.Material(static_cast<DWORD>(material))->GetD3DMaterial();
     for (const ZNMATERIALREF &ref : in.m_MaterialRefs) {
         // Identical values: the listed material itself.
         EXPECT_EQ(ref.Index, static_cast<DWORD>(material));
@@ -306,21 +297,21 @@ TEST_F(XExportTest, ExportFromALoadedIwfScene)
     ZNBRUSH *b = Box({2, 0, 0}, {3, 1, 1});
     CZNMemoryStreamIO saved;
     saved.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-    CZNIWFScene writer;
+    CZNIWFScene writer(Context());
     writer.SaveObjects(saved, Entries({a, b}), IWFSAVE_ALL, nullptr);
     saved.SeekTo(0);
-    CZNIWFScene iwf;
+    CZNIWFScene iwf(Context());
     iwf.Load(saved, true);
     ASSERT_EQ(iwf.m_Brushes.size(), 2u);
 
-    CZNXScene scene;
+    CZNXScene scene(Context());
     const std::string path = dir.File("from_iwf.x");
     scene.ExportFromScene(path.c_str(), iwf, XEXPORT_ALL);
     iwf.Clear(IWFSAVE_ALL);
 
     const std::string file = ZnReadFile(path);
     CZNMemoryStreamIO stream(const_cast<char *>(file.data()), static_cast<DWORD>(file.size()), ZNSTREAM_READ, false);
-    CZNXScene in;
+    CZNXScene in(Context());
     in.Load(stream, false);
     ASSERT_EQ(in.m_Brushes.size(), 1u);
     EXPECT_EQ(in.m_Brushes[0]->GetFaceCount(), 24u);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/editor_app.h"
 #include "fileio/file_errors.h"
 #include "fileio/memory_stream_io.h"
 #include "fileio/x_scene.h"
@@ -18,6 +17,7 @@
 #include "scene/brush.h"
 #include "scene/container.h"
 #include "scene/material.h"
+#include "support/scene_file_editor.h"
 #include "support/temp_dir.h"
 #include "x_files.h"
 
@@ -29,25 +29,12 @@ constexpr LONG kFailed = static_cast<LONG>(0x89672328u);
 class XSceneTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        GetEditorApp()->SetReporter(&reporter);
-        baseMaterials = Materials()->GetElementCount();
-    }
-    void TearDown() override
-    {
-        scene.Clear(XSCENE_CLEAR_BRUSHES | XSCENE_CLEAR_TEXTURES);
-        GetEditorApp()->Get3D()->TrimMaterialList();
-        CZNTextureManager *manager = GetEditorApp()->GetTextureManager();
-        for (CZNTexture *t : textures) {
-            manager->DetachTexture(t);
-            delete t;
-        }
-        GetEditorApp()->SetReporter(nullptr);
-    }
+    void SetUp() override { baseMaterials = Materials()->GetElementCount(); }
+    // The scene's objects before the editor: their faces hold references on materials and textures.
+    void TearDown() override { scene.Clear(XSCENE_CLEAR_BRUSHES | XSCENE_CLEAR_TEXTURES); }
 
-    CZNCONTAINER *Materials() { return GetEditorApp()->Get3D()->GetMaterialList(); }
-    CZNMATERIAL *Material(DWORD index) { return GetEditorApp()->Get3D()->GetMaterialRecord(index); }
+    CZNCONTAINER *Materials() { return editor.Materials(); }
+    CZNMATERIAL *Material(DWORD index) { return editor.Material(index); }
 
     // Loads bytes into scene; the code thrown, or 0.
     LONG Load(const std::string &bytes)
@@ -73,15 +60,13 @@ protected:
         EXPECT_TRUE(image.SaveBMP(path.c_str()));
         auto *texture = new CZNTexture(path.c_str(), nullptr);
         EXPECT_TRUE(texture->IsLoaded());
-        GetEditorApp()->GetTextureManager()->AddTexture(texture);
-        textures.push_back(texture);
-        return texture;
+        return editor.AddTexture(texture);
     }
 
-    CZNRecordingReporter reporter;
+    ZnSceneFileEditor editor;
+    CZNRecordingReporter &reporter = editor.reporter;
     ZnTempDir dir;
-    CZNXScene scene;
-    std::vector<CZNTexture *> textures;
+    CZNXScene scene{editor.context};
     DWORD baseMaterials = 0;
 };
 
@@ -171,7 +156,7 @@ TEST_P(XSampleTest, GivesTheCubeWithItsMaterial)
     EXPECT_EQ(scene.m_TextureRefs[0].Texture, nullptr);
 
     // Every form gives the text sample's triangles.
-    CZNXScene reference;
+    CZNXScene reference(editor.context);
     const std::string text = XSample("test_cube_text.x");
     CZNMemoryStreamIO stream(const_cast<char *>(text.data()), static_cast<DWORD>(text.size()), ZNSTREAM_READ, false);
     reference.Load(stream, false);
@@ -305,8 +290,7 @@ TEST_F(XSceneTest, IdenticalMaterialsShareOneListMaterial)
 TEST_F(XSceneTest, NewMaterialTakesTheFirstFreeNumber)
 {
     for (const char *name : {"Material #1", "material #2"}) {
-        const int index = GetEditorApp()->Get3D()->AddMaterial();
-        Material(static_cast<DWORD>(index))->SetName(name);
+        editor.AddMaterial(name);
     }
     ASSERT_EQ(Load(Text(Triangle("MeshMaterialList { 1; 1; 0;; " + MaterialText(kGrey) + "}"))), 0);
     EXPECT_STREQ(scene.m_MaterialRefs[0].Material->GetName(), "Material #3");
@@ -314,14 +298,14 @@ TEST_F(XSceneTest, NewMaterialTakesTheFirstFreeNumber)
 
 TEST_F(XSceneTest, MaterialMatchingAListedOneUsesIt)
 {
-    const int index = GetEditorApp()->Get3D()->AddMaterial();
+    const DWORD index = editor.AddMaterial();
     D3DMATERIAL9 value{};
     value.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
     value.Power = 10.0f;
     value.Specular = {0.1f, 0.2f, 0.3f, 1.0f};
     value.Emissive = {0.0f, 0.0f, 0.0f, 1.0f};
     value.Ambient = {0.0f, 0.0f, 0.0f, 1.0f};
-    Material(static_cast<DWORD>(index))->SetD3DMaterial(&value);
+    Material(index)->SetD3DMaterial(&value);
     ASSERT_EQ(Load(Text(Triangle("MeshMaterialList { 1; 1; 0;; " + MaterialText(kGrey) + "}"))), 0);
     EXPECT_EQ(scene.m_MaterialRefs[0].Index, static_cast<DWORD>(index));
     EXPECT_EQ(scene.m_MaterialRefs[0].Created, 0);

@@ -3,7 +3,8 @@
 // rule is read from that page, so the page and the code cannot drift apart. Calls through the
 // application object are reaches no include line shows: below editor/ the document, the
 // selection band and the plug-in managers are reached only from the files the page lists, and
-// each floor calls only the application members the page lists for it.
+// each floor calls only the application members the page lists for it; a floor the page lists
+// none for neither calls the application object nor includes its header.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,13 +123,24 @@ std::vector<Include> ReadIncludes()
 }
 
 // A file's text without its // comments, so that a call named in a comment is no call.
-std::string CodeOf(const fs::path &path)
+std::string CodeOf(std::istream &in)
 {
-    std::ifstream in(path);
     std::string code, line;
     while (std::getline(in, line))
         code += line.substr(0, line.find("//")) + "\n";
     return code;
+}
+
+std::string CodeOf(const fs::path &path)
+{
+    std::ifstream in(path);
+    return CodeOf(in);
+}
+
+std::string CodeOfText(const std::string &text)
+{
+    std::istringstream in(text);
+    return CodeOf(in);
 }
 
 int LineOf(const std::string &code, std::ptrdiff_t offset)
@@ -261,35 +273,91 @@ TEST(IncludeRule, TheEditorIsReachedThroughTheApplicationOnlyFromListedFiles)
                                     << Report(violations);
 }
 
+// The calls into the application object of one source file of a floor below editor/ that the page
+// does not allow, each noted in used when the page lists it. A floor the page lists no members
+// for calls none, and does not include the application's header either.
+std::vector<std::string> FloorViolations(const LayerRule &rule, const std::string &floor, const std::string &file,
+                                         const std::string &code, std::set<std::pair<std::string, std::string>> *used,
+                                         size_t *calls)
+{
+    static const std::set<std::string> editorGetters = {"GetDocument", "GetSelectionBand", "GetPrimitivePluginManager",
+                                                        "GetEntityPluginManager"};
+    static const std::regex appHeader(R"(^\s*#\s*include\s*"app/editor_app\.h")");
+    const auto members = rule.floorMembers.find(floor);
+    std::vector<std::string> violations;
+    if (members == rule.floorMembers.end()) {
+        std::istringstream lines(code);
+        std::string line;
+        for (int number = 1; std::getline(lines, line); ++number)
+            if (std::regex_search(line, appHeader))
+                violations.push_back(file + ":" + std::to_string(number) +
+                                     " includes the application's header, which its floor does not call");
+    }
+    for (const Call &c : ApplicationCalls(file, code)) {
+        ++*calls;
+        if (members != rule.floorMembers.end() && editorGetters.count(c.member))
+            continue; // the test above governs these
+        if (members != rule.floorMembers.end() && members->second.count(c.member))
+            used->insert({floor, c.member});
+        else
+            violations.push_back(c.file + ":" + std::to_string(c.line) + " calls the application's " + c.member + "()");
+    }
+    return violations;
+}
+
 // What each floor below editor/ asks the application object for is a short reviewed list: a new
-// member called from render/, scene/ or fileio/ fails until the page lists it with its reason.
+// member called from render/ or scene/ fails until the page lists it with its reason, and fileio/,
+// whose loads and saves are handed what they use, calls none.
 TEST(IncludeRule, EachFloorCallsOnlyTheApplicationMembersListedForIt)
 {
     const LayerRule rule = ReadRule(kRoot / "docs" / "architecture.md");
-    static const std::set<std::string> editorGetters = {"GetDocument", "GetSelectionBand", "GetPrimitivePluginManager",
-                                                        "GetEntityPluginManager"};
+    for (const char *floor : {"render", "scene"})
+        ASSERT_TRUE(rule.floorMembers.count(floor)) << "docs/architecture.md lists no members for " << floor;
+    EXPECT_FALSE(rule.floorMembers.count("fileio")) << "docs/architecture.md lists application members for fileio";
     std::vector<std::string> violations;
     std::set<std::pair<std::string, std::string>> used;
     for (const char *floor : kCallingFloors) {
-        const auto members = rule.floorMembers.find(floor);
-        ASSERT_NE(members, rule.floorMembers.end()) << "docs/architecture.md lists no members for " << floor;
         size_t calls = 0;
-        for (const auto &[file, path] : SourceFiles(kRoot / "src" / floor))
-            for (const Call &c : ApplicationCalls(file, CodeOf(path))) {
-                ++calls;
-                if (editorGetters.count(c.member))
-                    continue; // the test above governs these
-                if (members->second.count(c.member))
-                    used.insert({floor, c.member});
-                else
-                    violations.push_back(c.file + ":" + std::to_string(c.line) + " calls the application's " +
-                                         c.member + "()");
-            }
-        EXPECT_GT(calls, 5u) << "no calls into the application were found under src/" << floor;
+        for (const auto &[file, path] : SourceFiles(kRoot / "src" / floor)) {
+            std::vector<std::string> found = FloorViolations(rule, floor, file, CodeOf(path), &used, &calls);
+            violations.insert(violations.end(), found.begin(), found.end());
+        }
+        if (rule.floorMembers.count(floor)) {
+            EXPECT_GT(calls, 5u) << "no calls into the application were found under src/" << floor;
+        }
     }
     ReportUnused(rule.floorMembers, used, "which no file there calls any more", &violations);
     EXPECT_TRUE(violations.empty()) << "calls into the application object the page does not list:"
                                     << Report(violations);
+}
+
+// A made-up source of src/fileio/ that asks the application for its reporter, directly or through a
+// pointer, or includes its header, fails; the same calls from src/scene/ pass as the page lists them.
+TEST(IncludeRule, AnApplicationCallFromFileioFails)
+{
+    const LayerRule rule = ReadRule(kRoot / "docs" / "architecture.md");
+    struct Case {
+        const char *code;
+        size_t fileioViolations;
+    };
+    const Case cases[] = {
+        {"void F() { GetEditorApp()->GetReporter()->Message(\"a\", \"b\", 0); }\n", 1},
+        {"void F() { CZNEDITORApp *app = GetEditorApp(); app->GetReporter(); app->Get3D(); }\n", 2},
+        {"#include \"app/editor_app.h\"\nvoid F() {}\n", 1},
+        {"// GetEditorApp()->GetReporter() in a comment\nvoid F() {}\n", 0},
+    };
+    for (const Case &c : cases) {
+        std::set<std::pair<std::string, std::string>> used;
+        size_t calls = 0;
+        const std::string code = CodeOfText(c.code);
+        EXPECT_EQ(FloorViolations(rule, "fileio", "src/fileio/made_up.cpp", code, &used, &calls).size(),
+                  c.fileioViolations)
+            << c.code;
+        if (std::string(c.code).find("#include") == std::string::npos) {
+            EXPECT_TRUE(FloorViolations(rule, "scene", "src/scene/made_up.cpp", code, &used, &calls).empty())
+                << c.code;
+        }
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_doc.h"
 #include "fileio/batch_host.h"
 #include "fileio/batch_job.h"
 #include "fileio/iwf_export_options.h"
@@ -107,6 +108,7 @@ TEST_F(BatchJobDrawingTest, TheJobConvertsWhileTheUIThreadDrawsTexturedFaces)
     settings.InputFolder = (dir.Path() / "in").string() + "/";
     settings.OutputFolder = (dir.Path() / "out").string() + "/";
     ParseIWFExportOptions(IWF_EXPORT_OPTIONS_DEFAULT, &settings.Options);
+    settings.Context = CZNEDITORDoc::SceneContext();
     const std::pair<const char *, const char *> samples[] = {{"models/x/test_cube_text.x", ".x"},
                                                              {"models/x/test_cube_binary.x", ".x"},
                                                              {"3ds/test1.3ds", ".3ds"},

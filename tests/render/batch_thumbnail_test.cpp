@@ -2,6 +2,7 @@
 // whatever the shape of the 3D view's window, and the window gets its viewport back.
 #include <gtest/gtest.h>
 
+#include "editor/editor_doc.h"
 #include "fileio/batch_job.h"
 #include "fileio/iwf_scene.h"
 #include "render/view3d_fixture.h"
@@ -32,7 +33,7 @@ protected:
         const int red = Material(0xC02020);
         for (DWORD f = 0; f < cube.GetFaceCount(); ++f)
             cube.GetFace(f)->SetMaterial(red);
-        CZNIWFScene scene;
+        CZNIWFScene scene(CZNEDITORDoc::SceneContext(false));
         ZNMATERIALREF ref;
         ref.Material = D3D().GetMaterialRecord(static_cast<DWORD>(red));
         ref.Index = static_cast<DWORD>(red);

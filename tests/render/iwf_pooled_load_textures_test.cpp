@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_doc.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/memory_stream_io.h"
 #include "fileio/mesh_finisher.h"
@@ -77,7 +78,7 @@ TEST_F(PooledLoadTexturesTest, DeviceTexturesFollowALoadOnThePool)
     }
     CZNMemoryStreamIO image;
     image.Open(nullptr, 0, ZNSTREAM_WRITE, false);
-    CZNIWFScene writer;
+    CZNIWFScene writer(CZNEDITORDoc::SceneContext(false));
     writer.SaveObjects(image, entries, IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, nullptr);
     ASSERT_GT(image.GetLength(), 128 * 1024);
     for (ZNBRUSH *b : brushes)
@@ -88,8 +89,9 @@ TEST_F(PooledLoadTexturesTest, DeviceTexturesFollowALoadOnThePool)
 
     image.SeekTo(0);
     CZNTaskPool pool(3);
-    CZNIWFScene scene;
-    scene.SetTaskPool(&pool);
+    ZNSCENECONTEXT pooled = CZNEDITORDoc::SceneContext(false);
+    pooled.Pool = &pool;
+    CZNIWFScene scene(pooled);
     scene.Load(image, true);
     ASSERT_EQ(scene.m_Brushes.size(), static_cast<size_t>(count));
     for (CZNTexture *t : textures) {

@@ -129,7 +129,7 @@ IwfBytes ThumbnailChunk(const fs::path &path)
 std::unique_ptr<CZNSceneFile> Read(const fs::path &path)
 {
     CZNFileStreamIO stream(path.c_str(), ZNSTREAM_READ);
-    std::unique_ptr<CZNSceneFile> scene = ZnPickSceneReader(stream);
+    std::unique_ptr<CZNSceneFile> scene = ZnPickSceneReader(stream, CZNEDITORDoc::SceneContext(false));
     if (scene)
         scene->Load(stream, true);
     return scene;
@@ -258,7 +258,7 @@ protected:
             entries.push_back(e);
         }
         CZNFileStreamIO stream(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
-        CZNIWFScene writer;
+        CZNIWFScene writer(CZNEDITORDoc::SceneContext(false));
         writer.SaveObjects(stream, entries, thumbnail ? IWFSAVE_ALL : IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, thumbnail);
         writer.FreeLists();
         stream.Close();
@@ -439,7 +439,7 @@ TEST_F(BatchEndToEndTest, AFolderOfScenesAndBrokenFilesToIWFThenToDirectX)
             EXPECT_EQ(ThumbnailChunk(output), ThumbnailChunk(path));
             continue;
         }
-        CZNIWFScene reader;
+        CZNIWFScene reader(CZNEDITORDoc::SceneContext(false));
         CZNFileStreamIO stream(output.c_str(), ZNSTREAM_READ);
         CZNImage thumbnail;
         ASSERT_TRUE(reader.LoadThumbnail(stream, &thumbnail)) << name;
@@ -462,7 +462,7 @@ TEST_F(BatchEndToEndTest, AFolderOfScenesAndBrokenFilesToIWFThenToDirectX)
     for (const auto &[path, name] : good) {
         std::unique_ptr<CZNSceneFile> input = Read(path);
         ASSERT_NE(input, nullptr);
-        CZNXScene written;
+        CZNXScene written(CZNEDITORDoc::SceneContext(false));
         CZNFileStreamIO stream((out / (name + ".x")).c_str(), ZNSTREAM_READ);
         ASSERT_TRUE(written.IsValidFile(stream)) << name;
         written.Load(stream, true);

@@ -348,7 +348,9 @@ TEST_F(FrameCommandTest, AsPrefabWritesAPrefabThePrefabManagerLoads)
     EXPECT_EQ(reporter.Entries().size(), 1u);
 
     CZNPrefabManager manager;
-    ASSERT_EQ(manager.ScanFolder(nullptr, (folder.string() + "/").c_str(), "*.*", "<General>", true), 1u);
+    ASSERT_EQ(manager.ScanFolder(CZNEDITORDoc::SceneContext(false), nullptr, (folder.string() + "/").c_str(), "*.*",
+                                 "<General>", true),
+              1u);
     const CZNPrefab *prefab = manager.GetFirst();
     EXPECT_STREQ(prefab->GetName(), "Pair");
 

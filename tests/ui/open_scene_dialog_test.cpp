@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_doc.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_scene.h"
 #include "platform/gdi/gdi_api.h"
@@ -78,7 +79,7 @@ void WriteScene(const std::string &path, int cubes, CZNImage *thumbnail)
     }
     CZNFileStreamIO stream;
     ASSERT_TRUE(stream.Open(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE));
-    CZNIWFScene scene;
+    CZNIWFScene scene(CZNEDITORDoc::SceneContext(false));
     try {
         scene.SaveObjects(stream, entries, IWFSAVE_ALL, thumbnail);
     } catch (LONG code) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_doc.h"
 #include "editor/undo_record.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_scene.h"
@@ -99,7 +100,7 @@ protected:
         }
         CZNFileStreamIO stream(path.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
         ASSERT_TRUE(stream.IsOpen());
-        CZNIWFScene scene;
+        CZNIWFScene scene(CZNEDITORDoc::SceneContext(false));
         scene.SaveObjects(stream, {entry}, IWFSAVE_BRUSHES, colour ? &thumbnail : nullptr);
     }
     static void WriteText(const fs::path &path)

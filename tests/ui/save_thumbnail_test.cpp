@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/editor_app.h"
+#include "editor/editor_doc.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_export_options.h"
 #include "fileio/iwf_scene.h"
@@ -138,7 +139,7 @@ protected:
         ASSERT_TRUE(reporter.Entries().empty()) << reporter.Entries()[0].text;
         CZNFileStreamIO stream(target.c_str(), ZNSTREAM_READ);
         ASSERT_TRUE(stream.IsOpen());
-        CZNIWFScene reader;
+        CZNIWFScene reader(CZNEDITORDoc::SceneContext(false));
         ASSERT_TRUE(reader.LoadThumbnail(stream, thumbnail));
         ASSERT_EQ(thumbnail->GetWidth(), 106u);
         ASSERT_EQ(thumbnail->GetHeight(), 106u);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/editor_app.h"
+#include "editor/editor_doc.h"
 #include "editor/program_message.h"
 #include "fileio/batch_job.h"
 #include "fileio/iwf_export_options.h"
@@ -306,6 +307,7 @@ bool CZNBatchConvertDlg::OnConvert()
     settings.OutputType = static_cast<DWORD>(m_Type->currentIndex() + 1);
     settings.StopOnErrors = m_Stop->isChecked() ? 1 : 0;
     settings.SelectFolders = selectFolders ? 1 : 0;
+    settings.Context = CZNEDITORDoc::SceneContext();
 
     // The previous run's worker has ended (its OK closed the dialog); it is joined before it goes.
     m_Job.reset();

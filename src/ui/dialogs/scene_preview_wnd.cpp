@@ -46,7 +46,8 @@ bool ReadThumbnail(const std::string &path, CZNImage *image)
     if (std::filesystem::is_regular_file(path, error)) {
         CZNFileStreamIO stream;
         if (stream.Open(path.c_str(), ZNSTREAM_READ)) {
-            CZNIWFScene scene;
+            // Only the thumbnail is read: the scene needs nothing of the editor.
+            CZNIWFScene scene{ZNSCENECONTEXT()};
             if (scene.LoadThumbnail(stream, image))
                 return true;
         }

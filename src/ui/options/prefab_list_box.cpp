@@ -32,7 +32,8 @@ CZNImage *LoadThumbnail(const CZNPrefab *prefab)
     CZNFileStreamIO stream(prefab->GetPath(), ZNSTREAM_READ);
     if (!stream.IsOpen())
         return nullptr;
-    CZNIWFScene scene;
+    // Only the thumbnail is read: the scene needs nothing of the editor.
+    CZNIWFScene scene{ZNSCENECONTEXT()};
     return scene.LoadThumbnail(stream, image.get()) ? image.release() : nullptr;
 }
 // Rows as wide as the list's visible area: a row asks for no width of its own, so the view

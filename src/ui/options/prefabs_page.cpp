@@ -18,6 +18,7 @@
 #include "editor/program_message.h"
 #include "fileio/prefab.h"
 #include "fileio/prefab_manager.h"
+#include "fileio/scene_context.h"
 #include "platform/os/reporter.h"
 #include "ui/dialogs/name_category_dlg.h"
 #include "ui/options/prefab_list_box.h"
@@ -114,7 +115,9 @@ void CZNPrefabsPage::Refresh()
     // The scan makes its first prefab current; the page chooses again by the name it had.
     const std::string name = manager->GetCurrentName();
     manager->Release();
-    manager->ScanFolder(nullptr, PrefabsFolder().c_str(), "*.*", kGeneral, true);
+    ZNSCENECONTEXT silent;
+    silent.ProgramDirectory = GetEditorApp()->GetProgramDirectory();
+    manager->ScanFolder(silent, nullptr, PrefabsFolder().c_str(), "*.*", kGeneral, true);
     manager->SetCurrentName(name.c_str());
     FillList(-1);
 }
