@@ -49,12 +49,6 @@ protected:
             for (DWORD f = 0; f < cube->GetFaceCount(); ++f)
                 cube->GetFace(f)->SetMaterial(material);
         }
-        GetEditorApp()->SetThumbnailRenderer(&renderer);
-    }
-    void TearDown() override
-    {
-        GetEditorApp()->SetThumbnailRenderer(nullptr);
-        ZnView3DTest::TearDown();
     }
 
     // The stored thumbnail rendered with the device's window at the given size; afterwards the
@@ -70,7 +64,7 @@ protected:
         for (int i = 0; i < 6; ++i)
             before[i] = camera.GetFrustumPlane(i);
 
-        std::unique_ptr<CZNImage> image = CZNIWFScene::RenderThumbnail(0);
+        std::unique_ptr<CZNImage> image = CZNIWFScene::RenderThumbnail(&renderer, 0);
 
         D3DVIEWPORT9 viewport = {};
         D3D().GetDevice()->GetViewport(&viewport);

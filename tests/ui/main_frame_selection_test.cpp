@@ -187,7 +187,7 @@ TEST_P(CrowdedCarveTest, AFaceThatCannotBeSplitEndsTheCarveWithTheSceneUnchanged
     ZnBuildCrowdedPrism(*prism, GetParam().corners);
     ZNBRUSH *carver = Box({40, -10, 110}, {200, 100, 200});
     Add(ZNSELECT_BRUSH, carver);
-    const IwfBytes before = IwfDocumentImage();
+    const IwfBytes before = IwfDocumentImage(*doc);
 
     frame->RunCommand(ZNCMD_CSG_CARVE);
 
@@ -197,7 +197,7 @@ TEST_P(CrowdedCarveTest, AFaceThatCannotBeSplitEndsTheCarveWithTheSceneUnchanged
         EXPECT_EQ(reporter.Entries()[0].text.rfind(" CSG ERROR:\n An Error occurred during the Carve Operation", 0), 0u)
             << reporter.Entries()[0].text;
         EXPECT_EQ(reporter.Entries()[0].type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
-        EXPECT_TRUE(IwfDocumentImage() == before);
+        EXPECT_TRUE(IwfDocumentImage(*doc) == before);
         EXPECT_EQ(doc->GetUndoList(), nullptr);
         EXPECT_EQ(after, (std::vector<ZNBRUSH *>{prism, carver}));
         EXPECT_EQ(prism->GetFace(0)->GetVertexCount(), GetParam().corners);
