@@ -169,7 +169,7 @@ void CZN2DViewWidget::Press(QMouseEvent *event)
     if (m_Buttons.CatchUp(event))
         emit mouseReleased();
     BeginMouseEvent(event);
-    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
+    const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
     if (event->button() == Qt::LeftButton)
         m_View->OnLButtonDown(flags, ZnClientPoint(event));
     else if (event->button() == Qt::RightButton)
@@ -196,7 +196,7 @@ void CZN2DViewWidget::mouseReleaseEvent(QMouseEvent *event)
     // A button whose release was already made up has nothing left to end.
     const bool held = m_Buttons.Holds(event->button());
     BeginMouseEvent(event);
-    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
+    const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
     if (held && event->button() == Qt::LeftButton)
         m_View->OnLButtonUp(flags, ZnClientPoint(event));
     else if (held && event->button() == Qt::RightButton)
@@ -213,7 +213,7 @@ void CZN2DViewWidget::mouseMoveEvent(QMouseEvent *event)
     if (m_Buttons.CatchUp(event))
         emit mouseReleased();
     BeginMouseEvent(event);
-    m_View->OnMouseMove(ZnMouseFlags(event->buttons(), event->modifiers()), ZnClientPoint(event));
+    m_View->OnMouseMove(ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers()), ZnClientPoint(event));
     m_InMouseEvent = false;
     m_Buttons.Track(event);
 }

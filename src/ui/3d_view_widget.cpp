@@ -115,7 +115,7 @@ void CZN3DViewWidget::mousePressEvent(QMouseEvent *event)
         return;
     if (m_Buttons.CatchUp(event))
         emit mouseReleased();
-    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
+    const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
     if (event->button() == Qt::LeftButton)
         m_View->OnLButtonDown(flags, ZnClientPoint(event));
     else if (event->button() == Qt::RightButton)
@@ -130,7 +130,7 @@ void CZN3DViewWidget::mouseReleaseEvent(QMouseEvent *event)
     m_Buttons.CatchUp(event);
     // A button whose release was already made up has nothing left to end.
     const bool held = m_Buttons.Holds(event->button());
-    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
+    const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
     if (held && event->button() == Qt::LeftButton)
         m_View->OnLButtonUp(flags, ZnClientPoint(event));
     else if (held && event->button() == Qt::RightButton)
@@ -145,7 +145,7 @@ void CZN3DViewWidget::mouseMoveEvent(QMouseEvent *event)
         return;
     if (m_Buttons.CatchUp(event))
         emit mouseReleased();
-    m_View->OnMouseMove(ZnMouseFlags(event->buttons(), event->modifiers()), ZnClientPoint(event));
+    m_View->OnMouseMove(ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers()), ZnClientPoint(event));
     m_Buttons.Track(event);
 }
 

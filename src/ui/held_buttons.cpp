@@ -35,7 +35,7 @@ bool CZNHeldButtons::CatchUp(const QMouseEvent *event)
 
 void CZNHeldButtons::Track(const QMouseEvent *event)
 {
-    m_Held = event->buttons() & kTracked;
+    m_Held = Buttons(event) & kTracked;
     m_Keys = event->modifiers();
     m_Last = event->position().toPoint();
     m_LastGlobal = event->globalPosition().toPoint();
@@ -44,4 +44,12 @@ void CZNHeldButtons::Track(const QMouseEvent *event)
 bool CZNHeldButtons::ReleaseAll()
 {
     return ReleaseButtons(m_Held);
+}
+
+Qt::MouseButtons CZNHeldButtons::Buttons(const QMouseEvent *event) const
+{
+    Qt::MouseButtons held = m_Held | ~kTracked;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        held |= event->button();
+    return event->buttons() & held;
 }

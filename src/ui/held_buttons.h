@@ -24,8 +24,12 @@ public:
     // Before an event is handed on: every button held here that the event shows up (a release
     // event's own button aside) is released first, at the last point seen. True when one was.
     bool CatchUp(const QMouseEvent *event);
-    // After an event was handed on: the buttons it leaves held, its point and keys.
+    // After an event was handed on: the buttons it leaves held (a button is held only from its
+    // own press), its point and keys.
     void Track(const QMouseEvent *event);
+    // The buttons of an event to hand on: those held here, with a press's own button. A button
+    // whose release was made up stays up for the view until it is pressed again.
+    Qt::MouseButtons Buttons(const QMouseEvent *event) const;
     // Every held button released at the last point seen, left first. True when one was.
     bool ReleaseAll();
     bool IsHeld() const { return m_Held != Qt::NoButton; }

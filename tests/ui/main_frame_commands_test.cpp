@@ -593,11 +593,15 @@ TEST_P(FrameLostDragTest, ADragWhoseViewLosesTheMouseEndsAsItsReleaseAndThenWhat
     ASSERT_NE(doc->GetUndoList(), nullptr);
     EXPECT_STREQ(doc->GetUndoList()->Description, "Add Primitive");
 
-    // The release that comes late is no second release: no level, no handle-mode change.
-    if (c.in3D)
-        Mouse3D(QEvent::MouseButtonRelease, Centre3D() + QPoint(10, 0));
-    else
-        SendMouse(QEvent::MouseButtonRelease, Pixel(80, 10), Qt::LeftButton, Qt::NoButton);
+    // Moves with the button still down start no drag, and the release that comes late is no
+    // second release: no level, no handle-mode change.
+    if (c.in3D) {
+        Mouse3D(QEvent::MouseMove, Centre3D() + QPoint(20, 0));
+        Mouse3D(QEvent::MouseButtonRelease, Centre3D() + QPoint(20, 0));
+    } else {
+        SendMouse(QEvent::MouseMove, Pixel(90, 10), Qt::NoButton, Qt::LeftButton);
+        SendMouse(QEvent::MouseButtonRelease, Pixel(90, 10), Qt::LeftButton, Qt::NoButton);
+    }
     QCoreApplication::processEvents();
     EXPECT_EQ(Band()->GetHandleMode(), handleMode);
     EXPECT_LT(ZnLength(cubes[1]->GetBoundingBox(1).Min - start.Min), 1e-3f);
