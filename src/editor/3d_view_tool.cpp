@@ -86,8 +86,17 @@ void CZN3DViewTool::OnMouseMove(CZNView *view, UINT flags, CPoint)
     const CPoint step = view3D->GetDragStep();
     if (step == CPoint(0, 0))
         return;
-    const D3DXVECTOR3 offset = SelectionOffset(*camera, flags, step.x, step.y);
-    GetEditorApp()->GetSelectionBand()->Move(nullptr, &offset);
+    GetEditorApp()->GetSelectionBand()->DragStep3D(SelectionOffset(*camera, flags, step.x, step.y));
+}
+
+void CZN3DViewTool::OnLButtonUp(CZNView *, UINT, CPoint)
+{
+    GetEditorApp()->GetSelectionBand()->EndDrag3D();
+}
+
+void CZN3DViewTool::OnRButtonUp(CZNView *, UINT, CPoint)
+{
+    GetEditorApp()->GetSelectionBand()->EndDrag3D();
 }
 
 void CZN3DViewTool::UpdateCursor(CZNView *view, UINT, CPoint)

@@ -6,11 +6,12 @@
 // press. In select mode a left press with Shift adds, with Ctrl removes, what lies under it, and
 // the current document's shell then rebuilds the scene tree unless such a pick hit nothing; a
 // right press rebuilds it too. While the application's camera is selected, each step of a left
-// drag moves the selection (the camera with it) instead of the view navigating. The tool shows
-// the placement cursor while placing is armed, else the arrow, and leaves the cursor alone while
-// a drag of the selection owns it. It holds nothing: the band, the camera, the placement mode and
-// the Space-held flag are the application's. Calls from a view that is not a 3D view,
-// or without a document or shell, do what they can and skip the rest.
+// drag moves the selection (the camera with it) instead of the view navigating, and the release
+// records the drag as one undo level. The tool shows the placement cursor while placing is armed,
+// else the arrow, and leaves the cursor alone while a drag of the selection owns it. It holds
+// nothing: the band, the camera, the placement mode and the Space-held flag are the
+// application's. Calls from a view that is not a 3D view, or without a document or shell, do
+// what they can and skip the rest.
 #include "platform/export.h"
 #include "platform/math/d3dx_math.h"
 #include "platform/os/point.h"
@@ -24,9 +25,11 @@ class ZN_API CZN3DViewTool : public IZNViewInput
 {
 public:
     void OnLButtonDown(CZNView *view, UINT flags, CPoint point) override;
-    void OnLButtonUp(CZNView *, UINT, CPoint) override {}
+    // The release that ends a drag (the view hands on only the last of two) commits the
+    // selection's move.
+    void OnLButtonUp(CZNView *view, UINT flags, CPoint point) override;
     void OnRButtonDown(CZNView *view, UINT flags, CPoint point) override;
-    void OnRButtonUp(CZNView *, UINT, CPoint) override {}
+    void OnRButtonUp(CZNView *view, UINT flags, CPoint point) override;
     // A drag step with the camera selected moves the selection by SelectionOffset of the step.
     void OnMouseMove(CZNView *view, UINT flags, CPoint point) override;
     void OnKeyDown(CZNView *, UINT, UINT, UINT) override {}

@@ -304,6 +304,15 @@ public:
     static D3DXVECTOR3 MouseDeltaToWorld(WORD viewType, int dx, int dy, float zoom);
     BYTE IsFirstStep() const { return m_FirstStep; }
 
+    // A left drag of the 3D view with the camera selected (selection_band_drag.cpp). Each step
+    // moves the selection, the camera with it, by the step's world offset; the first step of a
+    // drag records the selected overlays. The end writes the whole move as one undo level "Move
+    // Objects" when anything besides the camera moved (the document is then modified), settles
+    // the moved objects and rebuilds the self-building overlays. Ending without a drag does
+    // nothing.
+    void DragStep3D(const D3DXVECTOR3 &offset);
+    void EndDrag3D();
+
     // Drag state of the transform tools: the press sets it, every drag step reads it.
     // The handle the press grabbed (ZNHANDLEHIT).
     DWORD GetHandle() const { return m_Handle; }
@@ -391,6 +400,8 @@ private:
     void ExtrudeEntry(ZNSELECTIONENTRY &entry, const D3DXVECTOR3 &offset);
     // The release's commit of a drag in objects, and in face or vertex band mode.
     void CommitObjects(CZN2DView *view);
+    // The moved objects' snapshots go and their derived data follows their new place.
+    void SettleObjects();
     void CommitFacesOrVertices();
     // Deselects one entry's item by band mode and frees its drag cache.
     void DeselectEntry(const ZNSELECTIONENTRY &entry);
@@ -445,6 +456,7 @@ private:
     ZNBBOX m_StartBox{};
     D3DXVECTOR3 m_PressPoint{0, 0, 0};
     BYTE m_RecordViewlessMove = 0;
+    BYTE m_Dragging3D = 0;
     BYTE m_PlacementFlag = 0;
     // Rubber band.
     BYTE m_RubberActive = 0;

@@ -1,6 +1,9 @@
 // The band's three mouse handlers in the 2D views: the press that grabs a handle, the body or
 // the marker (or begins a rubber band), the drag step that turns the mouse into a move, scale or
-// rotation of the whole drag since the press, and the release that commits it.
+// rotation of the whole drag since the press, and the release that commits it. And the 3D view's
+// drag that carries the selection along with the selected camera.
+#include <algorithm>
+
 #include "app/editor_app.h"
 #include "editor/band_entry_objects.h"
 #include "editor/editor_doc.h"
@@ -191,6 +194,11 @@ void CZNSelectionBand::CommitObjects(CZN2DView *view)
         }
         DragLevel().RecordSelection(ZNUNDO_MOVE, 0, "Move Objects");
     }
+    SettleObjects();
+}
+
+void CZNSelectionBand::SettleObjects()
+{
     auto settleBrush = [](ZNBRUSH *brush) {
         brush->ClearCache();
         // The stored box follows the geometry, for culling, the rubber band and CSG.
@@ -273,4 +281,43 @@ void CZNSelectionBand::CommitFacesOrVertices()
     }
     m_Pivot = pivot;
     m_PlacementOrigin = origin;
+}
+
+void CZNSelectionBand::DragStep3D(const D3DXVECTOR3 &offset)
+{
+    if (m_BandMode != ZNBAND_OBJECTS)
+        return;
+    if (!m_Dragging3D) {
+        SetFirstStep(1);
+        m_MoveTotal = D3DXVECTOR3(0, 0, 0);
+        m_Dragging3D = 1;
+    }
+    // Each step moves on from the last; the first writes the overlays' record.
+    SetRecordViewlessMove(1);
+    Move(nullptr, &offset);
+    SetRecordViewlessMove(0);
+    m_FirstStep = 0;
+    m_MoveTotal += offset;
+}
+
+void CZNSelectionBand::EndDrag3D()
+{
+    if (!m_Dragging3D)
+        return;
+    m_Dragging3D = 0;
+    CZNEDITORDoc *document = Document();
+    const bool objects = std::any_of(m_Entries.begin(), m_Entries.end(),
+                                     [](const ZNSELECTIONENTRY &e) { return e.Type != ZNSELECT_CAMERA; });
+    // The move record joins the overlays' one: one Undo takes the whole drag back. The camera
+    // alone is no edit of the scene and leaves no level.
+    if (document && objects) {
+        DragLevel().RecordSelection(ZNUNDO_MOVE, 0, "Move Objects");
+        document->SetModifiedFlag(TRUE);
+    }
+    CommitDragLevel();
+    SettleObjects();
+    if (document)
+        document->RebuildDirtyOverlays();
+    Update();
+    RedrawViews();
 }

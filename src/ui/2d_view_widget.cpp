@@ -147,17 +147,35 @@ void CZN2DViewWidget::BeginMouseEvent(const QMouseEvent *event)
     m_EventScreenPos = event->globalPosition().toPoint();
 }
 
+void CZN2DViewWidget::ReleaseLost(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys,
+                                  QPoint point)
+{
+    if (!m_View)
+        return;
+    m_InMouseEvent = true;
+    m_EventScreenPos = m_Buttons.GetLastGlobal();
+    const UINT flags = ZnMouseFlags(held, keys);
+    if (button == Qt::LeftButton)
+        m_View->OnLButtonUp(flags, CPoint(point.x(), point.y()));
+    else
+        m_View->OnRButtonUp(flags, CPoint(point.x(), point.y()));
+    m_InMouseEvent = false;
+}
+
 void CZN2DViewWidget::Press(QMouseEvent *event)
 {
     if (!m_View)
         return;
+    if (m_Buttons.CatchUp(event))
+        emit mouseReleased();
     BeginMouseEvent(event);
-    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
+    const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
     if (event->button() == Qt::LeftButton)
         m_View->OnLButtonDown(flags, ZnClientPoint(event));
     else if (event->button() == Qt::RightButton)
         m_View->OnRButtonDown(flags, ZnClientPoint(event));
     m_InMouseEvent = false;
+    m_Buttons.Track(event);
 }
 
 void CZN2DViewWidget::mousePressEvent(QMouseEvent *event)
@@ -174,13 +192,17 @@ void CZN2DViewWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!m_View)
         return;
+    m_Buttons.CatchUp(event);
+    // A button whose release was already made up has nothing left to end.
+    const bool held = m_Buttons.Holds(event->button());
     BeginMouseEvent(event);
-    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
-    if (event->button() == Qt::LeftButton)
+    const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
+    if (held && event->button() == Qt::LeftButton)
         m_View->OnLButtonUp(flags, ZnClientPoint(event));
-    else if (event->button() == Qt::RightButton)
+    else if (held && event->button() == Qt::RightButton)
         m_View->OnRButtonUp(flags, ZnClientPoint(event));
     m_InMouseEvent = false;
+    m_Buttons.Track(event);
     emit mouseReleased();
 }
 
@@ -188,9 +210,12 @@ void CZN2DViewWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_View)
         return;
+    if (m_Buttons.CatchUp(event))
+        emit mouseReleased();
     BeginMouseEvent(event);
-    m_View->OnMouseMove(ZnMouseFlags(event->buttons(), event->modifiers()), ZnClientPoint(event));
+    m_View->OnMouseMove(ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers()), ZnClientPoint(event));
     m_InMouseEvent = false;
+    m_Buttons.Track(event);
 }
 
 void CZN2DViewWidget::wheelEvent(QWheelEvent *event)
@@ -240,4 +265,14 @@ void CZN2DViewWidget::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
     if (m_View)
         m_View->OnActivateView(FALSE);
+    // The release will not come here now: the drag ends as it would have.
+    if (m_Buttons.ReleaseAll())
+        emit mouseReleased();
+}
+
+void CZN2DViewWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_Buttons.ReleaseAll())
+        emit mouseReleased();
 }

@@ -1,6 +1,7 @@
 #include "ui/3d_view_widget.h"
 
 #include <QCursor>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -112,28 +113,67 @@ void CZN3DViewWidget::mousePressEvent(QMouseEvent *event)
 {
     if (!m_View)
         return;
-    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
+    if (m_Buttons.CatchUp(event))
+        emit mouseReleased();
+    const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
     if (event->button() == Qt::LeftButton)
         m_View->OnLButtonDown(flags, ZnClientPoint(event));
     else if (event->button() == Qt::RightButton)
         m_View->OnRButtonDown(flags, ZnClientPoint(event));
+    m_Buttons.Track(event);
 }
 
 void CZN3DViewWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!m_View)
         return;
-    const UINT flags = ZnMouseFlags(event->buttons(), event->modifiers());
-    if (event->button() == Qt::LeftButton)
+    m_Buttons.CatchUp(event);
+    // A button whose release was already made up has nothing left to end.
+    const bool held = m_Buttons.Holds(event->button());
+    const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
+    if (held && event->button() == Qt::LeftButton)
         m_View->OnLButtonUp(flags, ZnClientPoint(event));
-    else if (event->button() == Qt::RightButton)
+    else if (held && event->button() == Qt::RightButton)
         m_View->OnRButtonUp(flags, ZnClientPoint(event));
+    m_Buttons.Track(event);
+    emit mouseReleased();
 }
 
 void CZN3DViewWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_View)
-        m_View->OnMouseMove(ZnMouseFlags(event->buttons(), event->modifiers()), ZnClientPoint(event));
+    if (!m_View)
+        return;
+    if (m_Buttons.CatchUp(event))
+        emit mouseReleased();
+    m_View->OnMouseMove(ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers()), ZnClientPoint(event));
+    m_Buttons.Track(event);
+}
+
+void CZN3DViewWidget::ReleaseLost(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys,
+                                  QPoint point)
+{
+    if (!m_View)
+        return;
+    const UINT flags = ZnMouseFlags(held, keys);
+    if (button == Qt::LeftButton)
+        m_View->OnLButtonUp(flags, CPoint(point.x(), point.y()));
+    else
+        m_View->OnRButtonUp(flags, CPoint(point.x(), point.y()));
+}
+
+void CZN3DViewWidget::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    // The release will not come here now: the drag ends as it would have.
+    if (m_Buttons.ReleaseAll())
+        emit mouseReleased();
+}
+
+void CZN3DViewWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_Buttons.ReleaseAll())
+        emit mouseReleased();
 }
 
 void CZN3DViewWidget::keyPressEvent(QKeyEvent *event)

@@ -685,28 +685,41 @@ bool CZNMainFrame::IsDisplayCommand(UINT id) const
     }
 }
 
-void CZNMainFrame::RunCommandsAfterDrag()
+bool CZNMainFrame::IsDragUnderway() const
 {
     if (GetEditorApp()->GetSelectionBand()->IsBoxLocked())
-        return;
-    std::vector<UINT> waiting;
-    waiting.swap(m_CommandsAfterDrag);
-    for (UINT id : waiting)
-        RunCommand(id);
+        return true;
+    for (int i = 0; i < 3; ++i)
+        if (m_Panes[i] && static_cast<const CZN2DViewWidget *>(m_Panes[i])->IsDragging())
+            return true;
+    return Is3DPaneDragging();
 }
 
-bool CZNMainFrame::HoldDuringDrag(UINT id)
+void CZNMainFrame::RunCommandsAfterDrag()
 {
-    if (IsDisplayCommand(id))
-        return false;
-    // Half a drag is neither undone, cut nor saved: the command runs once the drag has ended and
+    if (IsDragUnderway())
+        return;
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(m_CommandsAfterDrag);
+    for (const auto &work : waiting)
+        work();
+}
+
+bool CZNMainFrame::HoldWhileDragging(std::function<void()> work)
+{
+    // Half a drag is neither undone, cut nor saved: the work runs once the drag has ended and
     // written its own undo level.
-    if (GetEditorApp()->GetSelectionBand()->IsBoxLocked()) {
-        m_CommandsAfterDrag.push_back(id);
+    if (IsDragUnderway()) {
+        m_CommandsAfterDrag.push_back(std::move(work));
         return true;
     }
     RunCommandsAfterDrag();
     return false;
+}
+
+bool CZNMainFrame::HoldDuringDrag(UINT id)
+{
+    return !IsDisplayCommand(id) && HoldWhileDragging([this, id] { RunCommand(id); });
 }
 
 void CZNMainFrame::RunCommand(UINT id)
@@ -987,6 +1000,18 @@ void CZNMainFrame::keyPressEvent(QKeyEvent *event)
 
 void CZNMainFrame::closeEvent(QCloseEvent *event)
 {
+    // The drag ends and is recorded first; then the window closes, asking to save it.
+    if (IsDragUnderway()) {
+        event->ignore();
+        if (!m_CloseHeld) {
+            m_CloseHeld = true;
+            m_CommandsAfterDrag.push_back([this] {
+                m_CloseHeld = false;
+                close();
+            });
+        }
+        return;
+    }
     if (m_Document && !m_Document->SaveModified()) {
         event->ignore();
         return;
@@ -1111,6 +1136,16 @@ void CZNMainFrame::OpenRecentFile(int index)
 {
     CZNRecentFileList *recent = GetEditorApp()->GetRecentFileList();
     const std::string file = recent->Get(index);
+    // Held, the item opens the file it named when chosen, wherever the list has moved it.
+    if (HoldWhileDragging([this, file] {
+            const CZNRecentFileList *list = GetEditorApp()->GetRecentFileList();
+            for (int i = 0; i < list->GetCount(); ++i)
+                if (list->Get(i) == file) {
+                    OpenRecentFile(i);
+                    return;
+                }
+        }))
+        return;
     bool cancelled = false;
     // A file that cannot be opened leaves the list; a cancelled save question keeps it.
     if (m_Document && !file.empty() && !m_Document->OpenDocumentFile(file.c_str(), &cancelled) && !cancelled) {

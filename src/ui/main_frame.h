@@ -56,10 +56,14 @@ public:
     // The pane last focused (the 3D view's widget at first).
     QWidget *GetActivePane() const { return m_ActivePane; }
 
-    // Runs the command as its menu item or button would, then the update rules. While a drag of
-    // the selection is under way in a 2D view, a command that may change the scene waits: it
-    // runs when the drag has ended (and been recorded), in the order the commands came.
+    // Runs the command as its menu item or button would, then the update rules. While a drag is
+    // under way (a mouse button held over a view), a command that may change the scene waits: it
+    // runs when the drag has ended (and been recorded), in the order the commands came. A Recent
+    // File item and closing the window wait the same way. A drag whose view loses the focus or the
+    // window ends there, as its release would end it.
     void RunCommand(UINT id);
+    // A mouse button is held over a view, or the band is locked by a drag.
+    bool IsDragUnderway() const;
     // Every update rule: enabled and checked states and the Undo item's text. Besides after each
     // command, it runs once the events of a batch have been handled when any of them was input
     // (a click, key or wheel anywhere in the program), the selection band changed or the editor
@@ -136,6 +140,10 @@ private:
     void RunCommandsAfterDrag();
     // Keeps a command that may change the scene back while a drag is under way; true when held.
     bool HoldDuringDrag(UINT id);
+    // Keeps any such work back while a drag is under way; true when held.
+    bool HoldWhileDragging(std::function<void()> work);
+    // The 3D pane's widget holds a mouse button (main_frame_3d.cpp).
+    bool Is3DPaneDragging() const;
     void OnToggle(UINT id);
     // UpdateCommandUI once the current batch of events has been handled; requests coalesce.
     void ScheduleCommandUpdate();
@@ -163,7 +171,9 @@ private:
     QLabel *m_StatusPanes[3] = {};
     std::string m_UndoText;
     // Commands that came during a drag, run when it ends.
-    std::vector<UINT> m_CommandsAfterDrag;
+    std::vector<std::function<void()>> m_CommandsAfterDrag;
+    // A close of the window waits for the drag.
+    bool m_CloseHeld = false;
     std::function<bool(ZNFILEDIALOG, std::string *)> m_FileDialog;
     std::function<bool(const QUrl &)> m_UrlOpener;
     std::function<bool(std::string *, int *)> m_ExportDialog;

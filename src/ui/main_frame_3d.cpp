@@ -14,7 +14,14 @@ QWidget *CZNMainFrame::Create3DPane()
     m_3DView->SetInput(m_3DTool.get());
     m_ThumbnailRenderer = std::make_unique<CZNViewThumbnailRenderer>(m_3DView.get());
     GetEditorApp()->SetThumbnailRenderer(m_ThumbnailRenderer.get());
-    return new CZN3DViewWidget(m_3DView.get());
+    auto *widget = new CZN3DViewWidget(m_3DView.get());
+    connect(widget, &CZN3DViewWidget::mouseReleased, this, &CZNMainFrame::RunCommandsAfterDrag);
+    return widget;
+}
+
+bool CZNMainFrame::Is3DPaneDragging() const
+{
+    return m_Panes[3] && static_cast<const CZN3DViewWidget *>(m_Panes[3])->IsDragging();
 }
 
 void CZNMainFrame::Remove3DPaneRenderer()

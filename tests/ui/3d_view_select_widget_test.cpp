@@ -1,19 +1,25 @@
 // Selecting in the perspective view's widget on Qt's offscreen platform: a Shift-click adds what
 // lies under the cursor to the selection and a Ctrl-click takes it out, as the edit mode names it
 // (a brush, a brush's face, an overlay's face), with the views redrawn and the options panel
-// asked to follow. With the camera selected, drags carry the selection along with the camera.
+// asked to follow. With the camera selected, drags carry the selection along with the camera, and
+// each drag is one undo level.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "editor/selection_band.h"
 #include "editor/doc_shell.h"
+#include "editor/undo_record.h"
 #include "editor/editor_doc.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
 #include "render/view3d_fixture.h"
+#include "scene/face.h"
 #include "scene/overlay.h"
 #include "support/shapes.h"
 #include "support/widget_app.h"
@@ -298,6 +304,99 @@ TEST_F(View3DSelectTest, DragsWithTheCameraSelectedCarryTheSelectionAlong)
     EXPECT_EQ(camera->GetPosition(), D3DXVECTOR3(6, 8, 5));
     EXPECT_EQ(cube->GetBoundingBox(1).Min, D3DXVECTOR3(1, 3, 25));
     EXPECT_GT(camera->GetLook().x, 0.0f);
+}
+
+// The lowest x of an overlay's generated faces; a large value when it has none.
+float LowestFaceX(const CZNOverlay *overlay)
+{
+    float lowest = 1e9f;
+    for (DWORD i = 0; i < overlay->GetFaceCount(); ++i) {
+        const ZNFACE *face = overlay->GetFace(i);
+        for (short k = 0; k < face->GetVertexCount(); ++k)
+            lowest = std::min(lowest, face->m_Vertices[k].x);
+    }
+    return lowest;
+}
+
+std::vector<CZNOverlay *> Overlays(const CZNEDITORDoc &doc)
+{
+    std::vector<CZNOverlay *> list;
+    for (CZNOverlay *o = doc.GetOverlayList(); o; o = o->m_Next)
+        list.push_back(o);
+    return list;
+}
+
+TEST_F(View3DSelectTest, ADragOfTheCameraWithObjectsIsOneUndoLevelThatPutsThemAllBack)
+{
+    // An older edit that the drag's Undo must leave alone.
+    ZNBRUSH *older = Cube({-25, -5, 60}, {-15, 5, 70});
+    std::vector<ZNSELECTIONENTRY> added(1);
+    added[0].Type = ZNSELECT_BRUSH;
+    added[0].Object = reinterpret_cast<uintptr_t>(older);
+    ASSERT_EQ(document->WriteUndoData(ZNUNDO_ADD, added, 0, 1), 1);
+    document->SetUndoDescription("Add Primitive");
+    // An overlay carried along, and one that builds itself on the cube and is not selected.
+    CZNOverlay *carried = document->NewOverlay(D3DXVECTOR3(100, 0, 100));
+    CZNOverlay *onCube = document->NewOverlay(D3DXVECTOR3(0, 0, 20));
+    onCube->SetAutoRebuildFlag(1);
+    onCube->Rebuild();
+    ASSERT_GT(onCube->GetFaceCount(), 0u);
+    ASSERT_EQ(LowestFaceX(onCube), -5.0f);
+    const ZNBBOX carriedStart = carried->GetBounds(1);
+    document->SetModifiedFlag(FALSE);
+
+    CZNCAMERA *camera = D3D().GetCamera();
+    const std::pair<BYTE, void *> selected[] = {
+        {ZNSELECT_BRUSH, cube}, {ZNSELECT_OVERLAY, carried}, {ZNSELECT_CAMERA, camera}};
+    for (const auto &[type, object] : selected) {
+        ZNSELECTIONENTRY entry;
+        entry.Type = type;
+        entry.Object = reinterpret_cast<uintptr_t>(object);
+        ASSERT_EQ(Band()->AddToSelection(&entry, 1, 0), 1);
+    }
+
+    // Two steps, each measured from the press point the cursor goes back to: 10 right, 10 up.
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, centre);
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, centre + QPoint(6, -8));
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, centre + QPoint(4, -2));
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, centre + QPoint(4, -2));
+    EXPECT_EQ(camera->GetPosition(), D3DXVECTOR3(10, 10, 0));
+    EXPECT_EQ(cube->GetBoundingBox(1).Min, D3DXVECTOR3(5, 5, 20));
+    EXPECT_EQ(carried->GetBounds(1).Min, carriedStart.Min + D3DXVECTOR3(10, 10, 0));
+    // The overlay on the cube took its surface from where the cube is now.
+    EXPECT_EQ(LowestFaceX(onCube), 5.0f);
+    ASSERT_NE(document->GetUndoList(), nullptr);
+    EXPECT_STREQ(document->GetUndoList()->Description, "Move Objects");
+    EXPECT_TRUE(document->IsModified());
+
+    // One Undo: the cube, the carried overlay and the surface on the cube are back; the camera
+    // is no object of the scene and stays; the older level is next.
+    ASSERT_EQ(document->OnEditUndo(), 1);
+    EXPECT_EQ(cube->GetBoundingBox(1).Min, D3DXVECTOR3(-5, -5, 20));
+    const std::vector<CZNOverlay *> overlays = Overlays(*document);
+    ASSERT_EQ(overlays.size(), 2u);
+    EXPECT_EQ(overlays[0]->GetBounds(1).Min, carriedStart.Min);
+    EXPECT_EQ(LowestFaceX(overlays[1]), -5.0f);
+    EXPECT_EQ(camera->GetPosition(), D3DXVECTOR3(10, 10, 0));
+    ASSERT_NE(document->GetUndoList(), nullptr);
+    EXPECT_STREQ(document->GetUndoList()->Description, "Add Primitive");
+    EXPECT_EQ(older->GetBoundingBox(1).Min, D3DXVECTOR3(-25, -5, 60));
+}
+
+TEST_F(View3DSelectTest, ADragOfTheCameraAloneWritesNoLevel)
+{
+    document->SetModifiedFlag(FALSE);
+    CZNCAMERA *camera = D3D().GetCamera();
+    ZNSELECTIONENTRY entry;
+    entry.Type = ZNSELECT_CAMERA;
+    entry.Object = reinterpret_cast<uintptr_t>(camera);
+    ASSERT_EQ(Band()->AddToSelection(&entry, 1, 0), 1);
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, centre);
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, centre + QPoint(3, 0));
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, centre + QPoint(3, 0));
+    EXPECT_EQ(camera->GetPosition(), D3DXVECTOR3(3, 0, 0));
+    EXPECT_EQ(document->GetUndoList(), nullptr);
+    EXPECT_FALSE(document->IsModified());
 }
 
 } // namespace

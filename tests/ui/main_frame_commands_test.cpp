@@ -6,10 +6,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 
 #include <filesystem>
 #include <functional>
@@ -61,6 +64,43 @@ protected:
     {
         QTest::keyClick(frame.get(), key, modifiers);
         QCoreApplication::processEvents();
+    }
+
+    // Three cubes in a row, each placed as its own undo level "Add Primitive".
+    std::vector<ZNBRUSH *> PlacedCubes()
+    {
+        std::vector<ZNBRUSH *> cubes;
+        for (int k = 0; k < 3; ++k) {
+            cubes.push_back(Box({k * 60.0f, 0, 0}, {k * 60.0f + 40, 10, 40}));
+            std::vector<ZNSELECTIONENTRY> added(1);
+            added[0].Type = ZNSELECT_BRUSH;
+            added[0].Object = reinterpret_cast<uintptr_t>(cubes.back());
+            EXPECT_EQ(doc->WriteUndoData(ZNUNDO_ADD, added, 0, 1), 1);
+            doc->SetUndoDescription("Add Primitive");
+        }
+        return cubes;
+    }
+    std::vector<ZNBRUSH *> Brushes() const
+    {
+        std::vector<ZNBRUSH *> listed;
+        for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next)
+            listed.push_back(b);
+        return listed;
+    }
+
+    // The 3D pane, driven through the window system as a pointer would drive it.
+    QWidget *Pane3D() const { return frame->GetSplitter()->GetPane(1, 1); }
+    QPoint Centre3D() const { return Pane3D()->rect().center(); }
+    void Mouse3D(QEvent::Type type, QPoint at)
+    {
+        QWindow *window = frame->windowHandle();
+        const QPoint p = Pane3D()->mapTo(frame.get(), at);
+        if (type == QEvent::MouseButtonPress)
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, p);
+        else if (type == QEvent::MouseButtonRelease)
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, p);
+        else
+            QTest::mouseMove(window, p);
     }
 
     std::vector<ZNFILEDIALOG> asked;
@@ -524,6 +564,165 @@ TEST_F(FrameCommandTest, UndoDuringADragWaitsAndThenTakesTheDragBack)
     for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next)
         listed.push_back(b);
     EXPECT_EQ(listed, std::vector<ZNBRUSH *>(cubes.begin(), cubes.begin() + 2));
+}
+
+// Ctrl+Z during a drag of the selected camera in the 3D view waits too: the release records the
+// move of the cube that went with the camera, then the Undo takes exactly that back.
+TEST_F(FrameCommandTest, UndoDuringA3DDragOfTheCameraWaitsAndThenTakesTheDragBack)
+{
+    const std::vector<ZNBRUSH *> cubes = PlacedCubes();
+    CZNCAMERA *camera = GetEditorApp()->Get3D()->GetCamera();
+    Add(ZNSELECT_BRUSH, cubes[1]);
+    Add(ZNSELECT_CAMERA, camera);
+    const ZNBBOX start = cubes[1]->GetBoundingBox(1);
+    const D3DXVECTOR3 right = camera->GetRight();
+
+    // 10 pixels right, then 10 more from the press point the cursor went back to.
+    Mouse3D(QEvent::MouseButtonPress, Centre3D());
+    Mouse3D(QEvent::MouseMove, Centre3D() + QPoint(10, 0));
+    EXPECT_LT(ZnLength(cubes[1]->GetBoundingBox(1).Min - (start.Min + right * 10)), 1e-3f);
+    Keys(Qt::Key_Z);
+    EXPECT_EQ(Brushes(), cubes);
+    Mouse3D(QEvent::MouseMove, Centre3D() + QPoint(10, 0));
+    EXPECT_LT(ZnLength(cubes[1]->GetBoundingBox(1).Min - (start.Min + right * 20)), 1e-3f);
+    Mouse3D(QEvent::MouseButtonRelease, Centre3D() + QPoint(10, 0));
+
+    EXPECT_EQ(Brushes(), cubes);
+    EXPECT_LT(ZnLength(cubes[1]->GetBoundingBox(1).Min - start.Min), 1e-3f);
+    ASSERT_NE(doc->GetUndoList(), nullptr);
+    EXPECT_STREQ(doc->GetUndoList()->Description, "Add Primitive");
+    Keys(Qt::Key_Z);
+    EXPECT_EQ(Brushes(), std::vector<ZNBRUSH *>(cubes.begin(), cubes.begin() + 2));
+}
+
+// How a drag's view loses the mouse before the release reaches it.
+struct LostCase {
+    const char *name;
+    bool in3D;        // the drag of the selected camera in the 3D view, else a 2D drag in Top
+    bool otherWindow; // another window becomes active, else another pane takes the focus
+};
+
+void PrintTo(const LostCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FrameLostDragTest : public FrameCommandTest, public ::testing::WithParamInterface<LostCase>
+{
+};
+
+// The drag ends there as its release would end it (recorded as its own level), and the Undo that
+// waited for it runs at once and takes it back; the late release changes nothing.
+TEST_P(FrameLostDragTest, ADragWhoseViewLosesTheMouseEndsAsItsReleaseAndThenWhatWaitedRuns)
+{
+    const LostCase &c = GetParam();
+    const std::vector<ZNBRUSH *> cubes = PlacedCubes();
+    Add(ZNSELECT_BRUSH, cubes[1]);
+    if (c.in3D)
+        Add(ZNSELECT_CAMERA, GetEditorApp()->Get3D()->GetCamera());
+    frame->UpdateCommandUI(); // as after the clicks that placed them
+    const ZNBBOX start = cubes[1]->GetBoundingBox(1);
+    const DWORD handleMode = Band()->GetHandleMode();
+
+    if (c.in3D) {
+        Mouse3D(QEvent::MouseButtonPress, Centre3D());
+        Mouse3D(QEvent::MouseMove, Centre3D() + QPoint(10, 0));
+    } else {
+        // The pane takes the focus as a click gives it.
+        TopPane()->setFocus(Qt::MouseFocusReason);
+        SendMouse(QEvent::MouseButtonPress, Pixel(70, 10), Qt::LeftButton, Qt::LeftButton);
+        SendMouse(QEvent::MouseMove, Pixel(80, 10), Qt::NoButton, Qt::LeftButton);
+    }
+    ASSERT_GT(ZnLength(cubes[1]->GetBoundingBox(1).Min - start.Min), 5.0f);
+    Keys(Qt::Key_Z);
+    EXPECT_EQ(Brushes(), cubes);
+    EXPECT_TRUE(frame->IsDragUnderway());
+
+    QWidget other;
+    if (c.otherWindow) {
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    } else {
+        frame->GetSplitter()->GetPane(0, 1)->setFocus(Qt::MouseFocusReason);
+    }
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(frame->IsDragUnderway());
+    EXPECT_EQ(Brushes(), cubes);
+    EXPECT_LT(ZnLength(cubes[1]->GetBoundingBox(1).Min - start.Min), 1e-3f);
+    ASSERT_NE(doc->GetUndoList(), nullptr);
+    EXPECT_STREQ(doc->GetUndoList()->Description, "Add Primitive");
+
+    // Moves with the button still down start no drag, and the release that comes late is no
+    // second release: no level, no handle-mode change.
+    if (c.in3D) {
+        Mouse3D(QEvent::MouseMove, Centre3D() + QPoint(20, 0));
+        Mouse3D(QEvent::MouseButtonRelease, Centre3D() + QPoint(20, 0));
+    } else {
+        SendMouse(QEvent::MouseMove, Pixel(90, 10), Qt::NoButton, Qt::LeftButton);
+        SendMouse(QEvent::MouseButtonRelease, Pixel(90, 10), Qt::LeftButton, Qt::NoButton);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Band()->GetHandleMode(), handleMode);
+    EXPECT_LT(ZnLength(cubes[1]->GetBoundingBox(1).Min - start.Min), 1e-3f);
+    EXPECT_STREQ(doc->GetUndoList()->Description, "Add Primitive");
+    // One level went with the drag: the next Undo takes the third cube.
+    frame->RunCommand(ZNCMD_EDIT_UNDO);
+    EXPECT_EQ(Brushes(), std::vector<ZNBRUSH *>(cubes.begin(), cubes.begin() + 2));
+}
+
+const LostCase kLostCases[] = {
+    {"TopViewOtherWindow", false, true},
+    {"TopViewOtherPane", false, false},
+    {"PerspectiveOtherWindow", true, true},
+    {"PerspectiveOtherPane", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Losses, FrameLostDragTest, ::testing::ValuesIn(kLostCases),
+                         [](const ::testing::TestParamInfo<LostCase> &info) { return std::string(info.param.name); });
+
+// A Recent File item and closing the window during a drag wait for its release: then the drag is
+// recorded, the file opens (after the question about the dragged scene) and the window closes.
+TEST_F(FrameCommandTest, ARecentFileAndClosingTheWindowWaitForTheDrag)
+{
+    ZNBRUSH *cube = Box({60, 0, 0}, {100, 10, 40});
+    const std::string level = dir.File("level.iwf");
+    answer = level;
+    frame->RunCommand(57604); // Save As
+    ASSERT_EQ(doc->GetPathName(), level);
+    ASSERT_FALSE(doc->IsModified());
+    QAction *recent = nullptr;
+    for (QAction *top : frame->menuBar()->actions())
+        for (QAction *item : top->menu() ? top->menu()->actions() : QList<QAction *>())
+            if (item->menu() && item->text() == QStringLiteral("Recent File") && !item->menu()->actions().isEmpty())
+                recent = item->menu()->actions().first();
+    ASSERT_NE(recent, nullptr);
+    Add(ZNSELECT_BRUSH, cube);
+    reporter.Clear();
+
+    SendMouse(QEvent::MouseButtonPress, Pixel(70, 10), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseMove, Pixel(80, 10), Qt::NoButton, Qt::LeftButton);
+    recent->trigger();
+    frame->close();
+    QCoreApplication::processEvents();
+    // Neither asked about the changed scene nor went: the drag goes on.
+    EXPECT_TRUE(reporter.Entries().empty());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(doc->GetBrushList(), cube);
+    SendMouse(QEvent::MouseMove, Pixel(90, 10), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(cube->GetBoundingBox(1).Min.x, 80.0f);
+
+    // The release: the dragged scene is changed, so the reopening asks first (No); the file comes
+    // back as saved, and the window then closes without a question.
+    reporter.QueueAnswer(IDNO);
+    SendMouse(QEvent::MouseButtonRelease, Pixel(90, 10), Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reporter.Entries().size(), 1u);
+    EXPECT_EQ(doc->GetPathName(), level);
+    ASSERT_NE(doc->GetBrushList(), nullptr);
+    EXPECT_EQ(doc->GetBrushList()->GetBoundingBox(1).Min.x, 60.0f);
+    EXPECT_FALSE(frame->isVisible());
 }
 
 } // namespace
