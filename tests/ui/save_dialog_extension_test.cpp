@@ -68,7 +68,7 @@ protected:
             for (int i = 0; i < type; ++i)
                 QTest::keyClick(types, Qt::Key_Down);
             name->setText(QString::fromStdString(typed));
-            dialog->accept();
+            QTest::keyClick(name, Qt::Key_Return);
         });
     }
 
@@ -95,8 +95,9 @@ TEST_P(SaveDialogExtensionTest, ATypedNameGetsTheExtensionOfTheChosenType)
     const std::string bytes = ZnReadFile((folder / c.written).string());
     EXPECT_EQ(bytes.substr(0, 4), c.magic);
     EXPECT_TRUE(reporter.Entries().empty()) << reporter.Entries()[0].text;
-    if (c.command == kSaveAs)
+    if (c.command == kSaveAs) {
         EXPECT_EQ(doc->GetPathName(), (folder / c.written).string());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
