@@ -98,6 +98,19 @@ TEST_P(SaveDialogExtensionTest, ATypedNameGetsTheExtensionOfTheChosenType)
     if (c.command == kSaveAs) {
         EXPECT_EQ(doc->GetPathName(), (folder / c.written).string());
     }
+
+    // The export dialog remembers its type for the rest of the run: choosing IWF again puts the
+    // run back as it was.
+    if (c.command == kAsFile && c.type == 1) {
+        const std::string again = (dir.Path() / "again.iwf").string();
+        frame->SetExportDialog([&again](std::string *path, int *type) {
+            *path = again;
+            *type = 1;
+            return true;
+        });
+        frame->RunCommand(kAsFile);
+        EXPECT_TRUE(fs::exists(again));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
