@@ -1036,6 +1036,11 @@ bool CZNMainFrame::AskExportPath(std::string *path, int *fileType)
                                  QStringLiteral("DirectX Mesh Format (*.x *.X)")};
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(*fileType == 2 ? 1 : 0));
+    // A name typed without an extension gets the one of the type chosen.
+    dialog.setDefaultSuffix(*fileType == 2 ? QStringLiteral("x") : QStringLiteral("iwf"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filters](const QString &filter) {
+        dialog.setDefaultSuffix(filter == filters.value(1) ? QStringLiteral("x") : QStringLiteral("iwf"));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     *path = dialog.selectedFiles().first().toStdString();
@@ -1085,6 +1090,8 @@ bool CZNMainFrame::QtFileDialog(ZNFILEDIALOG kind, std::string *path)
         dialog.setNameFilters(
             {QStringLiteral("Interchangable World Format  (*.iwf)"), QStringLiteral("All Files (*)")});
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // These dialogs write IWF files: a name typed without an extension gets ".iwf".
+        dialog.setDefaultSuffix(QStringLiteral("iwf"));
         break;
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -1132,24 +1139,17 @@ void CZNMainFrame::AddRecentFile(const std::string &path)
     FillRecentMenu();
 }
 
-void CZNMainFrame::OpenRecentFile(int index)
+void CZNMainFrame::OpenRecentFile(std::string file)
 {
     CZNRecentFileList *recent = GetEditorApp()->GetRecentFileList();
-    const std::string file = recent->Get(index);
     // Held, the item opens the file it named when chosen, wherever the list has moved it.
-    if (HoldWhileDragging([this, file] {
-            const CZNRecentFileList *list = GetEditorApp()->GetRecentFileList();
-            for (int i = 0; i < list->GetCount(); ++i)
-                if (list->Get(i) == file) {
-                    OpenRecentFile(i);
-                    return;
-                }
-        }))
+    if (HoldWhileDragging([this, file] { OpenRecentFile(file); }))
         return;
     bool cancelled = false;
-    // A file that cannot be opened leaves the list; a cancelled save question keeps it.
+    // A file that cannot be opened leaves the list; a cancelled save question keeps it. The entry
+    // goes by its path: a Save As from the save question puts a file on top and shifts the list.
     if (m_Document && !file.empty() && !m_Document->OpenDocumentFile(file.c_str(), &cancelled) && !cancelled) {
-        recent->Remove(index);
+        recent->Remove(file);
         recent->WriteList();
         FillRecentMenu();
     }
@@ -1168,6 +1168,6 @@ void CZNMainFrame::FillRecentMenu()
     for (int i = 0; i < recent->GetCount(); ++i) {
         QAction *action = m_RecentMenu->addAction(
             QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent->Get(i))));
-        connect(action, &QAction::triggered, this, [this, i] { OpenRecentFile(i); });
+        connect(action, &QAction::triggered, this, [this, file = recent->Get(i)] { OpenRecentFile(file); });
     }
 }

@@ -130,9 +130,10 @@ private:
     QWidget *Create3DPane();
     // Takes the 3D pane's thumbnail renderer out of the application when it is the one installed.
     void Remove3DPaneRenderer();
-    // The Recent File menu from the application's list; entry index opened from it.
+    // The Recent File menu from the application's list; each item opens its own path (a copy:
+    // opening refills the menu).
     void FillRecentMenu();
-    void OpenRecentFile(int index);
+    void OpenRecentFile(std::string file);
     bool QtFileDialog(ZNFILEDIALOG kind, std::string *path);
     void CycleFocus(int step);
     // True for the commands that only change what is shown or how the mouse works.

@@ -56,6 +56,14 @@ D3DXMATRIX Translation(float x, float y, float z)
     return m;
 }
 
+// The camera is the application's: each test that places it puts it back at the origin looking
+// along +z, where the other tests expect it.
+class PlacedCameraTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { PlaceCamera({0, 0, 0}); }
+};
+
 struct CompareCase {
     std::string name;
     D3DXVECTOR3 a, b;
@@ -63,7 +71,7 @@ struct CompareCase {
     int expected;
 };
 
-class CompareFaceDistanceTest : public ::testing::TestWithParam<CompareCase>
+class CompareFaceDistanceTest : public PlacedCameraTest, public ::testing::WithParamInterface<CompareCase>
 {
 };
 
@@ -89,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"MatrixMakesThemEqual", {1, 2, 13}, {1, 2, 3}, false, true, 0}),
     [](const auto &info) { return info.param.name; });
 
-TEST(SortFacesBackToFront, AShuffledSetComesOutFarthestFirstWithItsMatrices)
+using SortFacesBackToFront = PlacedCameraTest;
+
+TEST_F(SortFacesBackToFront, AShuffledSetComesOutFarthestFirstWithItsMatrices)
 {
     PlaceCamera({0, 0, 0});
     std::mt19937 random(7);
@@ -134,7 +144,7 @@ struct ZoomCase {
     D3DXVECTOR3 expected;
 };
 
-class ZoomCameraToBoundsTest : public ::testing::TestWithParam<ZoomCase>
+class ZoomCameraToBoundsTest : public PlacedCameraTest, public ::testing::WithParamInterface<ZoomCase>
 {
 };
 

@@ -426,6 +426,9 @@ TEST(TextureManager, DetachUnlinksWithoutDeleting)
 
 TEST_F(TextureTreeTest, StartUpScanUsesTheProgramsTextureFolder)
 {
+    // The application as before start-up, with a texture manager of its own: textures that tests
+    // before this one lent it and took back still count, since taking one back keeps the count.
+    GetEditorApp()->ReleaseInstance();
     CZNDebugLog startup(dir.File("Debug Logs/AppInit Debug.txt").c_str());
     CountingSplash splash;
     CZNTextureManager *manager = GetEditorApp()->GetTextureManager();
@@ -451,9 +454,6 @@ TEST_F(TextureTreeTest, StartUpScanUsesTheProgramsTextureFolder)
               std::string::npos);
     EXPECT_NE(log.find("2 Textures were located and loaded\r\n"), std::string::npos);
 
-    // Leave the application's manager empty for other tests.
-    while (CZNTexture *texture = manager->GetFirstTexture()) {
-        manager->DetachTexture(texture);
-        delete texture;
-    }
+    // Leave the application's manager empty for other tests: shut-down deletes the textures.
+    GetEditorApp()->ReleaseInstance();
 }

@@ -55,6 +55,7 @@ protected:
         GetEditorApp()->Options().m_Initialized = 0;
         GetEditorApp()->Options().m_FastDraw3D = 0;
         GetEditorApp()->SetEditMode(ZNEDITMODE_BRUSH);
+        ResetCamera();
         D3D().Shutdown();
         ZnWrapperTest::TearDown();
     }

@@ -276,3 +276,32 @@ TEST_F(MainFrameFilesTest, TheRecentFileListDropsAnEntryThatFailsToOpen)
     stored.ReadList();
     EXPECT_EQ(stored.GetCount(), 1);
 }
+
+// List a, gone, c; "gone" opened from an unsaved untitled scene whose save question is answered
+// Yes and saved as "new": the saved file heads the list, and the entry that failed is the one
+// that goes, though the list shifted under the menu.
+TEST_F(MainFrameFilesTest, TheRecentEntryThatFailsIsTheOneThatGoesAfterASaveAs)
+{
+    const std::string a = dir.File("a.iwf"), gone = dir.File("gone.iwf"), c = dir.File("c.iwf"),
+                      saved = dir.File("new.iwf");
+    for (const std::string &path : {c, gone, a})
+        frame->AddRecentFile(path);
+    ASSERT_EQ(RecentItems(frame.get()), (std::vector<std::string>{"&1 " + a, "&2 " + gone, "&3 " + c}));
+    ZnBuildBox(*doc->NewBrush(), {0, 0, 0}, {64, 64, 64});
+    doc->SetModifiedFlag(TRUE);
+    ASSERT_TRUE(doc->GetPathName().empty());
+
+    reporter.QueueAnswer(IDYES);
+    answers = {saved};
+    RecentActions(frame.get()).value(1)->trigger();
+    EXPECT_EQ(asked, (std::vector<ZNFILEDIALOG>{ZNFILEDLG_SAVE_AS}));
+    EXPECT_EQ(doc->GetPathName(), saved);
+    EXPECT_FALSE(ZnReadFile(saved).empty());
+    EXPECT_EQ(RecentItems(frame.get()), (std::vector<std::string>{"&1 " + saved, "&2 " + a, "&3 " + c}));
+    CZNRecentFileList stored("Recent File List", 4);
+    stored.ReadList();
+    ASSERT_EQ(stored.GetCount(), 3);
+    EXPECT_EQ(stored.Get(0), saved);
+    EXPECT_EQ(stored.Get(1), a);
+    EXPECT_EQ(stored.Get(2), c);
+}

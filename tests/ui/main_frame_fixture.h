@@ -40,6 +40,7 @@ protected:
         CZNSettings::SetUserFolder(dir.Path().c_str());
         ZnWidgetApp();
         savedOptions = GetEditorApp()->Options();
+        savedRenderMode = GetEditorApp()->Get3D()->GetRenderMode();
         GetEditorApp()->SetReporter(&reporter);
         GetEditorApp()->SetDefaultOptions();
         SetOptions();
@@ -52,6 +53,10 @@ protected:
         frame.reset();
         doc.reset();
         ResetApp();
+        // The options and the render mode are the application's: the next test finds them as
+        // this one did (a grid stepped here would otherwise reach an editor started later).
+        RestoreOptions();
+        GetEditorApp()->Get3D()->SetRenderMode(savedRenderMode);
         GetEditorApp()->SetReporter(nullptr);
     }
     virtual void SetOptions() {}
@@ -109,6 +114,7 @@ protected:
 
 private:
     ZNAPPOPTIONS savedOptions{};
+    DWORD savedRenderMode = 4;
 };
 
 // The window shown and active, in brush edit and select mode without snapping, solid rendering,

@@ -60,7 +60,8 @@ protected:
         GetEditorApp()->SetProgramDirectory(program.string());
         GetEditorApp()->SetReporter(&reporter);
         const char *argv[] = {"zneditor", nullptr};
-        ASSERT_TRUE(GetEditorApp()->InitInstance(&shell, 1, argv));
+        ASSERT_TRUE(GetEditorApp()->InitInstance(&shell, 1, argv))
+            << ZnReadFile((program / "Debug Logs" / "AppInit Debug.txt").string());
         frame = shell.GetMainFrame();
         frame->setWindowState(Qt::WindowNoState);
         frame->resize(1024, 768);

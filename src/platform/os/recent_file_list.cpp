@@ -50,10 +50,9 @@ void CZNRecentFileList::Add(const std::string &path)
         m_Files.resize(m_Size);
 }
 
-void CZNRecentFileList::Remove(int index)
+void CZNRecentFileList::Remove(const std::string &path)
 {
-    if (index >= 0 && index < GetCount())
-        m_Files.erase(m_Files.begin() + index);
+    m_Files.erase(std::remove(m_Files.begin(), m_Files.end(), path), m_Files.end());
 }
 
 std::string CZNRecentFileList::Get(int index) const

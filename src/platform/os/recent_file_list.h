@@ -18,8 +18,8 @@ public:
     void WriteList() const;
     // Puts path at the front; empty paths are ignored.
     void Add(const std::string &path);
-    // Removes the entry; out-of-range indices are ignored.
-    void Remove(int index);
+    // Removes the entry of that path; a path not on the list is ignored.
+    void Remove(const std::string &path);
 
     int GetSize() const { return m_Size; }
     int GetCount() const { return static_cast<int>(m_Files.size()); }
