@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -95,8 +96,14 @@ protected:
     {
         QWindow *window = frame->windowHandle();
         const QPoint p = Pane3D()->mapTo(frame.get(), at);
-        if (type == QEvent::MouseButtonPress)
+        if (type == QEvent::MouseButtonPress) {
+            // The offscreen platform's cursor stays where it was last put, and a warp to where it
+            // already is moves nothing: it starts off the press point, so that the view's warp back
+            // to that point after each step is a move, as on a desktop.
+            QCursor::setPos(window->mapToGlobal(p) + QPoint(1, 1));
+            QCoreApplication::processEvents();
             QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, p);
+        }
         else if (type == QEvent::MouseButtonRelease)
             QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, p);
         else
