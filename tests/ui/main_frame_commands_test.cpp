@@ -532,15 +532,8 @@ TEST_F(FrameCommandTest, AsFileFollowsTheBandAndBuildLightingHasNoItem)
 // own level, then the Undo takes that move back; the cubes placed before are all still there.
 TEST_F(FrameCommandTest, UndoDuringADragWaitsAndThenTakesTheDragBack)
 {
-    std::vector<ZNBRUSH *> cubes;
-    for (int k = 0; k < 3; ++k) {
-        cubes.push_back(Box({k * 60.0f, 0, 0}, {k * 60.0f + 40, 10, 40}));
-        std::vector<ZNSELECTIONENTRY> added(1);
-        added[0].Type = ZNSELECT_BRUSH;
-        added[0].Object = reinterpret_cast<uintptr_t>(cubes.back());
-        ASSERT_EQ(doc->WriteUndoData(ZNUNDO_ADD, added, 0, 1), 1);
-        doc->SetUndoDescription("Add Primitive");
-    }
+    const std::vector<ZNBRUSH *> cubes = PlacedCubes();
+    ASSERT_FALSE(HasFailure());
     Add(ZNSELECT_BRUSH, cubes[1]);
     frame->UpdateCommandUI(); // as after the clicks that placed them
     ASSERT_TRUE(Enabled(ZNCMD_EDIT_UNDO));

@@ -108,14 +108,19 @@ protected:
     {
         GetEditorApp()->SetEditMode(ZNEDITMODE_FACE);
         Band()->Clear(1, 0);
-        for (DWORD face : faces) {
-            ZNSELECTIONENTRY e;
-            e.Type = ZNSELECT_FACE;
-            e.Object = reinterpret_cast<uintptr_t>(brush);
-            e.Face = face;
-            ASSERT_EQ(Band()->AddToSelection(&e, 1, 0), 1);
-        }
+        for (DWORD face : faces)
+            Select(ZNSELECT_FACE, brush, face);
         Sheet()->RefreshActivePage();
+    }
+    // One entry added to the band as it stands.
+    void Select(BYTE type, const void *object, DWORD face = 0, DWORD vertex = 0)
+    {
+        ZNSELECTIONENTRY e;
+        e.Type = type;
+        e.Object = reinterpret_cast<uintptr_t>(object);
+        e.Face = face;
+        e.Vertex = vertex;
+        ASSERT_EQ(Band()->AddToSelection(&e, 1, 0), 1);
     }
 
     // The descriptions of the document's undo levels, newest first.

@@ -98,38 +98,31 @@ protected:
         return -1;
     }
 
+    using ZnMaterialPagesTest::Select;
     void Select(Selected what)
     {
-        auto add = [](BYTE type, void *object, DWORD face = 0, DWORD vertex = 0) {
-            ZNSELECTIONENTRY e;
-            e.Type = type;
-            e.Object = reinterpret_cast<uintptr_t>(object);
-            e.Face = face;
-            e.Vertex = vertex;
-            ASSERT_EQ(Band()->AddToSelection(&e, 1, 0), 1);
-        };
         switch (what) {
         case Selected::Faces:
             SelectFaces(cube, {0, 2});
             return;
         case Selected::Vertex:
             GetEditorApp()->SetEditMode(ZNEDITMODE_VERTEX);
-            add(ZNSELECT_VERTEX, cube, 1, 2);
+            Select(ZNSELECT_VERTEX, cube, 1, 2);
             break;
         case Selected::Cube:
-            add(ZNSELECT_BRUSH, cube);
+            Select(ZNSELECT_BRUSH, cube);
             break;
         case Selected::Overlay:
-            add(ZNSELECT_OVERLAY, overlay);
+            Select(ZNSELECT_OVERLAY, overlay);
             break;
         case Selected::Light:
-            add(ZNSELECT_ENTITY, light);
+            Select(ZNSELECT_ENTITY, light);
             break;
         case Selected::Fog:
-            add(ZNSELECT_ENTITY, fog);
+            Select(ZNSELECT_ENTITY, fog);
             break;
         case Selected::Reference:
-            add(ZNSELECT_ENTITY, reference);
+            Select(ZNSELECT_ENTITY, reference);
             break;
         case Selected::Nothing:
             break;
