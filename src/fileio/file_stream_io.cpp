@@ -4,10 +4,37 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/os/atomic_save.h"
+
+namespace
+{
+// An existing file opened for reading (mode "r" or "r+"), only when it is a regular file: a pipe,
+// a device or a socket is refused (null, errno 0) without waiting on it. The file is opened
+// without blocking and the opened file is tested, so nothing can swap it in between.
+std::FILE *OpenRegularFile(const char *path, const char *mode)
+{
+    const int access = mode[1] == '+' ? O_RDWR : O_RDONLY;
+    const int fd = ::open(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    errno = 0;
+    std::FILE *file = regular && flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(fd, mode)
+                                                                                             : nullptr;
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+} // namespace
 
 CZNFileStreamIO::CZNFileStreamIO() : m_File(nullptr), m_Name(nullptr) {}
 
@@ -83,9 +110,9 @@ bool CZNFileStreamIO::Open(const char *path, DWORD flags)
     mode += (flags & ZNSTREAM_TEXT) ? "t" : "b";
 
     errno = 0;
-    std::FILE *file = std::fopen(path, mode.c_str());
+    std::FILE *file = mode[0] == 'r' ? OpenRegularFile(path, mode.c_str()) : std::fopen(path, mode.c_str());
     if (!file) {
-        SetError(ZNERR_OPEN_FAILED, errno, path);
+        SetError(ZNERR_OPEN_FAILED, errno ? errno : -1, path);
         return false;
     }
     char *name = strdup(path);

@@ -32,6 +32,9 @@ public:
     bool SetLength(int64_t length) override;
     const char *GetName() override;
 
+    // Opens path with ZNSTREAM_* flags. An existing file opened to be read (without
+    // ZNSTREAM_CREATE or ZNSTREAM_WRITE) must be a regular file: a pipe, a device or a socket is
+    // refused at once, without waiting for a writer.
     virtual bool Open(const char *path, DWORD flags);
     // Writes from the start of a descriptor already open for writing, named path, without
     // truncating it; the stream owns the descriptor from then on, and closes it even on failure.

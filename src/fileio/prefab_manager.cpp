@@ -175,8 +175,9 @@ DWORD CZNPrefabManager::ScanOne(const ZNSCENECONTEXT &context, IZNSplashProgress
         }
         log.Printf("File %s Found", path);
         {
-            CZNFileStreamIO stream(path, ZNSTREAM_READ);
-            if (!entry.RegularFile || !stream.IsOpen()) {
+            // Only a regular file is opened: a pipe or a device would wait for a writer.
+            CZNFileStreamIO stream;
+            if (!entry.RegularFile || !stream.Open(path, ZNSTREAM_READ)) {
                 Step(progress);
                 log.Printf("WARNING : File %s could not be opened for reading", path);
                 continue;

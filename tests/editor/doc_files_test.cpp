@@ -34,6 +34,7 @@
 #include "scene/material.h"
 #include "scene/selection_entry.h"
 #include "support/file_size_limit.h"
+#include "support/named_pipe.h"
 #include "support/shapes.h"
 #include "support/temp_dir.h"
 
@@ -282,6 +283,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "The specified file is not of a valid or currently supported type."},
         OpenFailure{"Empty", "empty.iwf", "", "The specified file is not of a valid or currently supported type."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A named pipe is no scene: Open from the dialog, Open of a named path (a recent file, the command
+// line) and Import refuse it at once, as a file that cannot be read, and never wait for a writer.
+TEST_F(DocFilesTest, APipeIsRefusedByOpenAndImportWithoutWaiting)
+{
+    AddCube({0, 0, 0}, {8, 8, 8});
+    doc.SetModifiedFlag(FALSE);
+    const std::string path = dir.File("pipe.iwf");
+    ZnNamedPipe pipe(path);
+    ASSERT_TRUE(pipe.IsMade());
+    shell.answers = {path};
+    EXPECT_FALSE(doc.OnFileOpen());
+    EXPECT_FALSE(doc.OpenDocumentFile(path.c_str()));
+    shell.answers = {path};
+    reporter.QueueAnswer(IDNO); // import beside the scene
+    doc.OnFileImport();
+    const std::string cannotRead =
+        "Cannot open file for reading, either the file does not exist or access has been denied.";
+    EXPECT_EQ(Texts(), (std::vector<std::string>{cannotRead, cannotRead, "Do you wish to clear the currently loaded "
+                                                 "scene?", cannotRead}));
+    EXPECT_FALSE(pipe.Waited());
+    EXPECT_EQ(Boxes(doc).size(), 1u);
+    EXPECT_TRUE(doc.GetPathName().empty());
+}
 
 // A save that fails keeps the old file byte for byte, leaves no temporary file and the
 // document modified.

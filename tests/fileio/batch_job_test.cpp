@@ -34,6 +34,7 @@
 #include "scene/material.h"
 #include "scene/selection_entry.h"
 #include "support/file_size_limit.h"
+#include "support/named_pipe.h"
 #include "support/scene_file_editor.h"
 #include "support/shapes.h"
 #include "support/temp_dir.h"
@@ -360,6 +361,26 @@ TEST_F(BatchJobTest, AnUnreadableFileIsReportedAndTheRunGoesOn)
                             "File was not converted.\r\n\r\n"),
               std::string::npos);
     EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 1 of 2 file(s) successfully.");
+}
+
+// A named pipe in a walked folder is a file that cannot be opened: the run neither waits on it
+// nor stops.
+TEST_F(BatchJobTest, APipeInAFolderIsNotOpenedAndTheRunGoesOn)
+{
+    ZnNamedPipe pipe((in / "pipe.3ds").string());
+    ASSERT_TRUE(pipe.IsMade());
+    Copy("3ds/test1.3ds", "z.3ds");
+    settings.Selection = {in.string()};
+    settings.SelectFolders = 1;
+    reporter.QueueAnswer(IDYES);
+    CZNBatchJob job(settings, &host);
+    job.Run();
+    EXPECT_NE(host.log.find("Importing from file 'pipe.3ds'....  FAILURE\r\nUnable to open the specified file. "
+                            "File was not converted.\r\n\r\n"),
+              std::string::npos)
+        << host.log;
+    EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 1 of 2 file(s) successfully.");
+    EXPECT_FALSE(pipe.Waited());
 }
 
 // Sets the host's abort flag when the worker's first call to the UI thread (the first thumbnail)

@@ -17,6 +17,7 @@
 #include "platform/os/splash_progress.h"
 #include "render/image/image.h"
 #include "support/gdi_canvas.h"
+#include "support/named_pipe.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -169,6 +170,18 @@ TEST_F(PrefabManagerTest, SubSubFolderIsCountedOnceAndNotScanned)
     EXPECT_EQ(manager.GetCategoryCount(), 2);
     EXPECT_EQ(manager.GetCurrent(), nullptr);
     EXPECT_NE(NewLog().find("fake.iwf is NOT a valid IWF file"), std::string::npos);
+}
+
+// A named pipe in the Prefabs folder is skipped without waiting on it.
+TEST_F(PrefabManagerTest, APipeIsSkippedWithoutWaiting)
+{
+    WriteIwf(root / "a.iwf");
+    ZnNamedPipe pipe((root / "pipe.iwf").string());
+    ASSERT_TRUE(pipe.IsMade());
+    EXPECT_EQ(manager.ScanFolder(context, nullptr, root.c_str(), "*.*", "<General>", true), 1u);
+    EXPECT_NE(NewLog().find("WARNING : File " + (root / "pipe.iwf").string() + " could not be opened for reading"),
+              std::string::npos);
+    EXPECT_FALSE(pipe.Waited());
 }
 
 TEST_F(PrefabManagerTest, MissingFolderWarnsAndLeavesTheListEmpty)
