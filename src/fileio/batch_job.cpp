@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -41,6 +42,8 @@ constexpr char kReadingFailed[] =
 constexpr char kOutputNotOpened[] = "FAILURE\r\nUnable to open the specified file. File was not converted.\r\n";
 constexpr char kWritingFailed[] =
     "FAILURE\r\nAn error occured whilst exporting the specified file. File was not converted.\r\n";
+constexpr char kReplacesInput[] =
+    "FAILURE\r\nThe export file would overwrite the input file '%s'. File was not converted.\r\n\r\n";
 constexpr char kLostTexture[] = "Warning: Texture '%s' could not be found; the exported file does not reference it.\r\n";
 constexpr char kLostTexturesEnd[] = "Warning: %i file(s) were exported without some of their textures.\r\n";
 constexpr char kNormalEnd[] = "Conversion process completed.\r\nConverted %i of %i file(s) successfully.";
@@ -82,6 +85,16 @@ bool IsFolder(const std::string &path)
 {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
+}
+
+// The device and inode of the file a path names (a link followed); false when there is none.
+bool IdOf(const std::string &path, std::pair<uint64_t, uint64_t> *id)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    *id = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return true;
 }
 
 bool IsExistingFile(const std::string &path)
@@ -206,6 +219,13 @@ void CZNBatchJob::Run()
     m_Host->EnableClose(FALSE);
     try {
         const std::vector<std::string> files = ListFiles();
+        m_Inputs.clear();
+        m_Written.clear();
+        for (const std::string &file : files) {
+            FileId id;
+            if (IdOf(file, &id))
+                m_Inputs.emplace(id, FileName(file));
+        }
         m_Total = static_cast<int>(files.size());
         m_Host->ShowCount(0, m_Total);
         m_Host->SetProgressRange(m_Total);
@@ -239,9 +259,12 @@ void CZNBatchJob::LogEnd(const char *endLine)
 
 int CZNBatchJob::CheckOverwrite(const std::vector<std::string> &files)
 {
-    for (const std::string &file : files)
-        if (IsExistingFile(MakeOutputPath(file.c_str())))
+    // Only existing files the run would replace count: a file of the run is never written over.
+    for (const std::string &file : files) {
+        FileId id;
+        if (IdOf(MakeOutputPath(file.c_str()), &id) && !m_Inputs.count(id))
             return Ask(kOverwrite) == IDYES ? 1 : 0;
+    }
     return 1;
 }
 
@@ -264,6 +287,18 @@ int CZNBatchJob::ConvertAll(const std::vector<std::string> &files)
 int CZNBatchJob::ConvertFile(const std::string &path)
 {
     const int onFailure = m_Settings.StopOnErrors ? 0 : 1;
+    // An output in the place of a file of the run (or of the file itself) would lose that file.
+    const std::string output = MakeOutputPath(path.c_str());
+    FileId outputId;
+    if (IdOf(output, &outputId)) {
+        const auto input = m_Inputs.find(outputId);
+        if (input != m_Inputs.end()) {
+            char text[1024];
+            std::snprintf(text, sizeof(text), kReplacesInput, input->second.c_str());
+            Log(text);
+            return onFailure;
+        }
+    }
     CZNFileStreamIO file;
     if (IsFolder(path) || !file.Open(path.c_str(), ZNSTREAM_READ)) {
         Log(kInputNotOpened);
@@ -325,7 +360,8 @@ int CZNBatchJob::ConvertFile(const std::string &path)
     const bool wantThumbnail = m_Settings.OutputType == ZNBATCH_IWF && m_Settings.Options.Option[IWFOPT_THUMBNAIL];
     auto thumbnail = std::make_unique<CZNImage>();
     bool ready = false;
-    std::string output;
+    // The output an earlier file of the run wrote, which this one replaces.
+    std::optional<FileId> earlier;
     try {
         if (wantThumbnail)
             ready = reader->LoadThumbnail(input, thumbnail.get());
@@ -339,9 +375,13 @@ int CZNBatchJob::ConvertFile(const std::string &path)
         Log(kSuccess);
         if (wantThumbnail && !ready)
             Log(kThumbnailWarning);
-        output = MakeOutputPath(path.c_str());
-        Log((IsExistingFile(output) ? "Overwriting export file '" : "Exporting to file '") + FileName(output) +
-            "'....  ");
+        std::string line = (IsExistingFile(output) ? "Overwriting export file '" : "Exporting to file '") +
+                           FileName(output) + "'";
+        if (IdOf(output, &outputId) && m_Written.count(outputId)) {
+            earlier = outputId;
+            line += ", exported earlier in this run from '" + m_Written[outputId] + "'";
+        }
+        Log(line + "....  ");
         input.Close();
         file.Close();
         bytes.reset();
@@ -378,7 +418,12 @@ int CZNBatchJob::ConvertFile(const std::string &path)
         return finish(onFailure);
     }
     Log(kSuccess);
+    // An earlier output written over no longer counts: the count is of the outputs that remain.
+    if (earlier && m_Written.erase(*earlier))
+        --m_Converted;
     ++m_Converted;
+    if (IdOf(output, &outputId))
+        m_Written[outputId] = FileName(path);
     // A texture the converting editor has not loaded leaves the output without its name; an IWF
     // output that writes no texture table loses nothing it was asked to keep.
     if (m_Settings.OutputType == ZNBATCH_X || m_Settings.Options.Option[IWFOPT_TEXTURES]) {

@@ -14,7 +14,11 @@
 // the run. The destructor waits for the worker.
 // Failures: a file that cannot be opened, read or written is reported in the log and the run goes
 // on with the next file (or ends, with stop on errors). An output is written beside its target
-// and renamed over it only when complete, so an existing output is never damaged.
+// and renamed over it only when complete, so an existing output is never damaged. No output is
+// written over a file of the run itself: such a file is reported and not converted. An output
+// that a later file of the run writes over no longer counts as converted.
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -97,4 +101,10 @@ private:
     int m_Processed = 0;
     int m_Total = 0;
     int m_LostTextureFiles = 0; // files written without some of their textures
+    // A file by its device and inode.
+    using FileId = std::pair<uint64_t, uint64_t>;
+    // The files of the run, with their names: no output is written over one of them.
+    std::map<FileId, std::string> m_Inputs;
+    // The outputs the run has written, with the names of the files they came from.
+    std::map<FileId, std::string> m_Written;
 };

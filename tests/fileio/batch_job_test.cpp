@@ -383,6 +383,55 @@ TEST_F(BatchJobTest, APipeInAFolderIsNotOpenedAndTheRunGoesOn)
     EXPECT_FALSE(pipe.Waited());
 }
 
+// Converting a folder into itself: room.iwf (five cubes), room.x, castle.v1.3ds and castle.v2.3ds
+// to IWF. room.iwf would be written over by its own output and by room.x's: neither is converted,
+// each FAILURE line names room.iwf, and room.iwf keeps its bytes. castle.v2's output replaces
+// castle.v1's and its line says so; the end line counts only the output that remains. No file
+// the run would replace existed before it, so nothing is asked.
+TEST_F(BatchJobTest, TheRunNeverWritesOverItsOwnFilesAndCountsTheOutputsThatRemain)
+{
+    std::vector<ZNBRUSH> cubes(5);
+    std::vector<ZNSELECTIONENTRY> entries;
+    for (int i = 0; i < 5; ++i) {
+        ZnBuildBox(cubes[i], {i * 20.0f, 0, 0}, {i * 20.0f + 16, 16, 16});
+        entries.push_back({ZNSELECT_BRUSH, reinterpret_cast<uintptr_t>(&cubes[i]), 0, 0});
+    }
+    const std::string room = (in / "room.iwf").string();
+    {
+        CZNFileStreamIO stream(room.c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
+        CZNIWFScene writer(Context());
+        writer.SaveObjects(stream, entries, IWFSAVE_ALL, nullptr);
+        writer.FreeLists();
+    }
+    const std::string roomBytes = ZnReadFile(room);
+    settings.OutputFolder = settings.InputFolder;
+    settings.Selection = {room, Copy("models/x/test_cube_text.x", "room.x"), Copy("3ds/test1.3ds", "castle.v1.3ds"),
+                          Copy("3ds/cube_with_diffuse_texture.3DS", "castle.v2.3ds")};
+    CZNBatchJob job(settings, &host);
+    job.Run();
+
+    const std::string replacesRoom =
+        "....  FAILURE\r\nThe export file would overwrite the input file 'room.iwf'. File was not converted.\r\n\r\n";
+    for (const std::string &line :
+         {"Importing from file 'room.iwf'" + replacesRoom + "Importing from file 'room.x'" + replacesRoom +
+              "Importing from file 'castle.v1.3ds'....  Success\r\nExporting to file 'castle.iwf'....  Success\r\n",
+          std::string("Importing from file 'castle.v2.3ds'....  Success\r\nOverwriting export file 'castle.iwf', "
+                      "exported earlier in this run from 'castle.v1.3ds'....  Success\r\n")})
+        EXPECT_NE(host.log.find(line), std::string::npos) << line << "\n---\n" << host.log;
+    EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 1 of 4 file(s) successfully.");
+    EXPECT_EQ(host.caption, "1 of 4 File(s) successfully converted.");
+    EXPECT_TRUE(reporter.Entries().empty());
+    EXPECT_EQ(ZnReadFile(room), roomBytes);
+    EXPECT_TRUE(Leftovers(in, {"room.iwf", "room.x", "castle.v1.3ds", "castle.v2.3ds", "castle.iwf"}).empty());
+
+    // castle.iwf is castle.v2's single cube.
+    CZNIWFScene scene(Context());
+    CZNFileStreamIO stream((in / "castle.iwf").c_str(), ZNSTREAM_READ);
+    scene.Load(stream, true);
+    EXPECT_EQ(scene.m_Brushes.size(), 1u);
+    scene.Clear(IWFSAVE_ALL);
+}
+
 // Sets the host's abort flag when the worker's first call to the UI thread (the first thumbnail)
 // arrives, so the moment is exact: the worker waits for that call.
 class AbortOnFirstCall : public QObject
