@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -53,6 +55,32 @@ using WaitCursor = CZNWaitCursor;
 
 // The file type last chosen in the export dialog in this run (1 IWF, 2 DirectX).
 int g_ExportType = 1;
+
+// What kept a file from being made or opened for writing, from the system's error number.
+std::string CannotCreateText(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return kCannotCreate;
+    case ENAMETOOLONG:
+        return "Cannot open file for writing, the file name is too long.";
+    case ENOENT:
+    case ENOTDIR:
+        return "Cannot open file for writing, the folder does not exist.";
+    case EISDIR:
+        return "Cannot open file for writing, a folder has that name.";
+    case EROFS:
+        return "Cannot open file for writing, the disk is read-only.";
+    case ENOSPC:
+    case EDQUOT:
+        return "Cannot open file for writing, the disk is full.";
+    case 0:
+        return "Cannot open file for writing.";
+    default:
+        return std::string("Cannot open file for writing: ") + std::strerror(error) + ".";
+    }
+}
 
 void MergePoint(ZNBBOX &box, const D3DXVECTOR3 &p)
 {
@@ -386,7 +414,7 @@ int CZNEDITORDoc::ExportScene(const char *path, const std::vector<ZNSELECTIONENT
         // The .X writer opens its own file: any failure is the writer's.
         CZNAtomicSave save(path);
         if (!save.IsReady()) {
-            ZnProgramMessage(kCannotWrite);
+            ZnProgramMessage(CannotCreateText(save.GetError()));
             return 0;
         }
         WaitCursor wait(m_Shell);
@@ -429,7 +457,7 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
     CZNAtomicSave save(path);
     CZNFileStreamIO stream;
     if (!stream.OpenForSave(save)) {
-        ZnProgramMessage(kCannotCreate);
+        ZnProgramMessage(CannotCreateText(save.GetError()));
         return 0;
     }
 

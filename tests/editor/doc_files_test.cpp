@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@
 #include "scene/selection_entry.h"
 #include "support/file_size_limit.h"
 #include "support/named_pipe.h"
+#include "support/other_user.h"
 #include "support/shapes.h"
 #include "support/temp_dir.h"
 
@@ -338,15 +342,119 @@ protected:
     std::string old;
 };
 
-TEST_F(FailedSaveTest, AFolderWithoutWritePermission)
+// Saving as an ordinary user into a folder that user may not write: a file the user may write is
+// written in place (and a write failing part way puts the old bytes back); a read-only file is
+// refused. The user is the test's own, or a scratch user when the test runs as root.
+struct ReadOnlyFolderCase {
+    const char *name;
+    mode_t fileMode;
+    rlim_t sizeLimit; // 0: none; else room for the old file but not the new one
+    const char *outcome;
+};
+
+class ReadOnlyFolderSaveTest : public FailedSaveTest, public ::testing::WithParamInterface<ReadOnlyFolderCase>
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes whatever the permissions say";
+};
+
+TEST_P(ReadOnlyFolderSaveTest, SavesInPlaceOrKeepsTheOldFile)
+{
+    const ReadOnlyFolderCase &c = GetParam();
     WriteOldFile();
-    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-    EXPECT_FALSE(doc.OnSaveDocument(target.c_str()));
+    struct stat before;
+    ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
+    if (ZnCanChangeUser()) {
+        ASSERT_EQ(::chown(target.c_str(), kZnScratchUser, kZnScratchGroup), 0);
+    }
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                 std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    ASSERT_LT(old.size(), 8192u);
+    const std::function<std::string()> save = [&] {
+        const BOOL saved = c.sizeLimit ? ZnWithFileSizeLimit(c.sizeLimit, [&] { return doc.OnSaveDocument(target.c_str()); })
+                                       : doc.OnSaveDocument(target.c_str());
+        std::string outcome = saved ? "saved" : "failed";
+        if (doc.IsModified())
+            outcome += " modified";
+        for (const std::string &text : Texts())
+            outcome += ": " + text;
+        return outcome;
+    };
+    const std::optional<std::string> outcome =
+        ZnCanChangeUser() ? ZnRunAsUser(kZnScratchUser, kZnScratchGroup, {}, save) : save();
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-    ExpectOldFileKept("Cannot open file for writing, access has been denied.");
+    if (!outcome)
+        GTEST_SKIP() << "the test could not save as another user";
+    EXPECT_EQ(*outcome, c.outcome);
+
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"old.iwf"}));
+    struct stat after;
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (std::string(c.outcome) != "saved") {
+        EXPECT_EQ(ZnReadFile(target), old);
+        return;
+    }
+    // The file holds exactly what a save of the scene elsewhere writes.
+    std::filesystem::create_directory(dir.Path() / "elsewhere");
+    const std::string elsewhere = (dir.Path() / "elsewhere" / "old.iwf").string();
+    ASSERT_TRUE(doc.OnSaveDocument(elsewhere.c_str()));
+    EXPECT_EQ(ZnReadFile(target), ZnReadFile(elsewhere));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadOnlyFolderSaveTest,
+    ::testing::Values(
+        ReadOnlyFolderCase{"WritableFile", 0644, 0, "saved"},
+        ReadOnlyFolderCase{"ReadOnlyFile", 0444, 0, "failed modified: Cannot open file for writing, access has been denied."},
+        ReadOnlyFolderCase{"WriteFailingPartWay", 0644, 8192,
+                           "failed modified: Unable to write scene to the specified file."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A level in a team folder (group-writable, no set-group-id bit), owned by one designer and the
+// team's group: saved by root or by another member of the team, it keeps its owner, group and
+// permissions, so the others can still save it.
+TEST_F(DocFilesTest, ASharedFileKeepsItsOwnerAndGroupWhoeverSavesIt)
+{
+    if (!ZnCanChangeUser())
+        GTEST_SKIP() << "only root can give files to other users and save as them";
+    const std::filesystem::path team = dir.Path() / "team";
+    std::filesystem::create_directory(team);
+    ASSERT_EQ(::chown(team.c_str(), 0, kZnTeamGroup), 0);
+    ASSERT_EQ(::chmod(team.c_str(), 0775), 0);
+    const std::string level = (team / "level.iwf").string();
+    AddCube({0, 0, 0}, {8, 8, 8});
+    ASSERT_TRUE(doc.OnSaveDocument(level.c_str()));
+    ASSERT_EQ(::chown(level.c_str(), kZnOtherUser, kZnTeamGroup), 0);
+    ASSERT_EQ(::chmod(level.c_str(), 0664), 0);
+
+    for (const bool asMember : {true, false}) {
+        const std::string old = ZnReadFile(level);
+        AddCube({asMember ? 20.0f : 40.0f, 0, 0}, {asMember ? 28.0f : 48.0f, 8, 8});
+        const std::function<std::string()> save = [&] {
+            return doc.OnSaveDocument(level.c_str()) ? std::string("saved") : Texts().back();
+        };
+        const std::optional<std::string> outcome =
+            asMember ? ZnRunAsUser(kZnScratchUser, kZnScratchGroup, {kZnTeamGroup}, save) : save();
+        if (!outcome)
+            GTEST_SKIP() << "the test could not save as another user";
+        EXPECT_EQ(*outcome, "saved") << asMember;
+        EXPECT_NE(ZnReadFile(level), old) << asMember;
+        struct stat info;
+        ASSERT_EQ(::stat(level.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kZnOtherUser) << asMember;
+        EXPECT_EQ(info.st_gid, kZnTeamGroup) << asMember;
+        EXPECT_EQ(info.st_mode & 07777, 0664u) << asMember;
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(team))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, (std::vector<std::string>{"level.iwf"})) << asMember;
+    }
 }
 
 TEST_F(FailedSaveTest, AWriteFailingPartWay)
@@ -457,7 +565,44 @@ TEST_F(DocFilesTest, DirectXExportOpensAgainAsTheThirdFormat)
 
     // A folder that does not exist cannot take the export.
     EXPECT_EQ(doc.ExportScene(dir.File("missing/scene.x").c_str(), nullptr, nullptr, 2), 0);
-    EXPECT_EQ(Texts().back(), "Unable to write scene to the specified file.");
+    EXPECT_EQ(Texts().back(), "Cannot open file for writing, the folder does not exist.");
+}
+
+// "レ" is three bytes: 83 of them and ".iwf" make a 253-byte name, which the file system takes,
+// so Save and the DirectX export write it. A longer name, or a folder that is not there, is
+// refused with what is wrong, as IWF and as DirectX.
+TEST_F(DocFilesTest, ANameTheFileSystemTakesIsSavedAndAFailureSaysWhatFailed)
+{
+    std::string base;
+    for (int i = 0; i < 83; ++i)
+        base += "レ";
+    AddCube({0, 0, 0}, {8, 8, 8});
+    ASSERT_EQ((base + ".iwf").size(), 253u);
+    ASSERT_TRUE(doc.OnSaveDocument(dir.File(base + ".iwf").c_str())) << Texts().back();
+    ASSERT_EQ(doc.ExportScene(dir.File(base + ".x").c_str(), nullptr, nullptr, 2), 1) << Texts().back();
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{base + ".iwf", base + ".x"}));
+    ASSERT_TRUE(doc.OpenDocumentFile(dir.File(base + ".iwf").c_str()));
+    EXPECT_EQ(Boxes(doc).size(), 1u);
+
+    const std::string tooLong = base + "レレレ";
+    const struct {
+        std::string path;
+        const char *text;
+    } failures[] = {
+        {dir.File(tooLong + ".iwf"), "Cannot open file for writing, the file name is too long."},
+        {dir.File("missing/scene.iwf"), "Cannot open file for writing, the folder does not exist."},
+    };
+    for (const auto &failure : failures)
+        for (const int type : {1, 2}) {
+            const std::string path = type == 1 ? failure.path : failure.path.substr(0, failure.path.size() - 3) + "x";
+            EXPECT_EQ(doc.ExportScene(path.c_str(), nullptr, nullptr, type), 0) << path;
+            EXPECT_EQ(Texts().back(), failure.text) << path;
+        }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
 } // namespace

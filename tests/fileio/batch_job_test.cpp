@@ -432,6 +432,26 @@ TEST_F(BatchJobTest, TheRunNeverWritesOverItsOwnFilesAndCountsTheOutputsThatRema
     scene.Clear(IWFSAVE_ALL);
 }
 
+// "レ" is three bytes: an input named with 83 of them gives outputs of 253 and 251 bytes, names
+// the file system takes.
+TEST_F(BatchJobTest, OutputsWithLongJapaneseNamesAreWritten)
+{
+    std::string base;
+    for (int i = 0; i < 83; ++i)
+        base += "レ";
+    settings.Selection = {Copy("3ds/test1.3ds", base + ".3ds")};
+    for (DWORD type : {ZNBATCH_IWF, ZNBATCH_X}) {
+        host.log.clear();
+        settings.OutputType = type;
+        CZNBatchJob job(settings, &host);
+        job.Run();
+        EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 1 of 1 file(s) successfully.") << type;
+    }
+    EXPECT_TRUE(Leftovers(out, {base + ".iwf", base + ".x"}).empty());
+    EXPECT_TRUE(fs::exists(out / (base + ".iwf")));
+    EXPECT_TRUE(fs::exists(out / (base + ".x")));
+}
+
 // Sets the host's abort flag when the worker's first call to the UI thread (the first thumbnail)
 // arrives, so the moment is exact: the worker waits for that call.
 class AbortOnFirstCall : public QObject
