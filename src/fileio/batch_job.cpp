@@ -375,8 +375,8 @@ int CZNBatchJob::ConvertFile(const std::string &path)
         Log(kSuccess);
         if (wantThumbnail && !ready)
             Log(kThumbnailWarning);
-        std::string line = (IsExistingFile(output) ? "Overwriting export file '" : "Exporting to file '") +
-                           FileName(output) + "'";
+        std::string line =
+            (IsExistingFile(output) ? "Overwriting export file '" : "Exporting to file '") + FileName(output) + "'";
         if (IdOf(output, &outputId) && m_Written.count(outputId)) {
             earlier = outputId;
             line += ", exported earlier in this run from '" + m_Written[outputId] + "'";

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +25,8 @@ std::FILE *OpenRegularFile(const char *path, const char *mode)
     const int flags = ::fcntl(fd, F_GETFL);
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     errno = 0;
-    std::FILE *file = regular && flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(fd, mode)
-                                                                                             : nullptr;
+    std::FILE *file =
+        regular && flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(fd, mode) : nullptr;
     if (!file) {
         const int error = errno;
         ::close(fd);

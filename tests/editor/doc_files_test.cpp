@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -305,8 +305,8 @@ TEST_F(DocFilesTest, APipeIsRefusedByOpenAndImportWithoutWaiting)
     doc.OnFileImport();
     const std::string cannotRead =
         "Cannot open file for reading, either the file does not exist or access has been denied.";
-    EXPECT_EQ(Texts(), (std::vector<std::string>{cannotRead, cannotRead, "Do you wish to clear the currently loaded "
-                                                 "scene?", cannotRead}));
+    const std::string clear = "Do you wish to clear the currently loaded scene?";
+    EXPECT_EQ(Texts(), (std::vector<std::string>{cannotRead, cannotRead, clear, cannotRead}));
     EXPECT_FALSE(pipe.Waited());
     EXPECT_EQ(Boxes(doc).size(), 1u);
     EXPECT_TRUE(doc.GetPathName().empty());
@@ -366,13 +366,15 @@ TEST_P(ReadOnlyFolderSaveTest, SavesInPlaceOrKeepsTheOldFile)
         ASSERT_EQ(::chown(target.c_str(), kZnScratchUser, kZnScratchGroup), 0);
     }
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
-    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                                 std::filesystem::perms::others_write,
+    std::filesystem::permissions(dir.Path(),
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
     ASSERT_LT(old.size(), 8192u);
     const std::function<std::string()> save = [&] {
-        const BOOL saved = c.sizeLimit ? ZnWithFileSizeLimit(c.sizeLimit, [&] { return doc.OnSaveDocument(target.c_str()); })
-                                       : doc.OnSaveDocument(target.c_str());
+        const BOOL saved = c.sizeLimit
+                               ? ZnWithFileSizeLimit(c.sizeLimit, [&] { return doc.OnSaveDocument(target.c_str()); })
+                               : doc.OnSaveDocument(target.c_str());
         std::string outcome = saved ? "saved" : "failed";
         if (doc.IsModified())
             outcome += " modified";
@@ -409,11 +411,11 @@ TEST_P(ReadOnlyFolderSaveTest, SavesInPlaceOrKeepsTheOldFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadOnlyFolderSaveTest,
-    ::testing::Values(
-        ReadOnlyFolderCase{"WritableFile", 0644, 0, "saved"},
-        ReadOnlyFolderCase{"ReadOnlyFile", 0444, 0, "failed modified: Cannot open file for writing, access has been denied."},
-        ReadOnlyFolderCase{"WriteFailingPartWay", 0644, 8192,
-                           "failed modified: Unable to write scene to the specified file."}),
+    ::testing::Values(ReadOnlyFolderCase{"WritableFile", 0644, 0, "saved"},
+                      ReadOnlyFolderCase{"ReadOnlyFile", 0444, 0,
+                                         "failed modified: Cannot open file for writing, access has been denied."},
+                      ReadOnlyFolderCase{"WriteFailingPartWay", 0644, 8192,
+                                         "failed modified: Unable to write scene to the specified file."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A level in a team folder (group-writable, no set-group-id bit), owned by one designer and the

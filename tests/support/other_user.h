@@ -27,7 +27,7 @@ inline bool ZnCanChangeUser()
 }
 
 inline std::optional<std::string> ZnRunAsUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups,
-                                               const std::function<std::string()> &step)
+                                              const std::function<std::string()> &step)
 {
     int ends[2];
     if (::pipe(ends) != 0)
