@@ -98,13 +98,14 @@ private:
 struct SaveDialogCase {
     const char *name;
     UINT command;
-    const char *title;  // of the dialog that comes up
-    const char *typed;  // into its file name box
-    int type;           // picked in its type box: 0 the first, 1 the second
+    const char *title; // of the dialog that comes up
+    const char *typed; // into its file name box
+    int type;          // picked in its type box: 0 the first, 1 the second
     const char *written;
-    const char *magic;  // the file's first bytes
-    bool exists = false; // the written name is there before, holding "keep"; the question that
-                         // comes up about it is answered:
+    const char *magic; // the file's first bytes
+    // The written name is there before, holding "keep", and the question about replacing it is
+    // answered with answer.
+    bool exists = false;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 };
 
