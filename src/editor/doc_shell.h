@@ -26,10 +26,13 @@ class ZN_API IZNDocShell
 {
 public:
     virtual ~IZNDocShell() = default;
-    // The path chosen in the dialog of that kind; false when it was cancelled.
+    // The path chosen in the dialog of that kind; false when it was cancelled. On entry *path is
+    // the name the dialog proposes (empty for none). A save dialog decides the final name: the
+    // IWF extension added where the name lacks it, and the question before replacing a file.
     virtual bool AskFilePath(ZNFILEDIALOG kind, std::string *path) = 0;
     // The export dialog of As File: *fileType is the type to preselect on entry and the chosen
-    // type on return (1 IWF, 2 DirectX). By default the ZNFILEDLG_EXPORT dialog, type unchanged.
+    // type on return (1 IWF, 2 DirectX); the final name carries that type's extension. By default
+    // the ZNFILEDLG_EXPORT dialog, type unchanged.
     virtual bool AskExportPath(std::string *path, int *fileType)
     {
         (void)fileType;

@@ -213,7 +213,11 @@ public:
     static IZNDocShell *GetCurrentShell();
     // The file the document was last opened from or saved to; empty before.
     const std::string &GetPathName() const { return m_PathName; }
-    void SetPathName(const std::string &path);
+    // iwf: whether that file holds the scene as IWF (saved here, or opened as IWF).
+    void SetPathName(const std::string &path, bool iwf = true);
+    // The name Save As proposes: the path, or for a model opened from another format the same name
+    // with ".iwf" in the same folder; empty before the document has a file.
+    std::string GetSaveAsName() const;
     // The file name of the path, "Untitled" before the first save.
     std::string GetTitle() const;
     // The main window's title: "<title> - TOVRA v1.5".
@@ -222,8 +226,9 @@ public:
     // An empty scene with the 3D cursor at (50, 50, 50). Always 1.
     BOOL OnNewDocument();
     // Replaces the scene by the file's; on failure the scene is left as it was, unless the
-    // reader fails part-way (the scene is then empty). Nonzero on success, which clears modified.
-    BOOL OnOpenDocument(const char *path);
+    // reader fails part-way (the scene is then empty). Nonzero on success, which clears modified;
+    // readIWF (may be null) then tells whether the file was read as IWF.
+    BOOL OnOpenDocument(const char *path, bool *readIWF = nullptr);
     // Writes the whole scene to path; nonzero on success, which clears modified.
     BOOL OnSaveDocument(const char *path);
     // A modified document asks "Save changes to <title>?": Yes saves, No goes on, Cancel (or a
@@ -234,15 +239,18 @@ public:
     BOOL OnFileOpen();
     // cancelled (may be null) tells whether FALSE came from the save question, not the file.
     BOOL OpenDocumentFile(const char *path, bool *cancelled = nullptr);
+    // Save: over the document's file when that is IWF, else through Save As.
     BOOL DoFileSave();
-    // Save As: the dialog's path, with ".iwf" added when the name has no extension.
+    // Save As: the dialog, proposing GetSaveAsName, decides the final name (its extension and
+    // the question before replacing a file); the scene is written to that path.
     BOOL DoSaveAs();
     void OnFileImport();
 
     // Reads a scene file (the dialog's when path is null) and replaces the scene (import 0) or
     // adds its objects (import 1); with a placement point the objects arrive centred on it.
-    // 1 on success; 0 on cancel or failure, with the failure's message.
-    int ImportScene(const char *path, const D3DXVECTOR3 *placement, BOOL import);
+    // 1 on success; 0 on cancel or failure, with the failure's message. On success readIWF (may
+    // be null) tells whether the file was read as IWF (the type is found by content).
+    int ImportScene(const char *path, const D3DXVECTOR3 *placement, BOOL import, bool *readIWF = nullptr);
     // Writes the scene (entries null) or the entries to path (the dialog's when null) as IWF
     // (file type 1) or .X (2). The file is written beside the target and renamed over it, so a failed
     // write keeps the old file as it was. 1 when written; 0 on cancel or failure.
@@ -348,6 +356,9 @@ private:
     BOOL m_Modified;
     IZNDocShell *m_Shell = nullptr;
     std::string m_PathName;
+    // False for a model opened from another format: Save goes through Save As rather than write
+    // IWF data over the designer's file.
+    bool m_PathIsIWF = true;
     ZNOBJECTPICKDESC *m_ObjectPicks = nullptr;
     ZNFACEPICKDESC *m_FacePicks = nullptr;
     ZNVERTEXPICKDESC *m_VertexPicks = nullptr;

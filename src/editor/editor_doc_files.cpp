@@ -118,9 +118,10 @@ ZNSCENELISTS CZNEDITORDoc::SceneLists() const
     return lists;
 }
 
-void CZNEDITORDoc::SetPathName(const std::string &path)
+void CZNEDITORDoc::SetPathName(const std::string &path, bool iwf)
 {
     m_PathName = path;
+    m_PathIsIWF = iwf;
     if (m_Shell)
         m_Shell->DocumentChanged();
 }
@@ -142,6 +143,13 @@ std::string CZNEDITORDoc::GetTitle() const
     return std::filesystem::path(m_PathName).filename().string();
 }
 
+std::string CZNEDITORDoc::GetSaveAsName() const
+{
+    if (m_PathName.empty() || m_PathIsIWF)
+        return m_PathName;
+    return std::filesystem::path(m_PathName).replace_extension(".iwf").string();
+}
+
 std::string CZNEDITORDoc::GetFrameTitle() const
 {
     return GetTitle() + " - " + kAppTitle;
@@ -161,9 +169,9 @@ BOOL CZNEDITORDoc::OnNewDocument()
     return TRUE;
 }
 
-BOOL CZNEDITORDoc::OnOpenDocument(const char *path)
+BOOL CZNEDITORDoc::OnOpenDocument(const char *path, bool *readIWF)
 {
-    const int result = ImportScene(path, nullptr, FALSE);
+    const int result = ImportScene(path, nullptr, FALSE, readIWF);
     if (result)
         SetModifiedFlag(FALSE);
     if (m_Shell && GetEditorApp()->IsInitialized())
@@ -222,9 +230,10 @@ BOOL CZNEDITORDoc::OpenDocumentFile(const char *path, bool *cancelled)
             *cancelled = true;
         return FALSE;
     }
-    if (!OnOpenDocument(path))
+    bool iwf = true;
+    if (!OnOpenDocument(path, &iwf))
         return FALSE;
-    SetPathName(path);
+    SetPathName(path, iwf);
     if (m_Shell)
         m_Shell->AddRecentFile(path);
     return TRUE;
@@ -232,7 +241,7 @@ BOOL CZNEDITORDoc::OpenDocumentFile(const char *path, bool *cancelled)
 
 BOOL CZNEDITORDoc::DoFileSave()
 {
-    if (m_PathName.empty())
+    if (m_PathName.empty() || !m_PathIsIWF)
         return DoSaveAs();
     const std::string path = m_PathName;
     return OnSaveDocument(path.c_str());
@@ -240,11 +249,9 @@ BOOL CZNEDITORDoc::DoFileSave()
 
 BOOL CZNEDITORDoc::DoSaveAs()
 {
-    std::string path;
+    std::string path = GetSaveAsName();
     if (!m_Shell || !m_Shell->AskFilePath(ZNFILEDLG_SAVE_AS, &path) || path.empty())
         return FALSE;
-    if (!std::filesystem::path(path).has_extension())
-        path += ".iwf";
     if (!OnSaveDocument(path.c_str()))
         return FALSE;
     SetPathName(path);
@@ -268,7 +275,7 @@ void CZNEDITORDoc::OnFileImport()
         m_Shell->RebuildSceneTree();
 }
 
-int CZNEDITORDoc::ImportScene(const char *path, const D3DXVECTOR3 *placement, BOOL import)
+int CZNEDITORDoc::ImportScene(const char *path, const D3DXVECTOR3 *placement, BOOL import, bool *readIWF)
 {
     std::string chosen;
     if (!path) {
@@ -287,6 +294,7 @@ int CZNEDITORDoc::ImportScene(const char *path, const D3DXVECTOR3 *placement, BO
         ZnProgramMessage(kNotValid);
         return 0;
     }
+    const bool iwf = dynamic_cast<const CZNIWFScene *>(reader.get()) != nullptr;
 
     // The file is read into the reader's own lists beside the scene, which is replaced only once
     // the read has succeeded: a damaged file leaves the scene as it was. Meanwhile a replaced
@@ -388,6 +396,8 @@ int CZNEDITORDoc::ImportScene(const char *path, const D3DXVECTOR3 *placement, BO
         m_Shell->UpdateStatusBar();
     RedrawAllViews(nullptr, 0);
     SetModifiedFlag(TRUE);
+    if (readIWF)
+        *readIWF = iwf;
     return 1;
 }
 

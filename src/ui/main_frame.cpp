@@ -45,6 +45,7 @@
 #include "ui/dialogs/batch_convert_dlg.h"
 #include "ui/dialogs/iwf_export_options_dlg.h"
 #include "ui/dialogs/open_scene_dialog.h"
+#include "ui/dialogs/save_scene_dialog.h"
 #include "ui/splitter_wnd.h"
 
 namespace
@@ -1029,22 +1030,14 @@ bool CZNMainFrame::AskExportPath(std::string *path, int *fileType)
 {
     if (m_ExportDialog)
         return m_ExportDialog(path, fileType);
-    QFileDialog dialog(this, QStringLiteral("Select Scene File for Export"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    const QStringList filters = {QStringLiteral("Interchangable World Format (*.iwf *.IWF)"),
-                                 QStringLiteral("DirectX Mesh Format (*.x *.X)")};
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.value(*fileType == 2 ? 1 : 0));
-    // A name typed without an extension gets the one of the type chosen.
-    dialog.setDefaultSuffix(*fileType == 2 ? QStringLiteral("x") : QStringLiteral("iwf"));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filters](const QString &filter) {
-        dialog.setDefaultSuffix(filter == filters.value(1) ? QStringLiteral("x") : QStringLiteral("iwf"));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    CZNSaveSceneDialog dialog(this, QStringLiteral("Select Scene File for Export"),
+                              {{QStringLiteral("Interchangable World Format (*.iwf *.IWF)"), QStringLiteral("iwf")},
+                               {QStringLiteral("DirectX Mesh Format (*.x *.X)"), QStringLiteral("x")}});
+    dialog.selectNameFilter(dialog.nameFilters().value(*fileType == 2 ? 1 : 0));
+    if (dialog.exec() != QDialog::Accepted || dialog.GetPathName().isEmpty())
         return false;
-    *path = dialog.selectedFiles().first().toStdString();
-    *fileType = filters.indexOf(dialog.selectedNameFilter()) == 1 ? 2 : 1;
+    *path = QFile::encodeName(dialog.GetPathName()).toStdString();
+    *fileType = dialog.GetTypeIndex() == 1 ? 2 : 1;
     return true;
 }
 
@@ -1069,34 +1062,33 @@ bool CZNMainFrame::QtFileDialog(ZNFILEDIALOG kind, std::string *path)
         *path = QFile::encodeName(dialog.GetPathName()).toStdString();
         return true;
     }
-    QFileDialog dialog(this);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    switch (kind) {
-    case ZNFILEDLG_IMPORT:
-        dialog.setWindowTitle(QStringLiteral("Select Scene File for Import"));
+    if (kind == ZNFILEDLG_IMPORT) {
+        QFileDialog dialog(this, QStringLiteral("Select Scene File for Import"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setNameFilters({QStringLiteral("All Supported Formats (*.3DS *.3ds *.IWF *.iwf *.X *.x)"),
                                QStringLiteral("Interchangable World Format (*.iwf *.IWF)"),
                                QStringLiteral("3D Studio (*.3ds *.3DS)"), QStringLiteral("DirectX (*.x *.X)"),
                                QStringLiteral("All Files (*)")});
         dialog.setFileMode(QFileDialog::ExistingFile);
-        break;
-    case ZNFILEDLG_PREFAB:
-        dialog.setDirectory(QString::fromStdString(GetEditorApp()->GetProgramDirectory()) + QStringLiteral("Prefabs"));
-        [[fallthrough]];
-    default:
-        dialog.setWindowTitle(kind == ZNFILEDLG_PREFAB   ? QStringLiteral("Select Prefab Filename")
-                              : kind == ZNFILEDLG_EXPORT ? QStringLiteral("Select Scene File for Export")
-                                                         : QStringLiteral("Save As"));
-        dialog.setNameFilters(
-            {QStringLiteral("Interchangable World Format  (*.iwf)"), QStringLiteral("All Files (*)")});
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        // These dialogs write IWF files: a name typed without an extension gets ".iwf".
-        dialog.setDefaultSuffix(QStringLiteral("iwf"));
-        break;
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        *path = dialog.selectedFiles().first().toStdString();
+        return true;
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // Save As, As File and As Prefab write IWF files, whichever type is shown.
+    const QString title = kind == ZNFILEDLG_PREFAB   ? QStringLiteral("Select Prefab Filename")
+                          : kind == ZNFILEDLG_EXPORT ? QStringLiteral("Select Scene File for Export")
+                                                     : QStringLiteral("Save As");
+    CZNSaveSceneDialog dialog(this, title,
+                              {{QStringLiteral("Interchangable World Format  (*.iwf)"), QStringLiteral("iwf")},
+                               {QStringLiteral("All Files (*)"), QStringLiteral("iwf")}});
+    if (kind == ZNFILEDLG_PREFAB)
+        dialog.setDirectory(QString::fromStdString(GetEditorApp()->GetProgramDirectory()) + QStringLiteral("Prefabs"));
+    if (!path->empty())
+        dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(*path)));
+    if (dialog.exec() != QDialog::Accepted || dialog.GetPathName().isEmpty())
         return false;
-    *path = dialog.selectedFiles().first().toStdString();
+    *path = QFile::encodeName(dialog.GetPathName()).toStdString();
     return true;
 }
 

@@ -183,7 +183,8 @@ TEST_F(DocFilesTest, NewSaveAsNewOpenBringsTheSceneAndItsSettingsBack)
     d3d->GetCamera()->LookAt(&eye, &target, &up, 0);
     const D3DXVECTOR3 look = d3d->GetCamera()->GetLook();
 
-    shell.answers = {dir.File("scene")};
+    // The save dialog decides the final name; the document writes where it says.
+    shell.answers = {dir.File("scene.iwf")};
     ASSERT_TRUE(doc.DoFileSave());
     EXPECT_EQ(doc.GetPathName(), dir.File("scene.iwf"));
     EXPECT_FALSE(doc.IsModified());

@@ -1,0 +1,56 @@
+#include "ui/dialogs/save_scene_dialog.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+CZNSaveSceneDialog::CZNSaveSceneDialog(QWidget *parent, const QString &title, const QList<FileType> &types)
+    : QFileDialog(parent, title), m_Types(types)
+{
+    setOption(QFileDialog::DontUseNativeDialog);
+    // The question about replacing a file is asked here, about the name the file will have.
+    setOption(QFileDialog::DontConfirmOverwrite);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const FileType &type : types)
+        filters.push_back(type.filter);
+    setNameFilters(filters);
+}
+
+QString CZNSaveSceneDialog::WithExtension(const QString &name, const QString &extension)
+{
+    if (name.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+        return name;
+    return name.endsWith(QLatin1Char('.')) ? name + extension : name + QLatin1Char('.') + extension;
+}
+
+int CZNSaveSceneDialog::GetTypeIndex() const
+{
+    for (int i = 0; i < m_Types.size(); ++i)
+        if (m_Types[i].filter == selectedNameFilter())
+            return i;
+    return 0;
+}
+
+void CZNSaveSceneDialog::accept()
+{
+    const QStringList files = selectedFiles();
+    if (files.size() != 1 || files.first().isEmpty() || QFileInfo(files.first()).isDir()) {
+        QFileDialog::accept();
+        return;
+    }
+    const QString name = WithExtension(files.first(), m_Types.value(GetTypeIndex()).extension);
+    const QFileInfo info(name);
+    if (info.isDir()) {
+        setDirectory(info.absoluteFilePath());
+        return;
+    }
+    if (info.exists() &&
+        QMessageBox::warning(this, windowTitle(),
+                             QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    m_PathName = name;
+    QDialog::accept();
+}
