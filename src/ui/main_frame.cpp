@@ -31,6 +31,7 @@
 #include "fileio/prefab_manager.h"
 #include "platform/gdi/dc.h"
 #include "platform/os/command_ids.h"
+#include "platform/os/display_text.h"
 #include "platform/os/recent_file_list.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
@@ -1117,7 +1118,7 @@ void CZNMainFrame::DocumentChanged()
     // Qt's marker follows the document's title: "scene.iwf* - TOVRA v1.5" while unsaved. A "[*]"
     // in a file name is doubled so that Qt shows it as written.
     const std::string name = m_Document->GetTitle();
-    QString title = QString::fromStdString(name).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    QString title = ZnDisplayText(name).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     title += QStringLiteral("[*]") + QString::fromStdString(m_Document->GetFrameTitle().substr(name.size()));
     setWindowTitle(title);
     setWindowModified(m_Document->IsModified() != FALSE);
@@ -1158,8 +1159,9 @@ void CZNMainFrame::FillRecentMenu()
     }
     m_RecentMenu->setEnabled(recent->GetCount() > 0);
     for (int i = 0; i < recent->GetCount(); ++i) {
-        QAction *action = m_RecentMenu->addAction(
-            QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent->Get(i))));
+        // A '&' of the name is doubled so that the menu shows it rather than underlining the next letter.
+        const QString name = ZnDisplayText(recent->Get(i)).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *action = m_RecentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
         connect(action, &QAction::triggered, this, [this, file = recent->Get(i)] { OpenRecentFile(file); });
     }
 }

@@ -2,6 +2,8 @@
 // shipped Cube plug-in, a real texture and a real "Material.sys".
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
 #include <algorithm>
 #include <clocale>
 #include <cmath>
@@ -426,6 +428,46 @@ TEST_F(StartupTest, RecentFileListRoundTrip)
     EXPECT_EQ(settings.GetProfileString("Recent File List", "File4"), "/levels/d.iwf");
     EXPECT_EQ(settings.GetProfileString("Recent File List", "File5", "none"), "/levels/ignored.iwf");
     EXPECT_EQ(settings.GetProfileInt("Recent File List", "File1", -7), -7);
+}
+
+// A name that is not UTF-8 (Latin-1, from an old archive) keeps its bytes over a restart; UTF-8
+// names are stored as text as before, so entries written as text by earlier runs still read.
+TEST_F(StartupTest, RecentFileNamesKeepTheirBytesOverARestart)
+{
+    const std::string earlier = "/levels/\u30EC\u30D9\u30EB.iwf", utf8 = "/levels/ch\xC3\xA2teau.iwf",
+                      latin1 = "/levels/ch\xE2teau.iwf";
+    QString file;
+    {
+        QSettings settings(QStringLiteral("ZN-Level Editor"), QStringLiteral("TOVRA"));
+        settings.setValue(QStringLiteral("Recent File List/File1"), QString::fromStdString(earlier));
+        file = settings.fileName();
+    }
+    ASSERT_EQ(Start(), TRUE);
+    CZNRecentFileList *list = GetEditorApp()->GetRecentFileList();
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(list->Get(0), earlier);
+    list->Add(utf8);
+    list->Add(latin1);
+    GetEditorApp()->ReleaseInstance();
+
+    // The file as another process reads it (a copy: this process keeps what it wrote in memory).
+    const fs::path copy = m_Root / "copy.conf";
+    ASSERT_TRUE(fs::copy_file(file.toStdString(), copy));
+    const QSettings other(QString::fromStdString(copy.string()), QSettings::IniFormat);
+    const QVariant first = other.value(QStringLiteral("Recent File List/File1"));
+    EXPECT_EQ(first.toByteArray().toStdString(), latin1);
+    for (const auto &[entry, path] : {std::pair{"File2", utf8}, std::pair{"File3", earlier}}) {
+        const QVariant value = other.value(QStringLiteral("Recent File List/") + QString::fromLatin1(entry));
+        EXPECT_EQ(value.typeId(), QMetaType::QString) << entry;
+        EXPECT_EQ(value.toString().toStdString(), path);
+    }
+
+    ASSERT_EQ(Start(), TRUE);
+    list = GetEditorApp()->GetRecentFileList();
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(list->Get(0), latin1);
+    EXPECT_EQ(list->Get(1), utf8);
+    EXPECT_EQ(list->Get(2), earlier);
 }
 
 // A user locale with a decimal comma is in force when start-up begins (the windowing toolkit

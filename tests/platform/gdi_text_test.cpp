@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QPainter>
+
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_api.h"
 #include "support/gdi_canvas.h"
@@ -166,4 +169,42 @@ TEST(GdiText, DrawTextCentresAndClips)
     EXPECT_GT(k.back, 0);
     canvas.Dc().SelectStockObject(SYSTEM_FONT);
     clipped.Dc().SelectStockObject(SYSTEM_FONT);
+}
+
+// Text bytes that are valid UTF-8 are read as UTF-8, any others as Latin-1, in drawing and in
+// measuring alike: the pixels are those of the read text drawn by QPainter in the same font (no
+// font here has the Japanese glyphs; both draw the same stand-ins).
+TEST(GdiText, TextIsReadAsUtf8WhenValidAndAsLatin1Otherwise)
+{
+    ZnGuiApp();
+    CZNFont font;
+    MakeFont(font, -14);
+    const QFont qfont = font.GetQFont();
+    struct Case {
+        const char *bytes, *shown;
+    };
+    for (const Case &c : {Case{"ch\xC3\xA2teau", "ch\u00E2teau"}, Case{"ch\xE2teau", "ch\u00E2teau"},
+                          Case{"\xE3\x83\xAC\xE3\x83\x99\xE3\x83\xAB.iwf", "\u30EC\u30D9\u30EB.iwf"},
+                          // A sequence cut off at the end is not UTF-8.
+                          Case{"caf\xC3", "caf\u00C3"}}) {
+        SCOPED_TRACE(c.shown);
+        const QString shown = QString::fromUtf8(c.shown);
+        ZnCanvas canvas(160, 30);
+        canvas.Dc().SelectObject(&font);
+        canvas.Dc().SetTextColor(kText);
+        canvas.Dc().SetBkMode(TRANSPARENT);
+        EXPECT_TRUE(canvas.Dc().TextOut(4, 4, c.bytes));
+        const QFontMetrics metrics(qfont);
+        EXPECT_EQ(canvas.Dc().GetTextExtent(c.bytes).cx, metrics.horizontalAdvance(shown));
+
+        QImage expected(160, 30, QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        QPainter painter(&expected);
+        painter.setFont(qfont);
+        painter.setPen(Qt::white);
+        painter.drawText(QPoint(4, 4 + metrics.ascent()), shown);
+        painter.end();
+        EXPECT_EQ(canvas.Bitmap().GetImage().convertToFormat(QImage::Format_RGB32), expected) << canvas.Dump();
+        canvas.Dc().SelectStockObject(SYSTEM_FONT);
+    }
 }

@@ -305,3 +305,35 @@ TEST_F(MainFrameFilesTest, TheRecentEntryThatFailsIsTheOneThatGoesAfterASaveAs)
     EXPECT_EQ(stored.Get(1), a);
     EXPECT_EQ(stored.Get(2), c);
 }
+
+// Names on the Recent File menu show as the files are named: a '&' as written (not a shortcut
+// mark) and an older Latin-1 name as Latin-1, as in the title. A new window reads the list back
+// from the settings, as the next start does, and each entry still opens its own file.
+TEST_F(MainFrameFilesTest, RecentEntriesShowTheirNamesAndOpenTheirFilesAfterARestart)
+{
+    SaveLevel();
+    const std::string ampersand = dir.File("R&D level.iwf"), latin1 = dir.File("ch\xE2teau.iwf");
+    for (const std::string &path : {ampersand, latin1}) {
+        ZnWriteFile(path, ZnReadFile(level));
+        frame->AddRecentFile(path);
+    }
+    frame.reset();
+    frame = std::make_unique<CZNMainFrame>(doc.get());
+    const QList<QAction *> items = RecentActions(frame.get());
+    ASSERT_EQ(items.size(), 3);
+    const QString folder = QString::fromStdString(dir.File(""));
+    // The action's text, and the label the menu shows (marks taken out).
+    EXPECT_EQ(items[0]->text(), QStringLiteral("&1 ") + folder + QString::fromUtf8("ch\u00E2teau.iwf"));
+    EXPECT_EQ(items[0]->iconText(), QStringLiteral("1 ") + folder + QString::fromUtf8("ch\u00E2teau.iwf"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("&2 ") + folder + QStringLiteral("R&&D level.iwf"));
+    EXPECT_EQ(items[1]->iconText(), QStringLiteral("2 ") + folder + QStringLiteral("R&D level.iwf"));
+
+    items[1]->trigger();
+    EXPECT_EQ(doc->GetPathName(), ampersand);
+    RecentActions(frame.get()).value(1)->trigger();
+    EXPECT_EQ(doc->GetPathName(), latin1);
+    EXPECT_TRUE(frame->windowTitle().startsWith(QString::fromUtf8("ch\u00E2teau.iwf")))
+        << frame->windowTitle().toStdString();
+    EXPECT_EQ(Boxes().size(), 2u);
+    EXPECT_TRUE(Texts().empty());
+}

@@ -5,13 +5,16 @@
 #include <QPainter>
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/d3d9/direct3d_device9.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdi_api.h"
 #include "render/camera.h"
 #include "render/image/image.h"
 #include "scene/material.h"
+#include "support/centred_text.h"
 #include "ui/3d_view_widget.h"
 #include "ui/options/faces_page.h"
 #include "ui/options/material_combo_box.h"
@@ -217,6 +220,39 @@ TEST_F(MaterialListsDrawTest, ATextureRowCentresItsPreviewUnderItsName)
                                 reinterpret_cast<uintptr_t>(brick), true);
     EXPECT_EQ(Rgb(selected, 2, 2), Rgb(GetSysColor(COLOR_HIGHLIGHT)));
     EXPECT_EQ(Rgb(selected, 2, 80), Rgb(GetSysColor(COLOR_HIGHLIGHT)));
+}
+
+// Textures scanned from files whose names are not ASCII: a UTF-8 name shows as UTF-8, an older
+// Latin-1 name as Latin-1, in the band above the preview.
+TEST_F(MaterialListsDrawTest, ATextureRowShowsItsNameAsTheFileIsNamed)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char *name, *shown;
+        QColor colour;
+    };
+    const Case cases[] = {{"ch\xE2teau", "ch\u00E2teau", QColor(120, 30, 30)},
+                          {"\u30EC\u30D9\u30EB", "\u30EC\u30D9\u30EB", QColor(30, 120, 30)}};
+    const fs::path folder = dir.Path() / "named";
+    fs::create_directories(folder);
+    for (const Case &c : cases) {
+        // Written under an ASCII name, then given its own bytes.
+        WritePicture(folder / "picture.png", 64, c.colour);
+        fs::rename(folder / "picture.png", folder / (std::string(c.name) + ".png"));
+    }
+    Textures()->CacheTextures(nullptr, (folder.string() + "/").c_str(), "*.*", false);
+
+    const QFont font = CZNFont::GetStock(SYSTEM_FONT)->GetQFont();
+    const int band = 14;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        CZNTexture *texture = FindTexture(c.name);
+        ASSERT_NE(texture, nullptr);
+        const QImage row = Row(&CZNTextureComboBox::DrawItem, kRowWidth, CZNTextureComboBox::kItemHeight, 0,
+                               reinterpret_cast<uintptr_t>(texture), false);
+        EXPECT_EQ(row.copy(0, 0, kRowWidth, band),
+                  ZnCentredText(QString::fromUtf8(c.shown), font, kRowWidth, band, Rgb(GetSysColor(COLOR_WINDOW)), 0));
+    }
 }
 
 TEST_F(MaterialListsDrawTest, TheTexturePreviewShowsEmptyOrTheCentredPicture)

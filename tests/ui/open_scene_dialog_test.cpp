@@ -24,17 +24,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editor/editor_doc.h"
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_scene.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/os/command_ids.h"
 #include "platform/os/settings.h"
 #include "render/image/image.h"
 #include "scene/brush.h"
 #include "scene/selection_entry.h"
+#include "support/centred_text.h"
 #include "ui/main_frame_fixture.h"
 #include "ui/dialogs/open_scene_dialog.h"
 #include "ui/dialogs/scene_preview_wnd.h"
@@ -323,6 +326,34 @@ TEST_F(OpenSceneDialogTest, RowsShowTheNameOnTopAndTheThumbnailFifteenPixelsBelo
     // The screenshot of the dialog with a.iwf chosen.
     const QImage shot = dialog.grab().toImage();
     EXPECT_TRUE(shot.save(QString::fromStdString(std::string(ZN_TEST_TMP_DIR) + "/open_scene_dialog.png")));
+}
+
+// Names show as the files are named: a UTF-8 name as UTF-8, an older Latin-1 name as Latin-1
+// (the band above the picture is the name's text itself); the Latin-1 file's own thumbnail is
+// read, and non-ASCII names sort after ASCII ones.
+TEST_F(OpenSceneDialogTest, RowsShowNamesAsTheFilesAreNamed)
+{
+    const fs::path names = dir.Path() / "names";
+    fs::create_directories(names);
+    fs::copy_file(scenes / "a.iwf", names / "ch\xE2teau.iwf");
+    fs::copy_file(scenes / "B.IWF", names / "\u30EC\u30D9\u30EB.iwf");
+    CZNScenePreviewWnd list;
+    list.resize(200, 300);
+    list.show();
+    list.FillFromFolder(QString::fromStdString(names.string()), {QStringLiteral("*.iwf")});
+    ASSERT_EQ(list.GetRowCount(), 2);
+    const int width = list.viewport()->width();
+    const QFont font = CZNFont::GetStock(SYSTEM_FONT)->GetQFont();
+    // In byte order: the non-ASCII letters after the ASCII ones.
+    for (const auto &[row, shown, inside] :
+         {std::tuple{0, "ch\u00E2teau.iwf", kRust}, std::tuple{1, "\u30EC\u30D9\u30EB.iwf", kLeaf}}) {
+        SCOPED_TRACE(shown);
+        const QImage image = RowImage(&list, row);
+        // Inside the row's edge, where a focus frame may be.
+        const QRect band(1, 1, width - 2, 14);
+        EXPECT_EQ(image.copy(band), ZnCentredText(QString::fromUtf8(shown), font, width, 15, 0xFFFFFF, 0).copy(band));
+        EXPECT_EQ(ColourAt(image, width / 2, 15 + 40), inside);
+    }
 }
 
 TEST_F(OpenSceneDialogTest, SelectionFollowsBothWays)

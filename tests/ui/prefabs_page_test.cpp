@@ -24,10 +24,12 @@
 #include "fileio/iwf_scene.h"
 #include "fileio/prefab.h"
 #include "fileio/prefab_manager.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/os/command_ids.h"
 #include "render/image/image.h"
 #include "scene/overlay.h"
+#include "support/centred_text.h"
 #include "ui/main_frame_fixture.h"
 #include "ui/dialogs/name_category_dlg.h"
 #include "ui/options/options_bar.h"
@@ -475,6 +477,38 @@ TEST_F(PrefabsPageTest, RowsShowTheHighlightUnderPictureAndNameAndTheThumbnailIn
         if (selected) {
             EXPECT_EQ(window, 0);
         }
+    }
+}
+
+// Prefab and category names show as the files are named: UTF-8 names as UTF-8, older Latin-1
+// names as Latin-1. The band above the thumbnail is the name's text itself; two files whose
+// names read the same are told apart by their bytes.
+TEST_F(PrefabsPageTest, NamesShowAsTheFilesAreNamed)
+{
+    struct Case {
+        const char *name, *shown;
+    };
+    const Case cases[] = {{"ch\xC3\xA2teau", "ch\u00E2teau"},
+                          {"ch\xE2teau", "ch\u00E2teau"},
+                          {"\u30EC\u30D9\u30EB", "\u30EC\u30D9\u30EB"}};
+    for (const Case &c : cases)
+        WritePrefab(Folder() / (std::string(c.name) + ".iwf"), std::nullopt);
+    WritePrefab(Folder() / "B\xE2timents" / "tour.iwf", std::nullopt);
+    ShowPage();
+    QTest::mouseClick(Page()->GetRefreshButton(), Qt::LeftButton);
+    EXPECT_EQ(ComboTexts(), (std::vector<std::string>{"<General>", "B\u00E2timents", "Empty", "Rocks", "Trees"}));
+
+    const QFont font = CZNFont::GetStock(SYSTEM_FONT)->GetQFont();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        const int index = List()->FindStringExact(c.name);
+        ASSERT_GE(index, 0);
+        EXPECT_STREQ(List()->GetPrefab(index)->GetName(), c.name);
+        List()->scrollToItem(List()->item(index));
+        const QRect row = RowRect(c.name);
+        ASSERT_NE(List()->currentRow(), index);
+        EXPECT_EQ(Shot().copy(row.left(), row.top(), row.width(), 15),
+                  ZnCentredText(QString::fromUtf8(c.shown), font, row.width(), 15, 0xFFFFFF, 0));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/d3d9/direct3d_state_block9.h"
 #include "platform/d3d9/direct3d_texture9.h"
 #include "platform/gdi/font.h"
+#include "platform/os/display_text.h"
 
 namespace
 {
@@ -77,11 +78,13 @@ INT ID3DXFont::DrawTextA(const char *text, INT count, RECT *rect, DWORD format, 
     if (!text || !rect || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return 0;
     size_t length = count < 0 ? std::strlen(text) : std::min(static_cast<size_t>(count), std::strlen(text));
+    // Read as the drawing context reads text: UTF-8 when valid, Latin-1 otherwise.
+    const QString whole = ZnDisplayText(text, static_cast<qsizetype>(length));
     std::vector<QString> lines;
     if (format & DT_SINGLELINE)
-        lines.push_back(QString::fromLatin1(text, static_cast<qsizetype>(length)).remove(QLatin1Char('\n')));
+        lines.push_back(QString(whole).remove(QLatin1Char('\n')));
     else
-        for (const QString &line : QString::fromLatin1(text, static_cast<qsizetype>(length)).split(QLatin1Char('\n')))
+        for (const QString &line : whole.split(QLatin1Char('\n')))
             lines.push_back(line);
 
     const QFont font = CZNFont::MakeQFont(m_logFont);

@@ -17,8 +17,8 @@ public:
     HRESULT GetLogFont(LOGFONT *logFont);
     // Draws count characters (-1: up to the terminator) in the rectangle: top left unless DT_CENTER,
     // DT_RIGHT, or with DT_SINGLELINE DT_VCENTER or DT_BOTTOM; lines break at line feeds; clipped
-    // to the rectangle unless DT_NOCLIP. The device's states are left as they were. Returns the
-    // height of the text, 0 on failure.
+    // to the rectangle unless DT_NOCLIP. The text is read as ZnDisplayText reads it. The device's
+    // states are left as they were. Returns the height of the text, 0 on failure.
     INT DrawTextA(const char *text, INT count, RECT *rect, DWORD format, D3DCOLOR color);
 
 private:

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/pen.h"
+#include "platform/os/display_text.h"
 
 namespace
 {
@@ -567,14 +569,13 @@ SIZE CZNDC::GetTextExtent(const char *text, int count) const
     if (count < 0)
         count = static_cast<int>(std::strlen(text));
     const QFontMetrics metrics(m_Font->GetQFont());
-    return SIZE{metrics.horizontalAdvance(QString::fromLatin1(text, count)), metrics.height()};
+    return SIZE{metrics.horizontalAdvance(ZnDisplayText(text, count)), metrics.height()};
 }
 
-void CZNDC::DrawTextLine(QImage &image, int x, int y, const char *text, int count, const QRect *clip)
+void CZNDC::DrawTextLine(QImage &image, int x, int y, const QString &line, const QRect *clip)
 {
     const QFont font = m_Font->GetQFont();
     const QFontMetrics metrics(font);
-    const QString line = QString::fromLatin1(text, count);
     QPainter painter(&image);
     if (clip)
         painter.setClipRect(*clip);
@@ -592,7 +593,7 @@ BOOL CZNDC::TextOut(int x, int y, const char *text, int count)
     if (count < 0)
         count = static_cast<int>(std::strlen(text));
     if (QImage *image = BeginPaint()) {
-        DrawTextLine(*image, x, y, text, count, nullptr);
+        DrawTextLine(*image, x, y, ZnDisplayText(text, count), nullptr);
         EndPaint();
     }
     return TRUE;
@@ -604,21 +605,17 @@ int CZNDC::DrawText(const char *text, int count, RECT *rect, UINT format)
         return 0;
     if (count < 0)
         count = static_cast<int>(std::strlen(text));
-    // Lines: the whole text on one line, or split at line feeds (a carriage return before one is dropped).
-    std::vector<std::pair<int, int>> lines;
+    // Lines: the whole text on one line, or split at line feeds (a carriage return before one is
+    // dropped). The text is read as a whole, so all its lines take the same reading.
+    const QString whole = ZnDisplayText(text, count);
+    QStringList lines;
     if (format & DT_SINGLELINE) {
-        lines.emplace_back(0, count);
+        lines.append(whole);
     } else {
-        int start = 0;
-        for (int i = 0; i <= count; ++i) {
-            if (i == count || text[i] == '\n') {
-                int end = i;
-                if (end > start && text[end - 1] == '\r')
-                    --end;
-                lines.emplace_back(start, end - start);
-                start = i + 1;
-            }
-        }
+        lines = whole.split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
     }
     const QFontMetrics metrics(m_Font->GetQFont());
     const int lineHeight = metrics.height();
@@ -635,14 +632,14 @@ int CZNDC::DrawText(const char *text, int count, RECT *rect, UINT format)
         return total;
     const QRect clip(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     const bool clipped = !(format & DT_NOCLIP);
-    for (const auto &[start, length] : lines) {
-        const int width = metrics.horizontalAdvance(QString::fromLatin1(text + start, length));
+    for (const QString &line : lines) {
+        const int width = metrics.horizontalAdvance(line);
         int x = rect->left;
         if (format & DT_CENTER)
             x = rect->left + (rect->right - rect->left - width) / 2;
         else if (format & DT_RIGHT)
             x = rect->right - width;
-        DrawTextLine(*image, x, y, text + start, length, clipped ? &clip : nullptr);
+        DrawTextLine(*image, x, y, line, clipped ? &clip : nullptr);
         y += lineHeight;
     }
     EndPaint();

@@ -12,6 +12,7 @@
 
 class QImage;
 class QRect;
+class QString;
 
 class ZN_API CZNDC
 {
@@ -79,7 +80,8 @@ public:
     int GetBkMode() const { return m_BkMode; }
 
     // Text in the current font and text colour with its top-left corner at (x, y); in OPAQUE mode
-    // the text box is first filled with the background colour. Characters are Latin-1. A negative
+    // the text box is first filled with the background colour. Text that is valid UTF-8 is read as
+    // UTF-8, any other as Latin-1 (see ZnDisplayText); measuring reads it the same way. A negative
     // count means the text runs to its terminating zero.
     BOOL TextOut(int x, int y, const char *text, int count);
     BOOL TextOut(int x, int y, const std::string &text) { return TextOut(x, y, text.data(), int(text.size())); }
@@ -125,7 +127,7 @@ private:
     QImage *BeginPaint();
     void EndPaint();
     void DrawLine(QImage &image, int x0, int y0, int x1, int y1, int &phase);
-    void DrawTextLine(QImage &image, int x, int y, const char *text, int count, const QRect *clip);
+    void DrawTextLine(QImage &image, int x, int y, const QString &line, const QRect *clip);
 
     Type m_Type = Type::None;
     bool m_OwnedByHandle = false;

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 
+#include "platform/os/display_text.h"
+
 namespace
 {
 QString Key(const char *section, const char *entry)
@@ -23,12 +25,20 @@ std::string CZNSettings::GetProfileString(const char *section, const char *entry
     const QVariant value = m_Settings->value(Key(section, entry));
     if (!value.isValid())
         return fallback ? fallback : "";
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray().toStdString();
     return value.toString().toStdString();
 }
 
 void CZNSettings::WriteProfileString(const char *section, const char *entry, const char *value)
 {
-    m_Settings->setValue(Key(section, entry), QString::fromUtf8(value ? value : ""));
+    const QByteArrayView bytes(value ? value : "");
+    // Text is stored as text; bytes that are not UTF-8 (a Latin-1 file name) are stored as a byte
+    // array, so that they come back as they were.
+    if (std::optional<QString> text = ZnUtf8Text(bytes))
+        m_Settings->setValue(Key(section, entry), *text);
+    else
+        m_Settings->setValue(Key(section, entry), bytes.toByteArray());
 }
 
 int CZNSettings::GetProfileInt(const char *section, const char *entry, int fallback) const

@@ -3,7 +3,9 @@
 // CZNSettings: the editor's per-user settings, organisation "ZN-Level Editor", application
 // "TOVRA", kept by QSettings in its native place. Every value is stored as a string; a number is
 // written in decimal and read back with its default when the stored text is not a number. A
-// write that cannot be stored is lost silently, as the system ignores failed profile writes.
+// string that is not valid UTF-8 (a Latin-1 file name) is stored as a byte array and read back
+// with its bytes. A write that cannot be stored is lost silently, as the system ignores failed
+// profile writes.
 #include <string>
 
 #include "platform/export.h"

@@ -24,16 +24,16 @@
 namespace
 {
 constexpr int kPathRole = Qt::UserRole + 1;
+// The file's name as the folder holds it, bytes that may not be UTF-8.
+constexpr int kNameBytesRole = Qt::UserRole + 2;
 
 bool LessIgnoringCase(const std::string &a, const std::string &b)
 {
-    const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-    const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
-        return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
-    });
-    const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [&](char x, char y) {
-        return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
-    });
+    // Bytes compare unsigned, so that names with non-ASCII letters follow the ASCII ones.
+    const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    const auto byLetter = [&](char x, char y) { return lower(x) < lower(y); };
+    const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), byLetter);
+    const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), byLetter);
     // Names that differ only in letter case keep a fixed order.
     return less || (!greater && a < b);
 }
@@ -92,6 +92,7 @@ void CZNScenePreviewWnd::FillFromFolder(const QString &folder, const QStringList
         const QString text = QFile::decodeName(name.c_str());
         auto *item = new QStandardItem(text);
         item->setData(dir.absoluteFilePath(text), kPathRole);
+        item->setData(QByteArray::fromStdString(name), kNameBytesRole);
         m_Model->appendRow(item);
     }
 }
@@ -140,14 +141,16 @@ void CZNScenePreviewWnd::DrawItem(LPDRAWITEMSTRUCT item) const
     if (item->itemID == static_cast<UINT>(-1) || row >= GetRowCount())
         return;
 
+    // The name's own bytes: a Latin-1 name has no UTF-8 text that leads back to the file.
+    const std::string name = m_Model->item(row)->data(kNameBytesRole).toByteArray().toStdString();
     CZNImage image;
-    if (ReadThumbnail(QFile::encodeName(GetRowPath(row)).toStdString(), &image)) {
+    if (ReadThumbnail(QFile::encodeName(m_Folder).toStdString() + '/' + name, &image)) {
         const int width = item->rcItem.right - item->rcItem.left;
         DrawPalettedImage(dc, &image, item->rcItem.left + (width - static_cast<int>(image.GetWidth())) / 2,
                           item->rcItem.top + kThumbnailTop, 0, 0, selected);
     }
     RECT text = item->rcItem;
     dc->SetBkMode(TRANSPARENT);
-    dc->DrawText(GetRowName(row).toLatin1().toStdString(), &text, DT_CENTER);
+    dc->DrawText(name, &text, DT_CENTER);
     dc->SetBkMode(OPAQUE);
 }

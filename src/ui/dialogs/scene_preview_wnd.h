@@ -3,9 +3,10 @@
 // CZNScenePreviewWnd: the open dialog's thumbnail list. One 124-pixel row per regular file of the
 // folder being shown that the file type's patterns match (letter case ignored; names beginning
 // with a dot, folders, pipes and devices left out), in name order ignoring case. A row shows the
-// file's name centred on top and, 15 pixels below the row's top, the thumbnail stored in the file,
-// or the program's default picture when the file has none; it is read again at every paint.
-// Each row keeps its file's absolute path. A folder that cannot be listed gives no rows.
+// file's name centred on top (its bytes read as ZnDisplayText reads them) and, 15 pixels below
+// the row's top, the thumbnail stored in the file, or the program's default picture when the file
+// has none; it is read again at every paint. Each row keeps its file's absolute path. A folder
+// that cannot be listed gives no rows.
 #include <QListView>
 #include <QStringList>
 

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include <cstring>
 #include <memory>
 
 #include "app/editor_app.h"
@@ -11,6 +12,7 @@
 #include "fileio/prefab.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_api.h"
+#include "platform/os/display_text.h"
 #include "platform/os/reporter.h"
 #include "render/image/image.h"
 #include "ui/options/owner_draw_delegate.h"
@@ -22,7 +24,7 @@ constexpr char kNotRendered[] = "A prefab that was successfully loaded could not
 
 QString PrefabText(const CZNPrefab *prefab)
 {
-    return QString::fromUtf8(prefab->GetName());
+    return ZnDisplayText(prefab->GetName());
 }
 
 // The prefab file's thumbnail, or null when the file cannot be opened or holds none.
@@ -83,9 +85,9 @@ int CZNPrefabListBox::FindStringExact(const char *text) const
 {
     if (!text)
         return -1;
-    const QString wanted = QString::fromUtf8(text);
+    // By the name's bytes: two files may show the same text (one name UTF-8, one Latin-1).
     for (int row = 0; row < count(); ++row)
-        if (item(row)->text() == wanted)
+        if (const CZNPrefab *prefab = GetPrefab(row); prefab && std::strcmp(prefab->GetName(), text) == 0)
             return row;
     return -1;
 }

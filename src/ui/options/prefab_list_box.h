@@ -6,12 +6,12 @@
 // lets its prefabs go.
 //
 // DrawItem paints a row: the highlight or window colour, the prefab's thumbnail at the row's
-// horizontal centre 15 pixels below its top, and its name centred on top. A prefab's thumbnail is
-// loaded from its file the first time the row is drawn and kept; a file that cannot be opened or
-// has none is opened again at the next drawing. A thumbnail that loaded but cannot be drawn is
-// dropped, and "A prefab that was successfully loaded could not be rendered in the list box" is
-// reported once per prefab after the paint: a message box inside the paint would repaint the list
-// and report again.
+// horizontal centre 15 pixels below its top, and its name centred on top, read as ZnDisplayText
+// reads it (as is the row's text). A prefab's thumbnail is loaded from its file the first time
+// the row is drawn and kept; a file that cannot be opened or has none is opened again at the next
+// drawing. A thumbnail that loaded but cannot be drawn is dropped, and "A prefab that was
+// successfully loaded could not be rendered in the list box" is reported once per prefab after
+// the paint: a message box inside the paint would repaint the list and report again.
 #include <QListWidget>
 
 #include <set>
@@ -34,7 +34,7 @@ public:
     int AddPrefab(CZNPrefab *prefab);
     // The row's prefab, or null.
     CZNPrefab *GetPrefab(int row) const;
-    // The first row whose name equals text exactly (letter case counts), or -1.
+    // The first row whose prefab's name has exactly the bytes of text (letter case counts), or -1.
     int FindStringExact(const char *text) const;
     // Empties the list and forgets which prefabs were reported.
     void ResetContent();

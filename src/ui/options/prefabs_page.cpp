@@ -19,6 +19,7 @@
 #include "fileio/prefab.h"
 #include "fileio/prefab_manager.h"
 #include "fileio/scene_context.h"
+#include "platform/os/display_text.h"
 #include "platform/os/reporter.h"
 #include "ui/dialogs/name_category_dlg.h"
 #include "ui/options/prefab_list_box.h"
@@ -136,7 +137,7 @@ void CZNPrefabsPage::FillList(int category)
         int chosen = -1;
         for (DWORD i = 0; i < manager->GetCategoryTotal(); ++i) {
             const char *name = manager->GetCategoryName(i);
-            m_Categories->addItem(QString::fromUtf8(name), QVariant::fromValue(i));
+            m_Categories->addItem(ZnDisplayText(name), QVariant::fromValue(i));
             if (chosen < 0 && manager->GetCurrentCategory() == name)
                 chosen = static_cast<int>(i);
         }

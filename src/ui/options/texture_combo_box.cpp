@@ -4,6 +4,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_api.h"
+#include "platform/os/display_text.h"
 #include "render/image/image.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
@@ -14,7 +15,7 @@ namespace
 {
 QString TextureName(CZNTexture *texture)
 {
-    return QString::fromLatin1(texture->GetTextureName());
+    return ZnDisplayText(texture->GetTextureName());
 }
 } // namespace
 
