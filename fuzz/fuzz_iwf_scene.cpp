@@ -3,8 +3,8 @@
 // brushes), and as a thumbnail, which is then drawn; every load is followed by Clear(0x7FFF).
 // A hostile image may only end in a thrown code, and no material of the shared list may be
 // freed. Entity chunks reach the shipped entity plug-ins and the test-built ones that save their
-// own form or use the string layout. A replay of the corpus fails unless some load finished its
-// brushes on the pool (the seed scripts/make-pool-seed writes is large enough to).
+// own form or use the string layout. A replay of the project's corpus fails unless some load
+// finished its brushes on the pool (the seed scripts/make-pool-seed writes is large enough to).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -141,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
 }
 
-// Called by the corpus replay after the last input: a replay in which no load ran on the pool
-// compared nothing of the pooled finishing, and fails.
+// Called after the last input of a replay of the project's corpus: one in which no load ran on
+// the pool compared nothing of the pooled finishing, and fails.
 extern "C" int ZnReplayFinished(size_t inputs)
 {
     std::printf("%lu of %zu inputs loaded on the task pool\n", g_PooledLoads, inputs);

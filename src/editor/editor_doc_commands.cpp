@@ -2,6 +2,7 @@
 // and selection statistics, and their enable rules.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/editor_app.h"
@@ -64,9 +65,29 @@ template <typename T> ZNSELECTIONENTRY EntryOf(T *object)
     return e;
 }
 
-// Vertex snapping, duplicate and degenerate face removal, then the derived data.
-void Weld(ZNBRUSH *brush)
+// The geometry a weld may change: the face count, each face's corner count and the corners'
+// positions, bit for bit. The rest follows from it.
+std::vector<DWORD> WeldedShape(ZNBRUSH *brush)
 {
+    std::vector<DWORD> shape{brush->GetFaceCount()};
+    for (DWORD f = 0; f < brush->GetFaceCount(); ++f) {
+        const ZNFACE *face = brush->GetFace(f);
+        shape.push_back(static_cast<DWORD>(face->GetVertexCount()));
+        for (short i = 0; i < face->GetVertexCount(); ++i)
+            for (float c : {face->m_Vertices[i].x, face->m_Vertices[i].y, face->m_Vertices[i].z}) {
+                DWORD bits;
+                std::memcpy(&bits, &c, sizeof bits);
+                shape.push_back(bits);
+            }
+    }
+    return shape;
+}
+
+// Vertex snapping, duplicate and degenerate face removal, then, when they changed the brush's
+// geometry, the derived data. True when they did.
+bool Weld(ZNBRUSH *brush)
+{
+    const std::vector<DWORD> before = WeldedShape(brush);
     brush->RemoveTJunctions();
     const DWORD faces = brush->GetFaceCount();
     for (DWORD a = 0; a < faces; ++a) {
@@ -105,6 +126,9 @@ void Weld(ZNBRUSH *brush)
             continue;
         ++f;
     }
+    // Corners as they were: what is derived from them stays as it is, bit for bit.
+    if (WeldedShape(brush) == before)
+        return false;
     brush->UpdateSharedFaceInfo();
     brush->UpdateBoundingBox();
     brush->CalculateFaceCenterPoints();
@@ -114,6 +138,7 @@ void Weld(ZNBRUSH *brush)
     // Faces that gained or lost corners dropped their triangle lists; drawing, saving and a later
     // undo all expect one.
     brush->BuildTriIndices();
+    return true;
 }
 
 struct Statistics {
@@ -236,15 +261,18 @@ void CZNEDITORDoc::OnSanitizeSelectedBrushes()
     for (const ZNSELECTIONENTRY &e : GetEditorApp()->GetSelectionBand()->Entries()) {
         if (e.Type != ZNSELECT_BRUSH || !e.Object)
             continue;
-        Weld(reinterpret_cast<ZNBRUSH *>(e.Object));
-        welded = true;
+        if (Weld(reinterpret_cast<ZNBRUSH *>(e.Object)))
+            welded = true;
     }
     if (welded) {
         // The weld is an edit like any other: saved on close and shown at once.
         GetEditorApp()->GetSelectionBand()->Update();
         SetModifiedFlag(TRUE);
+        level.Commit();
+    } else {
+        // Nothing changed: an Undo of the level would do nothing.
+        level.Cancel();
     }
-    level.Commit();
     ZnProgramMessage("Sanitization process completed successfully.", MB_ICONINFORMATION);
 }
 

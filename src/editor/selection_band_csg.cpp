@@ -630,6 +630,8 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
 {
     // Each brush is carved by all the carvers that meet it at once, and rebuilt and recorded once.
     const auto rebuild = [](CommandRecords &records, ZNBRUSH *brush, CZNBSPTREE &target, int &) {
+        // The brush changes whether or not its record could be written: closing asks to save it.
+        records.Document()->SetModifiedFlag(TRUE);
         if (!HasSurvivors(target)) {
             // Nothing of the brush is left outside the carvers.
             records.Write(ZNUNDO_REMOVE, brush, 1);

@@ -150,6 +150,9 @@ int CZNSelectionBand::GroupSelection()
     CZNUndoLevel level(doc, "Group Objects");
     level.RecordSelection(ZNUNDO_GROUP, 0);
     const int grouped = GroupObjects(&objects);
+    // The group is made whether or not its record could be written: closing asks to save it.
+    if (grouped && doc)
+        doc->SetModifiedFlag(TRUE);
     level.Commit();
     return grouped;
 }
@@ -165,7 +168,8 @@ int CZNSelectionBand::UngroupSelection()
     // One record per group, each naming the group's selected members, so that undo builds
     // every group again on its own.
     CZNUndoLevel level(doc, "Ungroup Objects");
-    for (CZNGROUP *root : OuterGroups(&objects)) {
+    const std::vector<CZNGROUP *> roots = OuterGroups(&objects);
+    for (CZNGROUP *root : roots) {
         std::vector<ZNSELECTIONENTRY> members;
         for (const ZNSELECTIONENTRY &e : m_Entries)
             if (e.Type != ZNSELECT_CAMERA && RootOf(reinterpret_cast<void *>(e.Object)) == root)
@@ -173,6 +177,9 @@ int CZNSelectionBand::UngroupSelection()
         level.Record(ZNUNDO_UNGROUP, members, 0);
     }
     UngroupObjects(&objects);
+    // The groups are gone whether or not their records could be written: closing asks to save.
+    if (!roots.empty() && doc)
+        doc->SetModifiedFlag(TRUE);
     level.Commit();
     return 1;
 }

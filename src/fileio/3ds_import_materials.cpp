@@ -183,13 +183,18 @@ void CZN3DSImport::ReadMaterialBlock(CHUNK3DS *chunk, ZN3DSCONTEXT *)
             if (std::memcmp(&listed, &value, sizeof value) == 0) {
                 take = true;
             } else {
-                const int answer = m_Context.Reporter->Message(
-                    std::string("Warning : The material named '") + ref.Name +
-                        "' could not be matched based on the material data, however the material was matched by "
-                        "name.\r\n\r\nWould you like to use this material bearing the same name, or restore the "
-                        "original to the material database?\r\n\r\nPress YES to use the material matched by name "
-                        "alone.\r\nPress NO to add the original material to the database.",
-                    kCaption, MB_YESNO | MB_ICONEXCLAMATION);
+                // Without a reporter nothing is asked: the file's own material is kept, as in a
+                // silent import.
+                IZNReporter *reporter = m_Context.Reporter;
+                int answer = IDNO;
+                if (reporter)
+                    answer = reporter->Message(
+                        std::string("Warning : The material named '") + ref.Name +
+                            "' could not be matched based on the material data, however the material was matched by "
+                            "name.\r\n\r\nWould you like to use this material bearing the same name, or restore the "
+                            "original to the material database?\r\n\r\nPress YES to use the material matched by name "
+                            "alone.\r\nPress NO to add the original material to the database.",
+                        kCaption, MB_YESNO | MB_ICONEXCLAMATION);
                 if (answer == IDYES)
                     take = true;
                 else

@@ -48,6 +48,8 @@ constexpr char kLostTexture[] = "Warning: Texture '%s' could not be found; the e
 constexpr char kLostTexturesEnd[] = "Warning: %i file(s) were exported without some of their textures.\r\n";
 constexpr char kNormalEnd[] = "Conversion process completed.\r\nConverted %i of %i file(s) successfully.";
 constexpr char kUserEnd[] = "Conversion process aborted by user.\r\nConverted %i of %i file(s) successfully.";
+constexpr char kNoEditor[] = "The batch conversion cannot run without the editor's texture manager, device wrapper, "
+                             "material list and reporter. No file was converted.\r\n";
 constexpr char kStoppedEnd[] = "Conversion process aborted due to fatal error, or 'Stop on Error' "
                                "request.\r\nConverted %i of %i file(s) successfully.";
 
@@ -217,6 +219,12 @@ void CZNBatchJob::Run()
 {
     m_Converted = m_Processed = m_Total = m_LostTextureFiles = 0;
     m_Host->EnableClose(FALSE);
+    // Its loads, questions and thumbnails need these of the editor: without them it runs nothing.
+    if (!m_Context.Textures || !m_Context.Wrapper || !m_Context.Materials || !m_Context.Reporter) {
+        Log(kNoEditor);
+        m_Host->EnableClose(TRUE);
+        return;
+    }
     try {
         const std::vector<std::string> files = ListFiles();
         m_Inputs.clear();

@@ -12,11 +12,13 @@
 //
 // Ownership: the job copies the settings it is given; the host is not owned and must outlive
 // the run. The destructor waits for the worker.
-// Failures: a file that cannot be opened, read or written is reported in the log and the run goes
-// on with the next file (or ends, with stop on errors). An output is written beside its target
-// and renamed over it only when complete, so an existing output is never damaged. No output is
-// written over a file of the run itself: such a file is reported and not converted. An output
-// that a later file of the run writes over no longer counts as converted.
+// Failures: a context without the texture manager, the wrapper, the material list or the
+// reporter runs nothing: Run logs one line saying so and ends. A file that cannot be opened, read
+// or written is reported in the log and the run goes on with the next file (or ends, with stop on
+// errors). An output is written beside its target and renamed over it only when complete, so an
+// existing output is never damaged. No output is written over a file of the run itself: such a
+// file is reported and not converted. An output that a later file of the run writes over no
+// longer counts as converted.
 #include <cstdint>
 #include <map>
 #include <memory>

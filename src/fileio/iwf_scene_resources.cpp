@@ -334,7 +334,7 @@ void CZNIWFScene::MatchTextures(size_t first, size_t count)
         CZNTexture *byData = ref.CRC ? manager->FindMatchByCRC(ref.CRC) : nullptr;
         CZNTexture *byName = manager->FindMatchByFileName(ref.Name);
         if (byData) {
-            if (byName != byData && !m_Silent)
+            if (byName != byData && !m_Silent && reporter)
                 reporter->Message(Format("Warning : A match for the texture '%s' could not be found when searching by "
                                          "name, however the image '%s' was matched by image data and has been used "
                                          "in it's place.",
@@ -342,11 +342,15 @@ void CZNIWFScene::MatchTextures(size_t first, size_t count)
                                   kCaption, MB_OK | MB_ICONEXCLAMATION);
             ref.Texture = byData;
         } else if (byName && !m_Silent) {
-            const int answer = reporter->Message(
-                Format("Warning : The texture named '%s' could not be matched based on the image data, however the "
-                       "image was matched by name.\r\n\r\nWould you still like to use this matching texture ?",
-                       ref.Name),
-                kCaption, MB_YESNO | MB_ICONEXCLAMATION);
+            // Without a reporter nothing is asked: a match by name alone is not taken, as in a
+            // silent load.
+            int answer = IDNO;
+            if (reporter)
+                answer = reporter->Message(
+                    Format("Warning : The texture named '%s' could not be matched based on the image data, however the "
+                           "image was matched by name.\r\n\r\nWould you still like to use this matching texture ?",
+                           ref.Name),
+                    kCaption, MB_YESNO | MB_ICONEXCLAMATION);
             if (answer == IDYES)
                 ref.Texture = byName;
         }
@@ -401,14 +405,19 @@ void CZNIWFScene::ReadMaterials(IWFCHUNK *, IWFPARENTCONTEXT *)
             if (byName >= 0 && byValue == byName) {
                 take = true;
             } else if (byName >= 0) {
-                const int answer = reporter->Message(
-                    Format("Warning : The material named '%s' could not be matched based on the material data, "
-                           "however the material was matched by name.\r\n\r\nWould you like to use this material "
-                           "bearing the same name, or restore the original to the material database?\r\n\r\nPress "
-                           "YES to use the material matched by name alone.\r\nPress NO to add the original material "
-                           "to the database.",
-                           name),
-                    kCaption, MB_YESNO | MB_ICONEXCLAMATION);
+                // Without a reporter nothing is asked: the file's own material is kept, as in a
+                // silent load.
+                int answer = IDNO;
+                if (reporter)
+                    answer = reporter->Message(
+                        Format(
+                            "Warning : The material named '%s' could not be matched based on the material data, "
+                            "however the material was matched by name.\r\n\r\nWould you like to use this material "
+                            "bearing the same name, or restore the original to the material database?\r\n\r\nPress "
+                            "YES to use the material matched by name alone.\r\nPress NO to add the original material "
+                            "to the database.",
+                            name),
+                        kCaption, MB_YESNO | MB_ICONEXCLAMATION);
                 if (answer == IDYES)
                     take = true;
                 else

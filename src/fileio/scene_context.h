@@ -30,6 +30,7 @@ struct ZN_API ZNSCENECONTEXT {
     // their materials against it and add theirs, saves name their faces' materials from it.
     CZNCONTAINER *Materials = nullptr;
     // The questions, warnings and Missing Resources report of loads, and the batch job's questions.
+    // A load without one asks and reports nothing and takes the answers a silent load takes.
     IZNReporter *Reporter = nullptr;
     // The pool on which a load finishes the brushes it read; null finishes them on the loading thread.
     CZNTaskPool *Pool = nullptr;

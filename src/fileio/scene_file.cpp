@@ -94,7 +94,7 @@ void CZNSceneFile::ReportMissingTextures(IZNReporter *reporter) const
     for (const ZNTEXTUREREF &ref : m_TextureRefs)
         if (!ref.Texture)
             missing.emplace_back(ref.Name);
-    if (!missing.empty())
+    if (!missing.empty() && reporter)
         reporter->ShowMissingResources(missing);
 }
 

@@ -110,7 +110,7 @@ protected:
     void CreateMaterialForRef(ZNMATERIALREF &ref, const char *name, const D3DMATERIAL9 &value, CZNTexture *texture,
                               bool silent);
     // Shows the names of the texture records that no loaded texture matched; nothing when all
-    // matched.
+    // matched or without a reporter.
     void ReportMissingTextures(IZNReporter *reporter) const;
 
     ZNSCENECONTEXT m_Context;

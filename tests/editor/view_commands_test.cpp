@@ -167,14 +167,43 @@ TEST_P(WeldTest, NearCornersTakeTheLowerFacesPosition)
     EXPECT_EQ(found, GetParam().welded);
     EXPECT_EQ(moved, !GetParam().welded);
     EXPECT_EQ(b->GetFaceCount(), 6u);
-    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->IsModified(), GetParam().welded);
     ASSERT_EQ(reporter.Entries().size(), 1u);
     EXPECT_EQ(reporter.Entries()[0].text, "Sanitization process completed successfully.");
     EXPECT_EQ(reporter.Entries()[0].type, MB_ICONINFORMATION);
+    if (!GetParam().welded) {
+        // Nothing moved: no level whose Undo would do nothing.
+        EXPECT_EQ(doc->GetUndoList(), nullptr);
+        return;
+    }
+    ASSERT_NE(doc->GetUndoList(), nullptr);
     EXPECT_STREQ(doc->GetUndoList()->Description, "Sanitize selected objects");
-
     EXPECT_EQ(doc->OnEditUndo(), 1);
     EXPECT_EQ(SceneImage(), before);
+}
+
+// A selection with no brush to weld (an overlay alone, or beside a clean box) leaves no level and
+// the scene unmodified; the completion message still comes.
+TEST_F(ViewCommandsTest, SanitizeWithNothingToWeldKeepsNoLevel)
+{
+    CZNOverlay *overlay = doc->NewOverlay(D3DXVECTOR3(1000, 1000, 1000));
+    ASSERT_NE(overlay, nullptr);
+    ZNSELECTIONENTRY entries[2] = {{}, EntryOf(Box({0, 0, 0}, {10, 10, 10}))};
+    entries[0].Type = ZNSELECT_OVERLAY;
+    entries[0].Object = reinterpret_cast<uintptr_t>(overlay);
+    for (int count : {1, 2}) {
+        SCOPED_TRACE(count == 1 ? "overlay alone" : "overlay and clean box");
+        Band()->Clear(1, 0);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(Band()->AddToSelection(&entries[i], i, 0), 1);
+        doc->SetModifiedFlag(FALSE);
+        reporter.Clear();
+        doc->OnSanitizeSelectedBrushes();
+        EXPECT_EQ(doc->GetUndoList(), nullptr);
+        EXPECT_FALSE(doc->IsModified());
+        ASSERT_EQ(reporter.Entries().size(), 1u);
+        EXPECT_EQ(reporter.Entries()[0].text, "Sanitization process completed successfully.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, WeldTest,
@@ -205,6 +234,8 @@ TEST_P(WeldAreaTest, DegenerateFacesAreDeleted)
     ASSERT_EQ(Band()->AddToSelection(&e, 0, 0), 1);
     doc->OnSanitizeSelectedBrushes();
     EXPECT_EQ(b->GetFaceCount(), GetParam().kept ? 7u : 6u) << "area " << area;
+    // A kept face leaves nothing to undo.
+    EXPECT_EQ(doc->GetUndoList() == nullptr, GetParam().kept);
     EXPECT_EQ(doc->OnEditUndo(), 1);
     EXPECT_EQ(b->GetFaceCount(), 7u);
 }

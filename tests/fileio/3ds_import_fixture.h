@@ -211,10 +211,10 @@ protected:
     }
 
     // Imports bytes with a fresh importer, which frees everything it made when the test ends;
-    // the thrown code, or 0.
-    LONG Import(const zn3ds::Bytes &bytes, bool silent)
+    // the thrown code, or 0. The import reads the editor through context, the test's by default.
+    LONG Import(const zn3ds::Bytes &bytes, bool silent, const ZNSCENECONTEXT *context = nullptr)
     {
-        importer = std::make_unique<Owner>(Context());
+        importer = std::make_unique<Owner>(context ? *context : Context());
         auto stream = zn3ds::Stream(bytes);
         try {
             importer->Load(*stream, silent);

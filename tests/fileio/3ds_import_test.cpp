@@ -199,6 +199,28 @@ TEST_F(Import3dsTest, SilentSampleOwnsItsMaterials)
     EXPECT_TRUE(reporter.MissingResources().empty());
 }
 
+// An import handed only what a context must hold (texture manager, wrapper, material list) asks
+// and reports nothing: the pictures the manager lacks stay unresolved, and a material matched by
+// name alone comes in as the file's own.
+TEST_F(Import3dsTest, AnImportWithoutAReporterTakesTheSilentAnswers)
+{
+    const DWORD listed = editor.AddMaterial("1 - Default");
+    ZNSCENECONTEXT bare;
+    bare.Textures = Context().Textures;
+    bare.Wrapper = Context().Wrapper;
+    bare.Materials = Context().Materials;
+    ASSERT_EQ(Import(ReadData("test1.3ds"), false, &bare), 0);
+    ASSERT_EQ(Scene().m_TextureRefs.size(), 3u);
+    for (const ZNTEXTUREREF &ref : Scene().m_TextureRefs)
+        EXPECT_EQ(ref.Texture, nullptr) << ref.Name;
+    ASSERT_EQ(Scene().m_MaterialRefs.size(), 3u);
+    const ZNMATERIALREF &named = Scene().m_MaterialRefs[1];
+    EXPECT_STREQ(named.Name, "1 - Default");
+    EXPECT_STREQ(named.Material->GetName(), "1 - Default #1");
+    EXPECT_NE(named.Index, listed);
+    EXPECT_EQ(Materials()->GetElement(named.Index), named.Material);
+}
+
 TEST_F(Import3dsTest, UpperCaseMapNameResolvesOrIsReportedMissing)
 {
     ASSERT_EQ(Import(ReadData("cube_with_diffuse_texture.3DS"), false), 0);

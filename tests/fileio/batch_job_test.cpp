@@ -173,6 +173,28 @@ TEST_F(BatchJobTest, HeaderLinesAndAWholeFileBlock)
     EXPECT_EQ(host.log, expected);
 }
 
+// A job handed no editor (the default context, or one without its reporter) logs one line,
+// converts nothing and ends as every run ends; with no files as with one.
+TEST_F(BatchJobTest, AContextWithoutTheEditorConvertsNothing)
+{
+    ZNSCENECONTEXT noReporter = settings.Context;
+    noReporter.Reporter = nullptr;
+    const std::string file = Copy("3ds/test1.3ds", "a.3ds");
+    for (const ZNSCENECONTEXT &context : {ZNSCENECONTEXT{}, noReporter})
+        for (const std::vector<std::string> &selection : {std::vector<std::string>{}, {file}}) {
+            settings.Context = context;
+            settings.Selection = selection;
+            RecordingHost run;
+            CZNBatchJob job(settings, &run);
+            job.Run();
+            EXPECT_EQ(run.log, "The batch conversion cannot run without the editor's texture manager, device wrapper, "
+                               "material list and reporter. No file was converted.\r\n");
+            EXPECT_EQ(run.closes, (std::vector<BOOL>{FALSE, TRUE}));
+            EXPECT_FALSE(fs::exists(out / "a.iwf"));
+        }
+    EXPECT_TRUE(reporter.Entries().empty());
+}
+
 TEST_F(BatchJobTest, OverwriteAnsweredNoConvertsNothing)
 {
     settings.Selection = {Copy("3ds/test1.3ds", "a.3ds")};

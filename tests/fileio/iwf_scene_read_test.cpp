@@ -407,14 +407,19 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"NothingSilent", "grass.bmp", false, true, true, IDYES, -1, 0, "", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-IwfBytes MaterialFile(const std::string &name, const D3DMATERIAL9 &m)
+IwfNode MaterialChunk(const std::string &name, const D3DMATERIAL9 &m)
 {
     IwfBody b;
     b.U32(1).U8(static_cast<uint8_t>(name.size())).Str(name);
     for (const D3DCOLORVALUE *c : {&m.Diffuse, &m.Ambient, &m.Emissive, &m.Specular})
         b.F32(c->r).F32(c->g).F32(c->b).F32(c->a);
     b.F32(m.Power);
-    return IwfBuild({IwfSignature(), IwfChunk(0x90, b.bytes)});
+    return IwfChunk(0x90, b.bytes);
+}
+
+IwfBytes MaterialFile(const std::string &name, const D3DMATERIAL9 &m)
+{
+    return IwfBuild({IwfSignature(), MaterialChunk(name, m)});
 }
 
 TEST_F(ReaderTest, MaterialMatchingByNameAndValue)
@@ -487,6 +492,38 @@ TEST_F(ReaderTest, NumberedNameFitsTheNameField)
     CZNIWFScene scene(Context());
     ASSERT_EQ(Load(scene, MaterialFile(longName, other), false), 0);
     EXPECT_EQ(std::string(editor.Material(1)->GetName()), std::string(252, 'x') + " #1");
+}
+
+// A load handed only what a context must hold (texture manager, wrapper, material list) asks
+// nothing and reports nothing: a texture found by name alone is not taken, one the manager lacks
+// stays unresolved, and a material matched by name alone comes in as the file's own.
+TEST_F(ReaderTest, ALoadWithoutAReporterTakesTheSilentAnswers)
+{
+    AddTexture("stone.bmp", 1);
+    const LONG stone = AddMaterial("Stone", 0.5f, 3.0f);
+    D3DMATERIAL9 other = editor.Material(stone)->GetD3DMaterial();
+    other.Power = 4.0f;
+    IwfBody table;
+    table.U32(2);
+    for (const std::string name : {"stone.bmp", "grass.bmp"})
+        table.U8(1).U16(static_cast<uint16_t>(name.size())).Str(name).U8(0).U32(0);
+    const IwfBytes bytes = IwfBuild({IwfSignature(), IwfChunk(0xA0, table.bytes), MaterialChunk("Stone", other)});
+
+    ZNSCENECONTEXT bare;
+    bare.Textures = Context().Textures;
+    bare.Wrapper = Context().Wrapper;
+    bare.Materials = Context().Materials;
+    CZNIWFScene scene(bare);
+    ASSERT_EQ(Load(scene, bytes, false), 0);
+    ASSERT_EQ(scene.m_TextureRefs.size(), 2u);
+    EXPECT_EQ(scene.m_TextureRefs[0].Texture, nullptr);
+    EXPECT_EQ(scene.m_TextureRefs[1].Texture, nullptr);
+    ASSERT_EQ(scene.m_MaterialRefs.size(), 1u);
+    EXPECT_STREQ(scene.m_MaterialRefs[0].Material->GetName(), "Stone #1");
+    EXPECT_EQ(scene.m_MaterialRefs[0].Material->GetD3DMaterial().Power, 4.0f);
+    EXPECT_EQ(scene.m_MaterialRefs[0].Owned, 0);
+    EXPECT_EQ(Materials()->GetElement(scene.m_MaterialRefs[0].Index), scene.m_MaterialRefs[0].Material);
+    scene.Clear(IWFSAVE_ALL);
 }
 
 TEST_F(ReaderTest, ExtraMaterialInfoTextureIndexBeyondTheTableGivesNone)

@@ -335,9 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
         WiredCase{"Sanitize", 32868, "--+-", false,
                   [](const std::vector<ZNBRUSH *> &, const CZNRecordingReporter &r, const std::filesystem::path &) {
                       EXPECT_EQ(LastMessage(r), "Sanitization process completed successfully.");
-                      const ZNUNDORECORD *newest = GetEditorApp()->GetDocument()->GetUndoList();
-                      ASSERT_NE(newest, nullptr);
-                      EXPECT_STREQ(newest->Description, "Sanitize selected objects");
+                      // A clean cube has nothing to weld: no level whose Undo would do nothing.
+                      EXPECT_EQ(GetEditorApp()->GetDocument()->GetUndoList(), nullptr);
                   }},
         WiredCase{"SceneStatistics", 32866, "-+++", false,
                   [](const std::vector<ZNBRUSH *> &, const CZNRecordingReporter &r, const std::filesystem::path &) {
