@@ -70,12 +70,7 @@ void CZNIWFScene::WriteEntity(CZNEntity *entity)
     m_Out.U8(nameLength);
     m_Out.Bytes(name, nameLength);
     m_Out.U32(entity->IsHidden() ? kEntityFlagHidden : 0);
-    // The head is the entity's world matrix; the rest is the plug-in's own.
-    for (DWORD i = 0; i < kHeadSize; i += sizeof(float)) {
-        float value;
-        std::memcpy(&value, block + i, sizeof value);
-        m_Out.F32(value);
-    }
+    m_Out.Bytes(block, kHeadSize);
     if (info.TypeId == kStringType) {
         const DWORD room = size > 1 ? std::min<DWORD>(size - 1, 255) : 0;
         const BYTE stringLength = static_cast<BYTE>(strnlen(reinterpret_cast<const char *>(data) + 1, room));
