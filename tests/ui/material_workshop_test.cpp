@@ -195,10 +195,11 @@ TEST_F(MaterialWorkshopTest, TypedValuesAreStoredAsTheyAreShown)
     EXPECT_EQ(Page()->GetMaterialList()->itemText(static_cast<int>(material)).toStdString(), std::string(25, 'n'));
 }
 
-// Alphas and power typed key by key, each typing ended with Return: text that gives no finite
-// number ("nan", "inf", "-inf", "1e3" going on to "1e39") leaves the material as it was and the
-// field shows a number again; a number beyond the spin's range is held at its end, which the field
-// then shows. The level saved afterwards and opened again finds the material with those values.
+// Alphas and power typed key by key, each typing ended with Tab (Return is the dialog's OK): text
+// that gives no finite number ("nan", "inf", "-inf", "1e3" going on to "1e39") leaves the material
+// as it was and the field shows a number again; a number beyond the spin's range is held at its
+// end, which the field then shows. The level saved afterwards and opened again finds the material
+// with those values.
 TEST_F(MaterialWorkshopTest, TypedAlphasAndPowerStayFiniteAndWithinTheirRanges)
 {
     using Dlg = CZNMaterialWorkshopDlg;
@@ -227,13 +228,17 @@ TEST_F(MaterialWorkshopTest, TypedAlphasAndPowerStayFiniteAndWithinTheirRanges)
     const Typing unreadable[] = {{"", "nan"}, {"", "inf"}, {"", "-inf"}, {"1e3", "9"}};
 
     WithWorkshop([&](Dlg *workshop) {
+        // Tab moves the focus in the active window only.
+        workshop->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(workshop));
         auto edit = [workshop](int field) {
             return (field == kPower ? workshop->GetPowerSpin() : workshop->GetAlphaSpin(field))->GetBuddy();
         };
         for (const Held &h : held) {
             SCOPED_TRACE(h.typed);
             Type(edit(h.field), QString::fromLatin1(h.typed));
-            QTest::keyClick(edit(h.field), Qt::Key_Return);
+            QTest::keyClick(edit(h.field), Qt::Key_Tab);
+            ASSERT_TRUE(workshop->isVisible());
             EXPECT_FLOAT_EQ(stored(h.field), h.value);
             EXPECT_EQ(edit(h.field)->text().toStdString(), h.shown);
         }
@@ -245,7 +250,8 @@ TEST_F(MaterialWorkshopTest, TypedAlphasAndPowerStayFiniteAndWithinTheirRanges)
                 Type(e, QString::fromLatin1(t.first));
                 const float before = stored(field);
                 QTest::keyClicks(e, QString::fromLatin1(t.then));
-                QTest::keyClick(e, Qt::Key_Return);
+                QTest::keyClick(e, Qt::Key_Tab);
+                ASSERT_TRUE(workshop->isVisible());
                 EXPECT_EQ(stored(field), before);
                 bool number = false;
                 EXPECT_TRUE(std::isfinite(e->text().toDouble(&number)) && number) << e->text().toStdString();
