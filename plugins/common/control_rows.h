@@ -14,6 +14,9 @@
 #include <QSpinBox>
 #include <QStringList>
 
+#include <cmath>
+#include <type_traits>
+
 #include "scene/container.h"
 #include "sdk/host_api.h"
 #include "sdk/plugin_types.h"
@@ -29,6 +32,28 @@ template <typename Block, typename Change> void ForEachBlock(CZNCONTAINER *block
     for (DWORD i = 0; i < blocks->GetElementCount(); ++i)
         if (Block *block = static_cast<Block *>(blocks->GetElement(i)))
             change(*block);
+}
+
+// The float a text gives; false when it gives no number, or one that is not finite ("nan",
+// "inf", "1e39"): such text is never applied.
+inline bool ReadFloat(const QString &text, float *value)
+{
+    bool ok = false;
+    const float read = text.trimmed().toFloat(&ok);
+    if (!ok || !std::isfinite(read))
+        return false;
+    *value = read;
+    return true;
+}
+
+// The property in which a number edit keeps the last text that gave a finite number.
+constexpr char kReadableText[] = "znReadableText";
+
+inline void KeepIfReadable(QLineEdit *edit)
+{
+    float value;
+    if (ReadFloat(edit->text(), &value))
+        edit->setProperty(kReadableText, edit->text());
 }
 
 constexpr int kMargin = 4;
@@ -70,6 +95,21 @@ public:
         });
         return edit;
     }
+    // An edit for a number: as Edit, and when the typing ends (Return, or the focus leaves) on
+    // text that gives no finite number, it shows the last text that did again, sending nothing.
+    QLineEdit *Number(const char *label, WORD id)
+    {
+        QLineEdit *edit = Edit(label, id);
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &) { KeepIfReadable(edit); });
+        QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
+            float value;
+            if (ReadFloat(edit->text(), &value))
+                return;
+            const QSignalBlocker quiet(edit);
+            edit->setText(edit->property(kReadableText).toString());
+        });
+        return edit;
+    }
     QCheckBox *Check(const char *text, WORD id)
     {
         auto *check = new QCheckBox(QString::fromLatin1(text), m_Host);
@@ -108,6 +148,8 @@ template <typename Widget, typename Set> void Fill(const QPointer<Widget> &widge
         return;
     const QSignalBlocker quiet(widget.data());
     set(widget.data());
+    if constexpr (std::is_base_of_v<QLineEdit, Widget>)
+        KeepIfReadable(widget.data());
 }
 
 // Deletes a widget the plug-in still holds.
@@ -117,16 +159,10 @@ template <typename Widget> void Destroy(QPointer<Widget> &widget)
     widget = nullptr;
 }
 
-// The float typed in an edit; false when it is not a number.
+// The float typed in an edit; false when it gives no finite number.
 inline bool TypedFloat(const QPointer<QLineEdit> &edit, float *value)
 {
-    if (!edit)
-        return false;
-    bool ok = false;
-    const float typed = edit->text().trimmed().toFloat(&ok);
-    if (ok)
-        *value = typed;
-    return ok;
+    return edit && ReadFloat(edit->text(), value);
 }
 
 } // namespace zn_controls

@@ -103,9 +103,9 @@ ZN_API int32_t CreateControls(QWidget *host, void *, CZNFont *)
     g_Colour[0] = rows.Spin("Red", kRedId, 0, 255);
     g_Colour[1] = rows.Spin("Green", kGreenId, 0, 255);
     g_Colour[2] = rows.Spin("Blue", kBlueId, 0, 255);
-    g_Start = rows.Edit("Start", kStartId);
-    g_End = rows.Edit("End", kEndId);
-    g_Density = rows.Edit("Density", kDensityId);
+    g_Start = rows.Number("Start", kStartId);
+    g_End = rows.Number("End", kEndId);
+    g_Density = rows.Number("Density", kDensityId);
     g_Table = rows.Check("Table Fog", kTableId);
     return rows.Height();
 }

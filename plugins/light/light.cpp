@@ -158,9 +158,9 @@ ZN_API int32_t CreateControls(QWidget *host, void *, CZNFont *)
     g_Colour[0] = rows.Spin("Red", kRedId, 0, 255);
     g_Colour[1] = rows.Spin("Green", kGreenId, 0, 255);
     g_Colour[2] = rows.Spin("Blue", kBlueId, 0, 255);
-    g_Range = rows.Edit("Range", kRangeId);
-    g_Theta = rows.Edit("Inner", kThetaId);
-    g_Phi = rows.Edit("Outer", kPhiId);
+    g_Range = rows.Number("Range", kRangeId);
+    g_Theta = rows.Number("Inner", kThetaId);
+    g_Phi = rows.Number("Outer", kPhiId);
     return rows.Height();
 }
 

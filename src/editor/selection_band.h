@@ -195,7 +195,9 @@ public:
     // and then marks the document modified; false means the scene is as it was, and the page
     // keeps no undo level for it.
     // Face setters do nothing (and do not redraw) with an empty band; afterwards the 3D view is
-    // redrawn. Faces with "Lock UV's" keep their texture coordinates.
+    // redrawn. Faces with "Lock UV's" keep their texture coordinates. The offset, repeat,
+    // rotation and texture-coordinate setters refuse a value that is not finite (false, nothing
+    // touched, no redraw).
     bool SetTextureUPos(float value);
     bool SetTextureVPos(float value);
     bool SetTextureUWrap(float value);

@@ -1,5 +1,7 @@
 // The selection band's queries and setters for the options pages: what the pages show of the
 // selection, and one value written onto every selected object, face or vertex.
+#include <cmath>
+
 #include "app/editor_app.h"
 #include "editor/band_entry_objects.h"
 #include "editor/editor_doc.h"
@@ -261,30 +263,40 @@ void CZNSelectionBand::GetSelectedEntities(CZNCONTAINER *container) const
 
 bool CZNSelectionBand::SetTextureUPos(float value)
 {
+    if (!std::isfinite(value))
+        return false;
     return FaceSetterDone(ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureUPos(i, value); },
                                               [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureUPos(i, value); }));
 }
 
 bool CZNSelectionBand::SetTextureVPos(float value)
 {
+    if (!std::isfinite(value))
+        return false;
     return FaceSetterDone(ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureVPos(i, value); },
                                               [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureVPos(i, value); }));
 }
 
 bool CZNSelectionBand::SetTextureUWrap(float value)
 {
+    if (!std::isfinite(value))
+        return false;
     return FaceSetterDone(ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureUWrap(i, value); },
                                               [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureUWrap(i, value); }));
 }
 
 bool CZNSelectionBand::SetTextureVWrap(float value)
 {
+    if (!std::isfinite(value))
+        return false;
     return FaceSetterDone(ForEachSelectedFace([value](ZNBRUSH *b, DWORD i) { b->SetFaceTextureVWrap(i, value); },
                                               [value](CZNOverlay *o, DWORD i) { o->SetFaceTextureVWrap(i, value); }));
 }
 
 bool CZNSelectionBand::SetTextureRotate(const D3DXVECTOR4 &r)
 {
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z) || !std::isfinite(r.w))
+        return false;
     return FaceSetterDone(
         ForEachSelectedFace([&r](ZNBRUSH *b, DWORD i) { b->SetFaceTextureRotate(i, r); },
                             [&r](CZNOverlay *o, DWORD i) { o->SetFaceTextureRotate(i, r.x, r.y, r.z, r.w); }));
@@ -362,11 +374,15 @@ bool CZNSelectionBand::SetMaterial(LONG material)
 
 bool CZNSelectionBand::SetTexCoordU(float value)
 {
+    if (!std::isfinite(value))
+        return false;
     return SceneChanged(SetTexCoord(m_Entries, m_BandMode, 0, value));
 }
 
 bool CZNSelectionBand::SetTexCoordV(float value)
 {
+    if (!std::isfinite(value))
+        return false;
     return SceneChanged(SetTexCoord(m_Entries, m_BandMode, 1, value));
 }
 

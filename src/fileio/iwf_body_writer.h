@@ -4,6 +4,7 @@
 // hands the stream one block per chunk instead of one call per field. It owns its bytes;
 // Reset empties it and keeps the storage for the next body. A body that cannot grow throws
 // std::bad_alloc.
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -27,8 +28,12 @@ public:
     void U8(BYTE value) { *Take(1) = value; }
     void U16(WORD value) { ZnPutU16LE(Take(2), value); }
     void U32(DWORD value) { ZnPutU32LE(Take(4), value); }
+    // A float that is not finite is written as 0: a level file never holds a NaN or an
+    // infinity, whatever the scene holds.
     void F32(float value)
     {
+        if (!std::isfinite(value))
+            value = 0.0f;
         DWORD bits;
         std::memcpy(&bits, &value, 4);
         U32(bits);

@@ -173,11 +173,13 @@ void CZNIWFScene::WriteMaterials()
 void CZNIWFScene::WriteExtraMaterialInfo()
 {
     for (const ZNMATERIALREF &ref : m_MaterialRefs) {
+        // The light's kind, then its floats.
         const D3DLIGHT9 light = ref.Material->GetLight();
-        DWORD words[kLightWords];
-        std::memcpy(words, &light, sizeof words);
-        for (DWORD word : words)
-            m_Out.U32(word);
+        m_Out.U32(light.Type);
+        float floats[kLightWords - 1];
+        std::memcpy(floats, reinterpret_cast<const BYTE *>(&light) + sizeof light.Type, sizeof floats);
+        for (float value : floats)
+            m_Out.F32(value);
         m_Out.U32(ref.Material->GetID());
         m_Out.U32(static_cast<DWORD>(FindTextureRecord(ref.Material->GetTexture())));
     }

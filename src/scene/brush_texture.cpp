@@ -36,26 +36,26 @@ int ZNBRUSH::CalculateWorldTextureCoords()
 
 int ZNBRUSH::SetFaceTextureUPos(DWORD faceIndex, float value)
 {
-    return ZnStoreFaceSetting(
-        GetFace(faceIndex), [&](ZNFACE &f) { f.m_UPos = value; }, [&] { CalculateWorldTextureCoords(faceIndex); });
+    return ZnStoreFaceSetting(GetFace(faceIndex), &ZNFACE::m_UPos, value,
+                              [&] { CalculateWorldTextureCoords(faceIndex); });
 }
 
 int ZNBRUSH::SetFaceTextureVPos(DWORD faceIndex, float value)
 {
-    return ZnStoreFaceSetting(
-        GetFace(faceIndex), [&](ZNFACE &f) { f.m_VPos = value; }, [&] { CalculateWorldTextureCoords(faceIndex); });
+    return ZnStoreFaceSetting(GetFace(faceIndex), &ZNFACE::m_VPos, value,
+                              [&] { CalculateWorldTextureCoords(faceIndex); });
 }
 
 int ZNBRUSH::SetFaceTextureUWrap(DWORD faceIndex, float value)
 {
-    return ZnStoreFaceSetting(
-        GetFace(faceIndex), [&](ZNFACE &f) { f.m_UWrap = value; }, [&] { CalculateWorldTextureCoords(faceIndex); });
+    return ZnStoreFaceSetting(GetFace(faceIndex), &ZNFACE::m_UWrap, value,
+                              [&] { CalculateWorldTextureCoords(faceIndex); });
 }
 
 int ZNBRUSH::SetFaceTextureVWrap(DWORD faceIndex, float value)
 {
-    return ZnStoreFaceSetting(
-        GetFace(faceIndex), [&](ZNFACE &f) { f.m_VWrap = value; }, [&] { CalculateWorldTextureCoords(faceIndex); });
+    return ZnStoreFaceSetting(GetFace(faceIndex), &ZNFACE::m_VWrap, value,
+                              [&] { CalculateWorldTextureCoords(faceIndex); });
 }
 
 int ZNBRUSH::SetFaceTextureRotate(DWORD faceIndex, D3DXVECTOR4 rotation)

@@ -4,17 +4,19 @@
 // band and the plug-ins. Each takes the owner's face (null when the index is out of range) and,
 // where the setting moves the texture, remap: a callable that generates that face's texture
 // coordinates again. Each returns 1 when the face took the setting, else 0.
+#include <cmath>
 #include <cstdint>
 
 #include "scene/face.h"
 #include "scene/face_mapping.h"
 
 // Offsets and repeats: the value is stored even on a locked face, which then refuses the remap.
-template <typename Store, typename Remap> int ZnStoreFaceSetting(ZNFACE *face, Store store, Remap remap)
+// A value that is not finite is refused and never stored.
+template <typename Remap> int ZnStoreFaceSetting(ZNFACE *face, float ZNFACE::*field, float value, Remap remap)
 {
-    if (!face)
+    if (!face || !std::isfinite(value))
         return 0;
-    store(*face);
+    face->*field = value;
     if (ZnIsFaceLocked(face))
         return 0;
     remap();

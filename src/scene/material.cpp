@@ -1,7 +1,24 @@
 #include "scene/material.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
+
+namespace
+{
+// True when each of the count floats from bytes on is finite.
+bool AllFinite(const void *bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        float value;
+        std::memcpy(&value, static_cast<const BYTE *>(bytes) + i * sizeof value, sizeof value);
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
+}
+} // namespace
 
 CZNMATERIAL::CZNMATERIAL() : m_Material{}, m_RefCount(0), m_Light{}, m_Texture(nullptr), m_ID(0), m_PreviewRotation(0)
 {
@@ -20,13 +37,15 @@ CZNMATERIAL::CZNMATERIAL() : m_Material{}, m_RefCount(0), m_Light{}, m_Texture(n
 
 void CZNMATERIAL::SetD3DMaterial(const D3DMATERIAL9 *material)
 {
-    if (material)
+    static_assert(sizeof(D3DMATERIAL9) == 17 * sizeof(float), "a material value is 17 floats");
+    if (material && AllFinite(material, 17))
         m_Material = *material;
 }
 
 void CZNMATERIAL::SetLight(const D3DLIGHT9 *light)
 {
-    if (light)
+    static_assert(sizeof(D3DLIGHT9) == sizeof(D3DLIGHTTYPE) + 25 * sizeof(float), "a light is its type and 25 floats");
+    if (light && AllFinite(reinterpret_cast<const BYTE *>(light) + offsetof(D3DLIGHT9, Diffuse), 25))
         m_Light = *light;
 }
 

@@ -16,10 +16,10 @@ public:
     CZNMATERIAL();
 
     D3DMATERIAL9 GetD3DMaterial() const { return m_Material; }
-    // A null argument is ignored.
+    // A null argument is ignored, and so is a value holding a float that is not finite.
     void SetD3DMaterial(const D3DMATERIAL9 *material);
     D3DLIGHT9 GetLight() const { return m_Light; }
-    // A null argument is ignored.
+    // A null argument is ignored, and so is a light holding a float that is not finite.
     void SetLight(const D3DLIGHT9 *light);
     // The material's own texture; the record does not count a reference on it.
     CZNTexture *GetTexture() const { return m_Texture; }

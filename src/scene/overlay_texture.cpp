@@ -37,26 +37,22 @@ int CZNOverlay::SetFaceMappingMode(DWORD i, DWORD mode)
 
 int CZNOverlay::SetFaceTextureUPos(DWORD i, float value)
 {
-    return ZnStoreFaceSetting(
-        GetFace(i), [&](ZNFACE &f) { f.m_UPos = value; }, [&] { CalculateFaceTextureCoords(i); });
+    return ZnStoreFaceSetting(GetFace(i), &ZNFACE::m_UPos, value, [&] { CalculateFaceTextureCoords(i); });
 }
 
 int CZNOverlay::SetFaceTextureVPos(DWORD i, float value)
 {
-    return ZnStoreFaceSetting(
-        GetFace(i), [&](ZNFACE &f) { f.m_VPos = value; }, [&] { CalculateFaceTextureCoords(i); });
+    return ZnStoreFaceSetting(GetFace(i), &ZNFACE::m_VPos, value, [&] { CalculateFaceTextureCoords(i); });
 }
 
 int CZNOverlay::SetFaceTextureUWrap(DWORD i, float value)
 {
-    return ZnStoreFaceSetting(
-        GetFace(i), [&](ZNFACE &f) { f.m_UWrap = value; }, [&] { CalculateFaceTextureCoords(i); });
+    return ZnStoreFaceSetting(GetFace(i), &ZNFACE::m_UWrap, value, [&] { CalculateFaceTextureCoords(i); });
 }
 
 int CZNOverlay::SetFaceTextureVWrap(DWORD i, float value)
 {
-    return ZnStoreFaceSetting(
-        GetFace(i), [&](ZNFACE &f) { f.m_VWrap = value; }, [&] { CalculateFaceTextureCoords(i); });
+    return ZnStoreFaceSetting(GetFace(i), &ZNFACE::m_VWrap, value, [&] { CalculateFaceTextureCoords(i); });
 }
 
 int CZNOverlay::SetFaceTextureRotate(DWORD i, float a, float b, float c, float d)

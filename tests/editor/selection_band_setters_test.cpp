@@ -1,6 +1,8 @@
 // The selection band's queries and setters of the options pages, on real boxes and overlays.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "render/view/view.h"
@@ -114,6 +116,47 @@ TEST_F(BandSetterTest, VertexModeTexCoordChangesOneVertexAndFaceInfoNamesIt)
     EXPECT_EQ(face, 4);
     EXPECT_EQ(vertex, 2);
     EXPECT_EQ(view.redraws, 1);
+}
+
+// A value that is not finite reaches no face and no vertex, leaves the scene unmodified and
+// redraws nothing, whichever face or coordinate setter takes it.
+TEST_F(BandSetterTest, NonFiniteValuesAreRefusedByEveryFaceAndCoordinateSetter)
+{
+    using Setter = bool (*)(CZNSelectionBand *, float);
+    const Setter setters[] = {
+        [](CZNSelectionBand *b, float v) { return b->SetTextureUPos(v); },
+        [](CZNSelectionBand *b, float v) { return b->SetTextureVPos(v); },
+        [](CZNSelectionBand *b, float v) { return b->SetTextureUWrap(v); },
+        [](CZNSelectionBand *b, float v) { return b->SetTextureVWrap(v); },
+        [](CZNSelectionBand *b, float v) { return b->SetTextureRotate(D3DXVECTOR4(1, 1, 1, v)); },
+        [](CZNSelectionBand *b, float v) { return b->SetTextureRotate(D3DXVECTOR4(v, 1, 1, 1)); },
+        [](CZNSelectionBand *b, float v) { return b->SetTexCoordU(v); },
+        [](CZNSelectionBand *b, float v) { return b->SetTexCoordV(v); },
+    };
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    GetEditorApp()->SetEditMode(ZNEDITMODE_VERTEX);
+    Add(ZNSELECT_VERTEX, boxes[1], 4, 2);
+    const ZNFACE &face = *boxes[1]->GetFace(4);
+    auto state = [&face] {
+        std::vector<float> out = {face.m_UPos,       face.m_VPos,       face.m_UWrap,      face.m_VWrap,
+                                  face.m_Rotation.x, face.m_Rotation.y, face.m_Rotation.z, face.m_Rotation.w};
+        for (short v = 0; v < face.GetVertexCount(); ++v) {
+            out.push_back(face.GetVertex(v).tu);
+            out.push_back(face.GetVertex(v).tv);
+        }
+        return out;
+    };
+    const std::vector<float> before = state();
+    doc->SetModifiedFlag(FALSE);
+    for (size_t i = 0; i < std::size(setters); ++i) {
+        for (float value : values) {
+            EXPECT_FALSE(setters[i](Band(), value)) << "setter " << i << " with " << value;
+            EXPECT_EQ(state(), before) << "setter " << i << " with " << value;
+        }
+    }
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(view.redraws, 0);
 }
 
 TEST_F(BandSetterTest, TwoFacesLeaveTheFaceIndexUnset)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "iwf_scene_fixture.h"
 #include "render/camera.h"
@@ -113,6 +114,33 @@ TEST_F(WriterTest, UnitCubeChunkSizesAndFaceRecord)
     EXPECT_EQ(IwfGet32(v, 12), 0x45u);
     EXPECT_EQ(IwfGetF(v, 16), cube->GetFace(0)->m_Vertices[0].x);
     EXPECT_EQ(IwfGetF(v, 16 + 28), cube->GetFace(0)->m_Vertices[0].nz);
+}
+
+// A scene may hold floats that are not finite (a damaged file read in): the level file gets 0
+// for each of them and every other value as it is.
+TEST_F(WriterTest, FloatsThatAreNotFiniteAreWrittenAsZero)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    ZNBRUSH *cube = Cube();
+    ZNFACE *face = cube->GetFace(0);
+    face->m_UPos = nan;
+    face->m_VPos = 0.25f;
+    face->m_VWrap = inf;
+    face->m_Rotation.w = -inf;
+    face->m_Vertices[0].tu = nan;
+    face->m_Vertices[1].tv = inf;
+    const float kept = face->m_Vertices[1].tu;
+
+    CZNIWFScene loaded(Context());
+    ASSERT_EQ(Load(loaded, SaveObjects({cube}, IWFSAVE_ALL), true), 0);
+    ASSERT_EQ(loaded.m_Brushes.size(), 1u);
+    const ZNFACE *back = loaded.m_Brushes[0]->GetFace(0);
+    EXPECT_EQ(D3DXVECTOR4(back->m_UPos, back->m_VPos, back->m_UWrap, back->m_VWrap), D3DXVECTOR4(0, 0.25f, 1, 0));
+    EXPECT_EQ(back->m_Rotation.w, 0.0f);
+    EXPECT_EQ(back->m_Vertices[0].tu, 0.0f);
+    EXPECT_EQ(back->m_Vertices[1].tv, 0.0f);
+    EXPECT_EQ(back->m_Vertices[1].tu, kept);
+    loaded.Clear(IWFSAVE_ALL);
 }
 
 struct StyleCase {

@@ -314,6 +314,15 @@ const SetterCase kSetterCases[] = {
      [](const ZNFACE &f) { EXPECT_EQ(f.m_UPos, 64); }, false},
     {"VPosLockedStoredWithoutRegenerating", true, [](ZNBRUSH &b) { return b.SetFaceTextureVPos(0, 8); }, 0,
      [](const ZNFACE &f) { EXPECT_EQ(f.m_VPos, 8); }, false},
+    {"NonFiniteOffsetsAndRepeatsRefused", false,
+     [](ZNBRUSH &b) {
+         const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+         return b.SetFaceTextureUPos(0, nan) + b.SetFaceTextureVPos(0, inf) + b.SetFaceTextureUWrap(0, -inf) +
+                b.SetFaceTextureVWrap(0, nan);
+     },
+     0,
+     [](const ZNFACE &f) { EXPECT_EQ(D3DXVECTOR4(f.m_UPos, f.m_VPos, f.m_UWrap, f.m_VWrap), D3DXVECTOR4(0, 0, 1, 1)); },
+     false},
     {"UWrapRegenerates", false, [](ZNBRUSH &b) { return b.SetFaceTextureUWrap(0, 2); }, 1,
      [](const ZNFACE &f) { EXPECT_EQ(f.m_UWrap, 2); }, true},
     {"VWrapLockedStoredWithoutRegenerating", true, [](ZNBRUSH &b) { return b.SetFaceTextureVWrap(0, 3); }, 0,

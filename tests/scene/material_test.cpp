@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "render/texture.h"
@@ -80,4 +81,36 @@ TEST(Material, SettersCopyAndIgnoreNull)
     EXPECT_EQ(m.GetTexture(), nullptr);
     m.SetID(12);
     EXPECT_EQ(m.GetID(), 12u);
+}
+
+// A value or light holding one float that is not finite is refused whole; the record keeps what
+// it had, whichever float it is.
+TEST(Material, ValuesAndLightsWithANonFiniteFloatAreRefused)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    CZNMATERIAL m;
+    D3DMATERIAL9 kept{};
+    kept.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+    kept.Power = 40.0f;
+    m.SetD3DMaterial(&kept);
+    D3DLIGHT9 keptLight = m.GetLight();
+    keptLight.Range = 250.0f;
+    m.SetLight(&keptLight);
+    for (float value : bad) {
+        for (int i = 0; i < 17; ++i) {
+            D3DMATERIAL9 d = kept;
+            std::memcpy(reinterpret_cast<char *>(&d) + i * sizeof(float), &value, sizeof value);
+            m.SetD3DMaterial(&d);
+            const D3DMATERIAL9 now = m.GetD3DMaterial();
+            EXPECT_EQ(std::memcmp(&now, &kept, sizeof now), 0) << value << " at float " << i;
+        }
+        for (int i = 0; i < 25; ++i) {
+            D3DLIGHT9 l = keptLight;
+            std::memcpy(reinterpret_cast<char *>(&l) + sizeof l.Type + i * sizeof(float), &value, sizeof value);
+            m.SetLight(&l);
+            const D3DLIGHT9 now = m.GetLight();
+            EXPECT_EQ(std::memcmp(&now, &keptLight, sizeof now), 0) << value << " at float " << i;
+        }
+    }
 }

@@ -116,6 +116,18 @@ const SetterCase kSetterCases[] = {
          EXPECT_EQ(f.GetVertex(0).tu, 0.0f);
      },
      true, true},
+    {"NonFiniteOffsetsAndRepeatsRefused",
+     [](CZNOverlay &o) {
+         const float inf = std::numeric_limits<float>::infinity();
+         return o.SetFaceTextureUPos(0, kNaN) + o.SetFaceTextureVPos(0, inf) + o.SetFaceTextureUWrap(0, -inf) +
+                o.SetFaceTextureVWrap(0, kNaN);
+     },
+     0,
+     [](const ZNFACE &f) {
+         EXPECT_EQ(D3DXVECTOR4(f.m_UPos, f.m_VPos, f.m_UWrap, f.m_VWrap), D3DXVECTOR4(0, 0, 1, 1));
+         EXPECT_EQ(f.GetVertex(0).tu, 0.0f);
+     },
+     false, true},
     {"UnlockedFaceUPosRemaps", [](CZNOverlay &o) { return o.SetFaceTextureUPos(0, 16.0f); }, 1,
      [](const ZNFACE &f) { EXPECT_NE(f.GetVertex(0).tu, 0.0f); }, false, true},
     {"LockedFaceRefusesATexture", [](CZNOverlay &o) { return o.SetFaceTexture(0, nullptr, 1); }, 0,

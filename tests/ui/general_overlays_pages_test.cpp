@@ -387,7 +387,8 @@ TEST_F(OptionsPropertyPagesTest, ASelectedOverlayIsLockedAsOneLevel)
 
 namespace
 {
-// Keys typed into the z-bias edit: the levels written (one a key), the z-bias stored.
+// Keys typed into the z-bias edit: the levels written (one a key that leaves a number in the
+// edit: a lone "-" gives none and writes nothing), the z-bias stored.
 struct ZBiasCase {
     const char *name;
     const char *keys;
@@ -421,7 +422,7 @@ TEST_P(ZBiasTypingTest, EveryKeyIsOneLevelAndTheValueIsClampedToAByte)
 
 INSTANTIATE_TEST_SUITE_P(Typed, ZBiasTypingTest,
                          ::testing::Values(ZBiasCase{"InRange", "12", 2, 12}, ZBiasCase{"AboveAByte", "300", 3, 255},
-                                           ZBiasCase{"Negative", "-5", 2, 0}),
+                                           ZBiasCase{"Negative", "-5", 1, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OptionsPropertyPagesTest, CtrlZInTheZBiasEditIsTheEditorsUndo)

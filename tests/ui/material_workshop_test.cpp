@@ -8,9 +8,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 
+#include "platform/os/command_ids.h"
 #include "render/view/3d_view.h"
 #include "scene/container.h"
 #include "scene/material.h"
@@ -190,6 +193,88 @@ TEST_F(MaterialWorkshopTest, TypedValuesAreStoredAsTheyAreShown)
     });
     EXPECT_TRUE(UndoLevels().empty());
     EXPECT_EQ(Page()->GetMaterialList()->itemText(static_cast<int>(material)).toStdString(), std::string(25, 'n'));
+}
+
+// Alphas and power typed key by key, each typing ended with Tab (Return is the dialog's OK): text
+// that gives no finite number ("nan", "inf", "-inf", "1e3" going on to "1e39") leaves the material
+// as it was and the field shows a number again; a number beyond the spin's range is held at its
+// end, which the field then shows. The level saved afterwards and opened again finds the material
+// with those values.
+TEST_F(MaterialWorkshopTest, TypedAlphasAndPowerStayFiniteAndWithinTheirRanges)
+{
+    using Dlg = CZNMaterialWorkshopDlg;
+    constexpr int kPower = -1;
+    // The value a field edits, in the field's units.
+    auto stored = [this](int field) {
+        const D3DMATERIAL9 m = Record()->GetD3DMaterial();
+        const D3DCOLORVALUE *colours[] = {&m.Diffuse, &m.Ambient, &m.Emissive, &m.Specular};
+        return field == kPower ? m.Power : colours[field]->a / kByte;
+    };
+    struct Held {
+        int field;
+        const char *typed;
+        float value;
+        const char *shown;
+    };
+    const Held held[] = {{Dlg::COLOR_DIFFUSE, "-1000", 0, "0"},
+                         {Dlg::COLOR_SPECULAR, "300", 255, "255"},
+                         {Dlg::COLOR_AMBIENT, "12.5", 12.5f, "12.5"},
+                         {kPower, "5000", 2500, "2500"},
+                         {kPower, "-5", 0, "0"},
+                         {kPower, "64", 64, "64"}};
+    struct Typing {
+        const char *first, *then;
+    };
+    const Typing unreadable[] = {{"", "nan"}, {"", "inf"}, {"", "-inf"}, {"1e3", "9"}};
+
+    WithWorkshop([&](Dlg *workshop) {
+        // Tab moves the focus in the active window only.
+        workshop->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(workshop));
+        auto edit = [workshop](int field) {
+            return (field == kPower ? workshop->GetPowerSpin() : workshop->GetAlphaSpin(field))->GetBuddy();
+        };
+        for (const Held &h : held) {
+            SCOPED_TRACE(h.typed);
+            Type(edit(h.field), QString::fromLatin1(h.typed));
+            QTest::keyClick(edit(h.field), Qt::Key_Tab);
+            ASSERT_TRUE(workshop->isVisible());
+            EXPECT_FLOAT_EQ(stored(h.field), h.value);
+            EXPECT_EQ(edit(h.field)->text().toStdString(), h.shown);
+        }
+        for (int field : {int{Dlg::COLOR_DIFFUSE}, int{Dlg::COLOR_AMBIENT}, int{Dlg::COLOR_EMISSIVE},
+                          int{Dlg::COLOR_SPECULAR}, kPower}) {
+            for (const Typing &t : unreadable) {
+                SCOPED_TRACE(std::to_string(field) + " " + t.first + t.then);
+                QLineEdit *e = edit(field);
+                Type(e, QString::fromLatin1(t.first));
+                const float before = stored(field);
+                QTest::keyClicks(e, QString::fromLatin1(t.then));
+                QTest::keyClick(e, Qt::Key_Tab);
+                ASSERT_TRUE(workshop->isVisible());
+                EXPECT_EQ(stored(field), before);
+                bool number = false;
+                EXPECT_TRUE(std::isfinite(e->text().toDouble(&number)) && number) << e->text().toStdString();
+            }
+        }
+        ClickOK(workshop);
+    });
+    const D3DMATERIAL9 kept = Record()->GetD3DMaterial();
+
+    const std::string level = ScratchPath("workshop_numbers_level.iwf");
+    frame->SetFileDialog([&level](ZNFILEDIALOG, std::string *path) {
+        *path = level;
+        return true;
+    });
+    frame->RunCommand(ZNCMD_FILE_SAVE_AS);
+    ASSERT_FALSE(doc->IsModified());
+    frame->RunCommand(ZNCMD_FILE_OPEN);
+    // A material read with other values than the listed one of its name would have been asked about.
+    EXPECT_TRUE(reporter.Entries().empty());
+    const LONG read = GetEditorApp()->GetDocument()->GetBrushList()->GetFace(0)->GetMaterial();
+    ASSERT_GE(read, 0);
+    const D3DMATERIAL9 back = GetEditorApp()->Get3D()->GetMaterialRecord(static_cast<DWORD>(read))->GetD3DMaterial();
+    EXPECT_EQ(std::memcmp(&back, &kept, sizeof back), 0);
 }
 
 TEST_F(MaterialWorkshopTest, ADuplicateNameKeepsItOpenAndAUniqueOneClosesWithEveryChangeKept)

@@ -155,6 +155,41 @@ TEST(NumSpinModelTest, TextReadsAsAtofDoes)
     EXPECT_EQ(CZNNumSpinModel::ParseValue(" -7"), -7.0);
 }
 
+struct ZNREADCASE {
+    const char *text;
+    bool read;
+    double value;
+};
+
+// What a page may apply: a number a float holds finitely, read as atof reads it; nothing for text
+// without a number or with one that is not finite as a float.
+TEST(NumSpinModelTest, ReadValueTakesFiniteNumbersOnly)
+{
+    const ZNREADCASE cases[] = {
+        {"-20000", true, -20000.0},
+        {"2.5x", true, 2.5},
+        {" -7", true, -7.0},
+        {"3e38", true, 3e38},
+        {"1e-50", true, 1e-50},
+        {"nan", false, 0},
+        {"inf", false, 0},
+        {"-inf", false, 0},
+        {"infinity", false, 0},
+        {"1e39", false, 0},
+        {"-1e39", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"n", false, 0},
+        {"abc", false, 0},
+        {".", false, 0},
+    };
+    for (const ZNREADCASE &c : cases) {
+        double value = 42.0;
+        EXPECT_EQ(CZNNumSpinModel::ReadValue(c.text, &value), c.read) << c.text;
+        EXPECT_EQ(value, c.read ? c.value : 42.0) << c.text;
+    }
+}
+
 struct ZNARROWCASE {
     const char *name;
     double value;

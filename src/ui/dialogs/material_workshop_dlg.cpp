@@ -231,9 +231,13 @@ void CZNMaterialWorkshopDlg::OnInitDialog()
     m_Filling = true;
     if (m_Frame && m_Frame->Get3DView())
         m_Frame->Get3DView()->SetBrushDrawOption(0);
-    for (CZNNumSpinCtrl *alpha : m_Alphas)
+    // Alphas and power are held within their spins' ranges.
+    for (CZNNumSpinCtrl *alpha : m_Alphas) {
         alpha->SetRange(0, 255, 1);
+        alpha->SetKeepInRange(true);
+    }
     m_Power->SetRange(0, 2500, 1);
+    m_Power->SetKeepInRange(true);
     m_Rotation->SetRange(-10, 380, 5);
 
     m_MaterialIndex = app->GetMaterialPreviewBrush()->GetFace(0)->GetMaterial();
@@ -298,32 +302,35 @@ void CZNMaterialWorkshopDlg::OnColorButton(int colour)
 
 void CZNMaterialWorkshopDlg::OnAlphaChanged(int colour)
 {
-    if (m_Filling)
+    double alpha;
+    if (m_Filling || !m_Alphas[colour]->ReadValue(&alpha))
         return;
     D3DMATERIAL9 material = m_Material->GetD3DMaterial();
     D3DLIGHT9 light = m_Material->GetLight();
-    ColorOf(material, light, colour)->a = static_cast<float>(m_Alphas[colour]->GetValue()) * kByteScale;
+    ColorOf(material, light, colour)->a = static_cast<float>(alpha) * kByteScale;
     m_Material->SetD3DMaterial(&material);
     MaterialChanged(true);
 }
 
 void CZNMaterialWorkshopDlg::OnPowerChanged()
 {
-    if (m_Filling)
+    double power;
+    if (m_Filling || !m_Power->ReadValue(&power))
         return;
     D3DMATERIAL9 material = m_Material->GetD3DMaterial();
-    material.Power = static_cast<float>(m_Power->GetValue());
+    material.Power = static_cast<float>(power);
     m_Material->SetD3DMaterial(&material);
     MaterialChanged(true);
 }
 
 void CZNMaterialWorkshopDlg::OnRotationChanged()
 {
-    if (m_Filling)
+    double typed;
+    if (m_Filling || !m_Rotation->ReadValue(&typed))
         return;
     // Whole degrees taken into 0..359; a value that had to be brought round is shown corrected.
-    const double value = std::trunc(m_Rotation->GetValue());
-    double degrees = std::isfinite(value) ? std::fmod(value, 360.0) : 0.0;
+    const double value = std::trunc(typed);
+    double degrees = std::fmod(value, 360.0);
     if (degrees < 0.0)
         degrees += 360.0;
     if (degrees != value) {

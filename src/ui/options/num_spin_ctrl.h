@@ -4,7 +4,9 @@
 // decimals, kept as free text in its line edit (the buddy): a typed value beyond the range stays
 // as typed until an arrow applies the rule of CZNNumSpinModel. The arrows, and the Up and Down
 // keys, step by the step. The buddy's textChanged fires for text set by code too; pages that
-// react to the user only listen to textEdited.
+// react to the user only listen to textEdited. Pages apply what ReadValue gives: when the typing
+// ends (Return, or the focus leaves) on text that gives no finite number, the buddy shows the
+// last text that did again, without a change signal, so nothing is applied.
 #include <QAbstractSpinBox>
 
 #include "ui/options/num_spin_model.h"
@@ -26,6 +28,12 @@ public:
     void SetValue(double value);
     // The buddy's text read as a number ("abc" is 0).
     double GetValue() const;
+    // The buddy's text as a value to apply (CZNNumSpinModel::ReadValue): false when it gives no
+    // finite number. With the range kept, the value is brought within minimum .. maximum.
+    bool ReadValue(double *value) const;
+    // Keeps typed values within the range: ReadValue holds them there and, when the typing ends,
+    // the buddy shows the value held.
+    void SetKeepInRange(bool keep) { m_KeepInRange = keep; }
     void SetPrecision(int decimals) { m_Model.SetPrecision(decimals); }
     int GetPrecision() const { return m_Model.GetPrecision(); }
     // A printf format for one double, used instead of the decimals; null clears it.
@@ -41,5 +49,13 @@ protected:
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
 
 private:
+    // The typing ended: unreadable text gives way to the last readable text, a value beyond a kept
+    // range to the value held.
+    void FinishTyping();
+    // Text the buddy shows without telling its listeners.
+    void ShowQuietly(const QString &text);
+
     CZNNumSpinModel m_Model;
+    bool m_KeepInRange = false;
+    QString m_Readable; // the last text that gave a finite number
 };

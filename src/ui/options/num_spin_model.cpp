@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 void CZNNumSpinModel::SetRange(double minimum, double maximum, double step, double value)
 {
@@ -53,6 +54,18 @@ std::string CZNNumSpinModel::FormatValue(double value) const
 double CZNNumSpinModel::ParseValue(const std::string &text)
 {
     return std::atof(text.c_str());
+}
+
+bool CZNNumSpinModel::ReadValue(const std::string &text, double *value)
+{
+    const char *start = text.c_str();
+    char *end = nullptr;
+    const double read = std::strtod(start, &end);
+    // NaN fails the comparison too.
+    if (end == start || !(std::fabs(read) <= std::numeric_limits<float>::max()))
+        return false;
+    *value = read;
+    return true;
 }
 
 double CZNNumSpinModel::ArrowValue(double value, int delta) const

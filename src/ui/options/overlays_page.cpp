@@ -76,6 +76,7 @@ void CZNOverlaysPage::OnInitDialog()
     SetEditsEnabled(false);
     m_ZBias->SetPrecision(0);
     m_ZBias->SetRange(0.0, kMaxZBias, 1.0);
+    m_ZBias->SetKeepInRange(true);
     UpdateFromOverlay(ActiveOverlay());
     SetEditsEnabled(true);
 }
@@ -110,16 +111,14 @@ void CZNOverlaysPage::EnableSurfaceButtons(bool enable)
     m_Destroy->setEnabled(enable);
 }
 
-BYTE CZNOverlaysPage::ZBias() const
+bool CZNOverlaysPage::ZBias(BYTE *bias) const
 {
-    // The z-bias is a byte: a typed value beyond it is held at the nearer bound rather than
-    // wrapped into its low 8 bits (300 would otherwise be 44).
-    const double value = m_ZBias->GetValue();
-    if (!(value > 0.0))
-        return 0;
-    if (value >= kMaxZBias)
-        return static_cast<BYTE>(kMaxZBias);
-    return static_cast<BYTE>(std::trunc(value));
+    // The spin keeps its value within the byte's range (a typed 300 is 255, not 44).
+    double value;
+    if (!m_ZBias->ReadValue(&value))
+        return false;
+    *bias = static_cast<BYTE>(std::trunc(value));
+    return true;
 }
 
 void CZNOverlaysPage::OnLocked()
@@ -136,7 +135,9 @@ void CZNOverlaysPage::OnZBiasChanged()
 {
     if (!AreEditsEnabled())
         return;
-    const BYTE bias = ZBias();
+    BYTE bias;
+    if (!ZBias(&bias))
+        return;
     ZnPageUndoStep(ZNUNDO_ZBIAS, "Modify Z-Bias",
                    [bias](CZNSelectionBand *band) { return band->SetOverlayZBias(bias); });
 }
@@ -146,7 +147,8 @@ void CZNOverlaysPage::OnBuildSurfaces()
     CZNSelectionBand *band = GetEditorApp()->GetSelectionBand();
     band->RebuildSurfaces(1);
     // The new faces take the shown z-bias; that change writes no undo level of its own.
-    band->SetOverlayZBias(ZBias());
+    if (BYTE bias; ZBias(&bias))
+        band->SetOverlayZBias(bias);
 }
 
 void CZNOverlaysPage::OnDestroySurfaces()

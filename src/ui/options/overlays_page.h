@@ -48,8 +48,9 @@ private:
     void OnBuildSurfaces();
     void OnDestroySurfaces();
     void EnableSurfaceButtons(bool enable);
-    // The spin's value as a z-bias: truncated and clamped to 0 to 255.
-    BYTE ZBias() const;
+    // The spin's value as a z-bias, held within 0 to 255 and truncated; false when its text gives
+    // no finite number.
+    bool ZBias(BYTE *bias) const;
 
     QCheckBox *m_Locked = nullptr;
     QPushButton *m_Build = nullptr;

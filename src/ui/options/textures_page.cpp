@@ -294,7 +294,10 @@ void CZNTexturesPage::OnValueChanged(int spin)
 {
     if (!AreEditsEnabled())
         return;
-    const float value = static_cast<float>(m_Spins[spin]->GetValue());
+    double typed;
+    if (!m_Spins[spin]->ReadValue(&typed))
+        return;
+    const float value = static_cast<float>(typed);
     const ZNSPINDEF &def = kSpins[spin];
     if (def.setter) {
         ZnPageUndoStep(def.undoKind, def.undoText,
