@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -17,51 +20,98 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "editor/editor_doc.h"
+#include "editor/selection_band.h"
 #include "editor/undo_record.h"
 #include "fileio/prefab.h"
 #include "fileio/prefab_manager.h"
 #include "platform/os/command_ids.h"
 #include "render/camera.h"
+#include "render/direct3d.h"
+#include "render/view/2d_view.h"
 #include "render/view/3d_view.h"
 #include "render/view/view_input.h"
+#include "scene/brush.h"
 #include "scene/entity.h"
 #include "scene/face.h"
 #include "scene/group.h"
 #include "scene/overlay.h"
 #include "support/entity_plugins.h"
-#include "ui/options_panel_fixture.h"
+#include "support/shapes.h"
+#include "ui/options/options_bar.h"
+#include "ui/options/options_sheet.h"
+#include "ui/options/scene_page.h"
 #include "ui/qt_reporter.h"
+#include "ui/splitter_wnd.h"
+#include "ui/started_editor_fixture.h"
 
 namespace
 {
 
-// The window shown with its options panel, the perspective camera at the origin looking along +z,
-// and pointer input sent to a pane through the window.
-class GestureTest : public ZnOptionsPanelTest
+// The editor started for real and its window active, in brush edit and select mode without
+// snapping, the Top view at zoom 1 around the origin, the crosshair well away from where tests
+// click, the perspective camera at the origin looking along +z, and pointer input sent to a pane
+// through the window.
+class GestureTest : public ZnStartedEditorTest
 {
 protected:
     void SetUp() override
     {
-        ZnOptionsPanelTest::SetUp();
-        savedCamera = *Camera();
+        ZnStartedEditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        doc = GetEditorApp()->GetDocument();
+        ASSERT_NE(doc, nullptr);
+        GetEditorApp()->Options().m_SnapToGrid = 0;
+        GetEditorApp()->Options().m_DrawCamera2D = 0;
+        GetEditorApp()->SetEditMode(ZNEDITMODE_BRUSH);
+        GetEditorApp()->SetPlacementMode(ZNPLACE_SELECT);
+        doc->SetCursorPoint(D3DXVECTOR3(5000, 5000, 5000));
         const D3DXVECTOR3 origin(0, 0, 0), look(0, 0, 1), up(0, 1, 0), right(1, 0, 0);
-        Camera()->SetPositionAndAxes(&origin, &look, &up, &right, 1);
-        Camera()->Select(0);
+        GetEditorApp()->Get3D()->GetCamera()->SetPositionAndAxes(&origin, &look, &up, &right, 1);
+        frame->resize(1024, 768);
+        frame->show();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        Top()->SetZoom(1);
+        Top()->SetCentre(0, 0);
+        // The pick ray of the perspective view comes from the camera of its last frame.
+        doc->RedrawAllViews(nullptr, 0);
     }
     void TearDown() override
     {
+        if (frame)
+            Band()->Clear(1, 0);
         GetEditorApp()->SetSpaceDown(0);
-        ZnOptionsPanelTest::TearDown();
-        *Camera() = savedCamera;
+        ZnStartedEditorTest::TearDown();
     }
 
-    static CZNCAMERA *Camera() { return GetEditorApp()->Get3D()->GetCamera(); }
-    QWindow *Window() const { return frame->windowHandle(); }
+    static CZNSelectionBand *Band() { return GetEditorApp()->GetSelectionBand(); }
+    CZN2DView *Top() const { return frame->Get2DView(0); }
+    QWidget *TopPane() const { return frame->GetSplitter()->GetPane(0, 0); }
     QWidget *Pane3D() const { return frame->GetSplitter()->GetPane(1, 1); }
     QPoint Centre3D() const { return Pane3D()->rect().center(); }
-    QPoint At(QWidget *pane, QPoint p) const { return pane->mapTo(frame.get(), p); }
+    QWindow *Window() const { return frame->windowHandle(); }
+    QPoint At(QWidget *pane, QPoint p) const { return pane->mapTo(frame, p); }
+    CZNOptionsSheet *Sheet() const { return frame->GetOptionsBar()->GetSheet(); }
+
+    ZNBRUSH *Box(const D3DXVECTOR3 &lo, const D3DXVECTOR3 &hi)
+    {
+        ZNBRUSH *brush = doc->NewBrush();
+        ZnBuildBox(*brush, lo, hi);
+        return brush;
+    }
+    // The Top pane's pixel of world (x, z).
+    QPoint Pixel(float x, float z) const
+    {
+        const D3DXVECTOR3 world(x, 0, z);
+        POINT p;
+        Top()->WorldToScreen(&p, &world);
+        return QPoint(p.x, p.y);
+    }
 
     void Press(QWidget *pane, QPoint p, Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton)
     {
@@ -84,7 +134,7 @@ protected:
     void PointerClick(QWidget *pane, QPoint at, Qt::KeyboardModifiers keys = {}) { PointerDrag(pane, at, at, keys); }
     void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
     {
-        QTest::keyClick(frame.get(), key, modifiers);
+        QTest::keyClick(frame, key, modifiers);
         QCoreApplication::processEvents();
     }
 
@@ -102,7 +152,7 @@ protected:
     }
     const char *Newest() const { return doc->GetUndoList() ? doc->GetUndoList()->Description : ""; }
 
-    CZNCAMERA savedCamera;
+    CZNEDITORDoc *doc = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -142,9 +192,9 @@ void PrintTo(const ModalCase &c, std::ostream *os)
 class ModalPressTest : public GestureTest, public ::testing::WithParamInterface<ModalCase>
 {
 protected:
-    void ResetApp() override
+    void TearDown() override
     {
-        GestureTest::ResetApp();
+        GestureTest::TearDown();
         GetEditorApp()->GetPrefabManager()->Release();
         GetEditorApp()->GetPrefabManager()->SetCurrentName(nullptr);
     }
@@ -180,7 +230,7 @@ TEST_P(ModalPressTest, NoButtonIsLeftHeldAndWhatComesNextRunsAtOnce)
         GetEditorApp()->GetPrefabManager()->Append(gone);
         GetEditorApp()->GetPrefabManager()->SetCurrent(gone);
     }
-    CZNQtReporter boxes(frame.get());
+    CZNQtReporter boxes(frame);
     GetEditorApp()->SetReporter(&boxes);
     QString shown;
     QTimer whileShown;
@@ -207,7 +257,7 @@ TEST_P(ModalPressTest, NoButtonIsLeftHeldAndWhatComesNextRunsAtOnce)
     }
     // Closing the box gives the window back.
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     Keys(Qt::Key_Z);
     EXPECT_EQ(doc->GetBrushList(), nullptr) << "Undo ran when chosen";
     reporter.QueueAnswer(IDNO);
@@ -226,5 +276,219 @@ const ModalCase kModalCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Boxes, ModalPressTest, ::testing::ValuesIn(kModalCases),
                          [](const ::testing::TestParamInfo<ModalCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The gesture after a selection: however the band was filled, the next gesture is its own.
+
+// How the band is filled: the group of cubes A and B, the loose cube D, a copy of the group, or
+// the union of A and B.
+enum class Way { Click2D, RubberBand, SelectAll, Paste, Tick, TickLoose, Shift3D, Csg };
+// What comes next in Top: a drag of the band's body, of its upper right corner handle, or a
+// Place Overlay Generator click inside or outside the band.
+enum class Next { BodyDrag, HandleDrag, PlaceInside, PlaceOutside };
+
+struct WayCase {
+    const char *name;
+    Way way;
+    size_t selected; // brushes
+};
+
+struct NextCase {
+    const char *name;
+    Next next;
+};
+
+void PrintTo(const WayCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+void PrintTo(const NextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BandGestureTest : public GestureTest, public ::testing::WithParamInterface<std::tuple<WayCase, NextCase>>
+{
+protected:
+    // D is dragged 100 units to the right first, and let go by a click on empty space: the band
+    // has a drag behind it.
+    void SetUp() override
+    {
+        GestureTest::SetUp();
+        d = Box({-120, -20, -80}, {-80, 20, -40});
+        a = Box({-20, -20, 40}, {20, 20, 80});
+        b = Box({20, -20, 40}, {60, 20, 80});
+        auto *pair = new CZNGROUP();
+        char *name = new char[5]{'P', 'a', 'i', 'r', 0};
+        pair->SetName(name);
+        pair->AddChild(a);
+        pair->AddChild(b);
+        PointerClick(TopPane(), Pixel(-120, -60));
+        ASSERT_EQ(Band()->GetEntryCount(), 1u);
+        PointerDrag(TopPane(), Pixel(-90, -50), Pixel(10, -50));
+        ASSERT_TRUE(Same(d->GetBoundingBox(1), ZNBBOX{{-20, -20, -80}, {20, 20, -40}}));
+        ASSERT_STREQ(Newest(), "Move Objects");
+        PointerClick(TopPane(), Pixel(150, -120));
+        ASSERT_EQ(Band()->GetEntryCount(), 0u);
+    }
+
+    void Fill(Way way)
+    {
+        switch (way) {
+        case Way::Click2D:
+            PointerClick(TopPane(), Pixel(-20, 60));
+            break;
+        case Way::RubberBand:
+            PointerDrag(TopPane(), Pixel(-40, 100), Pixel(80, 20));
+            break;
+        case Way::SelectAll:
+            Keys(Qt::Key_A);
+            break;
+        case Way::Paste:
+            PointerClick(TopPane(), Pixel(-20, 60));
+            Keys(Qt::Key_C);
+            Keys(Qt::Key_V);
+            break;
+        case Way::Tick:
+        case Way::TickLoose:
+            Tick(way == Way::Tick ? a : d);
+            break;
+        case Way::Shift3D:
+            PointerClick(Pane3D(), Centre3D(), Qt::ShiftModifier);
+            break;
+        case Way::Csg:
+            PointerClick(TopPane(), Pixel(-20, 60));
+            frame->RunCommand(ZNCMD_CSG_UNION);
+            break;
+        }
+    }
+
+    // A click at the object's check box on the Scene page.
+    void Tick(void *object)
+    {
+        Sheet()->SetActivePage(CZNOptionsSheet::PAGE_SCENE);
+        QCoreApplication::processEvents();
+        CZNScenePage *scene = Sheet()->GetScenePage();
+        QTreeWidget *tree = scene->GetTree();
+        QTreeWidgetItem *item = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !item; ++it)
+            if (scene->FindObject(*it) == object)
+                item = *it;
+        ASSERT_NE(item, nullptr);
+        tree->scrollToItem(item);
+        QStyleOptionViewItem option;
+        option.initFrom(tree->viewport());
+        option.rect = tree->visualItemRect(item);
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                          QStyleOptionViewItem::HasDisplay;
+        option.decorationSize = tree->iconSize();
+        const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<ZNBRUSH *> Selected() const
+    {
+        std::vector<ZNBRUSH *> selected;
+        for (ZNBRUSH *brush = doc->GetBrushList(); brush; brush = brush->m_Next)
+            if (brush->IsBrushSelected())
+                selected.push_back(brush);
+        return selected;
+    }
+    // A point of the band's body away from its marker, and one well outside the band.
+    QPoint Body() const
+    {
+        const D3DXVECTOR3 &c = Band()->GetCentre();
+        return Pixel(c.x + 12, c.z + 8);
+    }
+    // The square of the band's upper right corner handle.
+    QPoint UpperRightHandle() const
+    {
+        const D3DXVECTOR3 corner = Band()->GetCentre() + Band()->GetHalfExtents();
+        return Pixel(corner.x, corner.z) + QPoint(5, -5);
+    }
+
+    ZNBRUSH *a = nullptr, *b = nullptr, *d = nullptr;
+};
+
+TEST_P(BandGestureTest, TheNextGestureActsAndLeavesOnlyItsOwnLevel)
+{
+    const auto &[way, next] = GetParam();
+    Fill(way.way);
+    const std::vector<ZNBRUSH *> selected = Selected();
+    ASSERT_EQ(selected.size(), way.selected);
+    const std::map<ZNBRUSH *, ZNBBOX> before = Boxes();
+    const ZNUNDORECORD *level = doc->GetUndoList();
+    const DWORD handleMode = Band()->GetHandleMode();
+    const DWORD entries = Band()->GetEntryCount();
+    auto isSelected = [&](ZNBRUSH *brush) {
+        return std::find(selected.begin(), selected.end(), brush) != selected.end();
+    };
+
+    ZNBBOX band{Band()->GetCentre() - Band()->GetHalfExtents(), Band()->GetCentre() + Band()->GetHalfExtents()};
+    switch (next.next) {
+    case Next::BodyDrag:
+        PointerDrag(TopPane(), Body(), Body() + QPoint(100, 0));
+        for (const auto &[brush, box] : before) {
+            const D3DXVECTOR3 shift = isSelected(brush) ? D3DXVECTOR3(100, 0, 0) : D3DXVECTOR3(0, 0, 0);
+            EXPECT_TRUE(Same(brush->GetBoundingBox(1), ZNBBOX{box.Min + shift, box.Max + shift}));
+        }
+        ASSERT_STREQ(Newest(), "Move Objects");
+        break;
+    case Next::HandleDrag: {
+        const QPoint handle = UpperRightHandle();
+        ASSERT_TRUE(Band()->HitTestHandles2D(handle.x(), handle.y(), 0, Top()));
+        ASSERT_LE(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_CORNER_LOWER_RIGHT));
+        PointerDrag(TopPane(), handle, handle + QPoint(40, 0));
+        ZNBBOX grown{{1e6f, 1e6f, 1e6f}, {-1e6f, -1e6f, -1e6f}};
+        for (ZNBRUSH *brush : selected) {
+            const ZNBBOX box = brush->GetBoundingBox(1);
+            D3DXVec3Minimize(&grown.Min, &grown.Min, &box.Min);
+            D3DXVec3Maximize(&grown.Max, &grown.Max, &box.Max);
+        }
+        EXPECT_TRUE(Same(grown, ZNBBOX{band.Min, band.Max + D3DXVECTOR3(40, 0, 0)}));
+        for (const auto &[brush, box] : before)
+            EXPECT_TRUE(isSelected(brush) || Same(brush->GetBoundingBox(1), box));
+        ASSERT_STREQ(Newest(), "Scale Objects");
+        break;
+    }
+    case Next::PlaceInside:
+    case Next::PlaceOutside:
+        frame->RunCommand(ZNCMD_PLACE_OVERLAY);
+        PointerClick(TopPane(), next.next == Next::PlaceInside ? Body() : Pixel(150, 140));
+        EXPECT_NE(doc->GetOverlayList(), nullptr);
+        ASSERT_STREQ(Newest(), "Add Overlay");
+        EXPECT_EQ(Band()->GetHandleMode(), handleMode) << "the handles stay";
+        EXPECT_EQ(Band()->GetEntryCount(), entries);
+        for (const auto &[brush, box] : before)
+            EXPECT_TRUE(Same(brush->GetBoundingBox(1), box));
+        break;
+    }
+
+    // One Undo takes the gesture back, and only it.
+    Keys(Qt::Key_Z);
+    EXPECT_EQ(doc->GetUndoList(), level);
+    EXPECT_EQ(doc->GetOverlayList(), nullptr);
+    for (const auto &[brush, box] : before)
+        EXPECT_TRUE(Same(brush->GetBoundingBox(1), box));
+}
+
+const WayCase kWays[] = {
+    {"Click2D", Way::Click2D, 2}, {"RubberBand", Way::RubberBand, 2}, {"SelectAll", Way::SelectAll, 3},
+    {"Paste", Way::Paste, 2},     {"Tick", Way::Tick, 2},             {"TickLoose", Way::TickLoose, 1},
+    {"Shift3D", Way::Shift3D, 2}, {"Csg", Way::Csg, 1},
+};
+const NextCase kNexts[] = {
+    {"BodyDrag", Next::BodyDrag},
+    {"HandleDrag", Next::HandleDrag},
+    {"PlaceInside", Next::PlaceInside},
+    {"PlaceOutside", Next::PlaceOutside},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gestures, BandGestureTest, ::testing::Combine(::testing::ValuesIn(kWays), ::testing::ValuesIn(kNexts)),
+                         [](const ::testing::TestParamInfo<BandGestureTest::ParamType> &info) {
+                             return std::string(std::get<0>(info.param).name) + "Then" + std::get<1>(info.param).name;
+                         });
 
 } // namespace
