@@ -239,6 +239,8 @@ void CZNSelectionBand::CommitFacesOrVertices()
     CZNEDITORDoc *document = Document();
     const bool faces = m_BandMode == ZNBAND_FACES;
     const D3DXVECTOR3 pivot = m_Pivot, origin = m_PlacementOrigin;
+    // The band is rebuilt, not let go: the handles stay as the designer chose them.
+    const DWORD handleMode = m_HandleMode;
     Clear(0, 0);
     if (!document)
         return;
@@ -297,6 +299,8 @@ void CZNSelectionBand::CommitFacesOrVertices()
     }
     m_Pivot = pivot;
     m_PlacementOrigin = origin;
+    if (m_BandMode != ZNBAND_EMPTY)
+        m_HandleMode = handleMode;
 }
 
 void CZNSelectionBand::DragStep3D(const D3DXVECTOR3 &offset)
