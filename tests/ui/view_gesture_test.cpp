@@ -7,18 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -36,10 +35,7 @@
 #include "render/view/view_input.h"
 #include "scene/brush.h"
 #include "scene/entity.h"
-#include "scene/face.h"
 #include "scene/group.h"
-#include "scene/overlay.h"
-#include "support/entity_plugins.h"
 #include "support/shapes.h"
 #include "ui/options/options_bar.h"
 #include "ui/options/options_sheet.h"
@@ -269,8 +265,7 @@ TEST_P(ModalPressTest, NoButtonIsLeftHeldAndWhatComesNextRunsAtOnce)
 }
 
 const ModalCase kModalCases[] = {
-    {"PrefabInTop", false,
-     "Cannot open file for reading, either the file does not exist or access has been denied."},
+    {"PrefabInTop", false, "Cannot open file for reading, either the file does not exist or access has been denied."},
     {"Perspective", true, "Continue?"},
 };
 
@@ -316,6 +311,8 @@ protected:
     void SetUp() override
     {
         GestureTest::SetUp();
+        if (HasFatalFailure())
+            return;
         d = Box({-120, -20, -80}, {-80, 20, -40});
         a = Box({-20, -20, 40}, {20, 20, 80});
         b = Box({20, -20, 40}, {60, 20, 80});
@@ -396,7 +393,7 @@ protected:
                 selected.push_back(brush);
         return selected;
     }
-    // A point of the band's body away from its marker, and one well outside the band.
+    // A point of the band's body away from its marker.
     QPoint Body() const
     {
         const D3DXVECTOR3 &c = Band()->GetCentre();
@@ -475,9 +472,10 @@ TEST_P(BandGestureTest, TheNextGestureActsAndLeavesOnlyItsOwnLevel)
 }
 
 const WayCase kWays[] = {
-    {"Click2D", Way::Click2D, 2}, {"RubberBand", Way::RubberBand, 2}, {"SelectAll", Way::SelectAll, 3},
-    {"Paste", Way::Paste, 2},     {"Tick", Way::Tick, 2},             {"TickLoose", Way::TickLoose, 1},
-    {"Shift3D", Way::Shift3D, 2}, {"Csg", Way::Csg, 1},
+    {"Click2D", Way::Click2D, 2},     {"RubberBand", Way::RubberBand, 2},
+    {"SelectAll", Way::SelectAll, 3}, {"Paste", Way::Paste, 2},
+    {"Tick", Way::Tick, 2},           {"TickLoose", Way::TickLoose, 1},
+    {"Shift3D", Way::Shift3D, 2},     {"Csg", Way::Csg, 1},
 };
 const NextCase kNexts[] = {
     {"BodyDrag", Next::BodyDrag},
@@ -486,9 +484,149 @@ const NextCase kNexts[] = {
     {"PlaceOutside", Next::PlaceOutside},
 };
 
-INSTANTIATE_TEST_SUITE_P(Gestures, BandGestureTest, ::testing::Combine(::testing::ValuesIn(kWays), ::testing::ValuesIn(kNexts)),
+INSTANTIATE_TEST_SUITE_P(Gestures, BandGestureTest,
+                         ::testing::Combine(::testing::ValuesIn(kWays), ::testing::ValuesIn(kNexts)),
                          [](const ::testing::TestParamInfo<BandGestureTest::ParamType> &info) {
                              return std::string(std::get<0>(info.param).name) + "Then" + std::get<1>(info.param).name;
                          });
+
+// ---------------------------------------------------------------------------------------------
+// A face band: placement clicks leave its handles, and an extrude drag keeps them.
+
+TEST_F(GestureTest, AFaceBandKeepsItsHandlesOverPlacementsAndAnExtrudeDrag)
+{
+    frame->RunCommand(ZNCMD_EDITMODE_FACE);
+    ZNBRUSH *cube = Box({-20, -20, 40}, {20, 20, 80});
+    // The cube's near face, at z 40 under the middle of the perspective view; in Top a line.
+    PointerClick(Pane3D(), Centre3D(), Qt::ShiftModifier);
+    ASSERT_EQ(Band()->GetBandMode(), static_cast<DWORD>(ZNBAND_FACES));
+    ASSERT_EQ(Band()->GetEntryCount(), 1u);
+    const QPoint body = Pixel(8, 40);
+    ASSERT_TRUE(Band()->HitTestHandles2D(body.x(), body.y(), 0, Top()));
+    ASSERT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_BODY));
+
+    // Two clicks on the body: rotate, then extrude handles.
+    PointerClick(TopPane(), body);
+    PointerClick(TopPane(), body);
+    ASSERT_EQ(Band()->GetHandleMode(), static_cast<DWORD>(ZNHANDLE_EXTRUDE));
+    for (const QPoint at : {body, Pixel(150, 140)}) {
+        frame->RunCommand(ZNCMD_PLACE_OVERLAY);
+        PointerClick(TopPane(), at);
+        EXPECT_STREQ(Newest(), "Add Overlay");
+        EXPECT_EQ(Band()->GetHandleMode(), static_cast<DWORD>(ZNHANDLE_EXTRUDE));
+        EXPECT_EQ(Band()->GetEntryCount(), 1u);
+    }
+
+    PointerDrag(TopPane(), body, body + QPoint(0, 30));
+    ASSERT_STREQ(Newest(), "Extrude Faces");
+    ASSERT_NE(doc->GetLastBrush(), cube);
+    EXPECT_EQ(Band()->GetHandleMode(), static_cast<DWORD>(ZNHANDLE_EXTRUDE)) << "the next drag extrudes again";
+    ASSERT_EQ(Band()->GetEntryCount(), 1u);
+    EXPECT_EQ(Band()->Entries()[0].Object, reinterpret_cast<uintptr_t>(doc->GetLastBrush()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A Shift-click on the band's body where a crosshair line runs: the crosshair takes the press and
+// its release, and the band keeps nothing of it.
+
+TEST_F(GestureTest, TheCrosshairKeepsTheShiftClickItTookAndTheNextDragActs)
+{
+    ZNBRUSH *left = Box({-20, -20, 40}, {20, 20, 80});
+    ZNBRUSH *right = Box({40, -20, 40}, {80, 20, 80});
+    PointerDrag(TopPane(), Pixel(-40, 100), Pixel(100, 20));
+    ASSERT_EQ(Band()->GetEntryCount(), 2u);
+    // The crosshair's x line runs through the gap between the cubes, inside the band.
+    doc->SetCursorPoint(D3DXVECTOR3(30, 5000, 5000));
+    const ZNUNDORECORD *level = doc->GetUndoList();
+
+    PointerDrag(TopPane(), Pixel(30, 68), Pixel(40, 68), Qt::ShiftModifier);
+    EXPECT_FLOAT_EQ(doc->GetCursorPoint().x, 40.0f) << "the crosshair was dragged";
+    EXPECT_EQ(Band()->GetEntryCount(), 2u);
+    EXPECT_EQ(doc->GetUndoList(), level);
+    EXPECT_FALSE(Band()->IsClickConsumed()) << "nothing of the press is left in the band";
+
+    PointerDrag(TopPane(), Pixel(30, 76), Pixel(130, 76));
+    EXPECT_TRUE(Same(left->GetBoundingBox(1), ZNBBOX{{80, -20, 40}, {120, 20, 80}}));
+    EXPECT_TRUE(Same(right->GetBoundingBox(1), ZNBBOX{{140, -20, 40}, {180, 20, 80}}));
+    EXPECT_STREQ(Newest(), "Move Objects");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Space let go where no view sees it: the focus went to a control of the options panel, or
+// another window took it.
+
+struct SpaceCase {
+    const char *name;
+    bool otherWindow;
+};
+
+void PrintTo(const SpaceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SpaceGoneTest : public GestureTest, public ::testing::WithParamInterface<SpaceCase>
+{
+};
+
+// Space is held over Top with a cube selected, and let go away from the views. Then it counts as
+// let go: Top shows the arrow again, and a plain click and a right click on the wall in the
+// perspective view neither place the cube nor make references. Held in that view, it places.
+TEST_P(SpaceGoneTest, CountsAsLetGoAndThePerspectiveClicksPlaceNothing)
+{
+    ZNBRUSH *cube = Box({-120, -20, -80}, {-80, 20, -40});
+    cube->m_Name = new char[6]{'C', 'r', 'a', 't', 'e', 0};
+    Box({-60, -60, 200}, {60, 60, 220});
+    PointerClick(TopPane(), Pixel(-120, -60));
+    ASSERT_EQ(Band()->GetEntryCount(), 1u);
+    const ZNBBOX start = cube->GetBoundingBox(1);
+    const ZNUNDORECORD *level = doc->GetUndoList();
+    QCursor::setPos(TopPane()->mapToGlobal(Pixel(150, 140)));
+    TopPane()->setFocus(Qt::MouseFocusReason);
+    QTest::keyPress(Window(), Qt::Key_Space);
+    ASSERT_EQ(GetEditorApp()->IsSpaceDown(), 1);
+    ASSERT_EQ(TopPane()->cursor().shape(), Qt::BitmapCursor) << "the placement cursor";
+
+    QWidget other;
+    if (GetParam().otherWindow) {
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        QTest::keyRelease(&other, Qt::Key_Space);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    } else {
+        Sheet()->SetActivePage(CZNOptionsSheet::PAGE_SCENE);
+        Sheet()->GetScenePage()->GetTree()->setFocus(Qt::MouseFocusReason);
+        QTest::keyRelease(Window(), Qt::Key_Space);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GetEditorApp()->IsSpaceDown(), 0);
+    EXPECT_EQ(TopPane()->cursor().shape(), Qt::ArrowCursor);
+
+    PointerClick(Pane3D(), Centre3D());
+    Press(Pane3D(), Centre3D(), {}, Qt::RightButton);
+    Release(Pane3D(), Centre3D(), {}, Qt::RightButton);
+    EXPECT_TRUE(Same(cube->GetBoundingBox(1), start));
+    EXPECT_EQ(doc->GetEntityList(), nullptr);
+    EXPECT_EQ(doc->GetUndoList(), level);
+
+    // Held in the perspective view, Space places the cube on the wall and makes its reference.
+    Pane3D()->setFocus(Qt::MouseFocusReason);
+    QTest::keyPress(Window(), Qt::Key_Space);
+    PointerClick(Pane3D(), Centre3D());
+    EXPECT_STREQ(Newest(), "Place Objects");
+    EXPECT_FALSE(Same(cube->GetBoundingBox(1), start));
+    Press(Pane3D(), Centre3D(), {}, Qt::RightButton);
+    Release(Pane3D(), Centre3D(), {}, Qt::RightButton);
+    QTest::keyRelease(Window(), Qt::Key_Space);
+    ASSERT_NE(doc->GetEntityList(), nullptr);
+    EXPECT_STREQ(doc->GetEntityList()->GetName(), "Crate(Ref#1)");
+}
+
+const SpaceCase kSpaceCases[] = {{"ToTheSceneTree", false}, {"ToAnotherWindow", true}};
+
+INSTANTIATE_TEST_SUITE_P(Focus, SpaceGoneTest, ::testing::ValuesIn(kSpaceCases),
+                         [](const ::testing::TestParamInfo<SpaceCase> &info) { return std::string(info.param.name); });
 
 } // namespace
