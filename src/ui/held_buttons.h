@@ -8,8 +8,8 @@
 // the widget hands the buttons still held to its release routine, as the missing releases, when
 // the focus goes or when a later event shows them up. A loss of the focus, or of a release, while
 // the view handles an event (a message box shown by a press) is made up once the handler has
-// returned, so the view never gets a release in the middle of its own press. It holds only the buttons, the last
-// position and keys seen, and whether a handler is running.
+// returned, so the view never gets a release in the middle of its own press. It holds only the
+// buttons, the last position and keys seen, and whether a handler is running.
 #include <QPoint>
 #include <Qt>
 
