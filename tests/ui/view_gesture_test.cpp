@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "editor/undo_record.h"
 #include "fileio/prefab.h"
 #include "fileio/prefab_manager.h"
+#include "platform/d3d9/offscreen_gl_context.h"
 #include "platform/os/command_ids.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
@@ -36,78 +38,63 @@
 #include "scene/brush.h"
 #include "scene/entity.h"
 #include "scene/group.h"
+#include "support/entity_plugins.h"
 #include "support/shapes.h"
-#include "ui/options/options_bar.h"
-#include "ui/options/options_sheet.h"
-#include "ui/options/scene_page.h"
+#include "ui/3d_view_widget.h"
+#include "ui/options_panel_fixture.h"
 #include "ui/qt_reporter.h"
 #include "ui/splitter_wnd.h"
-#include "ui/started_editor_fixture.h"
 
 namespace
 {
 
-// The editor started for real and its window active, in brush edit and select mode without
-// snapping, the Top view at zoom 1 around the origin, the crosshair well away from where tests
-// click, the perspective camera at the origin looking along +z, and pointer input sent to a pane
-// through the window.
-class GestureTest : public ZnStartedEditorTest
+// The main window shown and active with its options panel and the 3D device on its perspective
+// pane, in brush edit and select mode without snapping, the Top view at zoom 1 around the origin,
+// the crosshair well away from where tests click, the perspective camera at the origin looking
+// along +z, and pointer input sent to a pane through the window.
+class GestureTest : public ZnOptionsPanelTest
 {
 protected:
+    void SetOptions() override
+    {
+        ZnOptionsPanelTest::SetOptions();
+        GetEditorApp()->Options().m_Initialized = 1;
+        GetEditorApp()->Options().m_DrawCamera2D = 0;
+    }
     void SetUp() override
     {
-        ZnStartedEditorTest::SetUp();
+        ZnOptionsPanelTest::SetUp();
         if (HasFatalFailure())
             return;
-        doc = GetEditorApp()->GetDocument();
-        ASSERT_NE(doc, nullptr);
-        GetEditorApp()->Options().m_SnapToGrid = 0;
-        GetEditorApp()->Options().m_DrawCamera2D = 0;
-        GetEditorApp()->SetEditMode(ZNEDITMODE_BRUSH);
-        GetEditorApp()->SetPlacementMode(ZNPLACE_SELECT);
-        doc->SetCursorPoint(D3DXVECTOR3(5000, 5000, 5000));
+        context = std::make_unique<CZNOffscreenGLContext>();
+        ASSERT_TRUE(context->Create());
+        ASSERT_TRUE(context->MakeCurrent());
+        auto *pane = dynamic_cast<CZN3DViewWidget *>(Pane3D());
+        ASSERT_NE(pane, nullptr);
+        ASSERT_EQ(GetEditorApp()->Get3D()->Initialize(pane), 1);
         const D3DXVECTOR3 origin(0, 0, 0), look(0, 0, 1), up(0, 1, 0), right(1, 0, 0);
         GetEditorApp()->Get3D()->GetCamera()->SetPositionAndAxes(&origin, &look, &up, &right, 1);
-        frame->resize(1024, 768);
-        frame->show();
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-        Top()->SetZoom(1);
-        Top()->SetCentre(0, 0);
         // The pick ray of the perspective view comes from the camera of its last frame.
         doc->RedrawAllViews(nullptr, 0);
     }
     void TearDown() override
     {
-        if (frame)
-            Band()->Clear(1, 0);
+        Band()->Clear(1, 0);
         GetEditorApp()->SetSpaceDown(0);
-        ZnStartedEditorTest::TearDown();
+        doc->DeleteContents();
+        GetEditorApp()->Get3D()->Shutdown();
+        ZnOptionsPanelTest::TearDown();
+    }
+    void ResetApp() override
+    {
+        ZnOptionsPanelTest::ResetApp();
+        GetEditorApp()->Options().m_Initialized = 0;
     }
 
-    static CZNSelectionBand *Band() { return GetEditorApp()->GetSelectionBand(); }
-    CZN2DView *Top() const { return frame->Get2DView(0); }
-    QWidget *TopPane() const { return frame->GetSplitter()->GetPane(0, 0); }
     QWidget *Pane3D() const { return frame->GetSplitter()->GetPane(1, 1); }
     QPoint Centre3D() const { return Pane3D()->rect().center(); }
     QWindow *Window() const { return frame->windowHandle(); }
-    QPoint At(QWidget *pane, QPoint p) const { return pane->mapTo(frame, p); }
-    CZNOptionsSheet *Sheet() const { return frame->GetOptionsBar()->GetSheet(); }
-
-    ZNBRUSH *Box(const D3DXVECTOR3 &lo, const D3DXVECTOR3 &hi)
-    {
-        ZNBRUSH *brush = doc->NewBrush();
-        ZnBuildBox(*brush, lo, hi);
-        return brush;
-    }
-    // The Top pane's pixel of world (x, z).
-    QPoint Pixel(float x, float z) const
-    {
-        const D3DXVECTOR3 world(x, 0, z);
-        POINT p;
-        Top()->WorldToScreen(&p, &world);
-        return QPoint(p.x, p.y);
-    }
+    QPoint At(QWidget *pane, QPoint p) const { return pane->mapTo(frame.get(), p); }
 
     void Press(QWidget *pane, QPoint p, Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton)
     {
@@ -130,7 +117,7 @@ protected:
     void PointerClick(QWidget *pane, QPoint at, Qt::KeyboardModifiers keys = {}) { PointerDrag(pane, at, at, keys); }
     void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
     {
-        QTest::keyClick(frame, key, modifiers);
+        QTest::keyClick(frame.get(), key, modifiers);
         QCoreApplication::processEvents();
     }
 
@@ -148,7 +135,7 @@ protected:
     }
     const char *Newest() const { return doc->GetUndoList() ? doc->GetUndoList()->Description : ""; }
 
-    CZNEDITORDoc *doc = nullptr;
+    std::unique_ptr<CZNOffscreenGLContext> context;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -226,7 +213,7 @@ TEST_P(ModalPressTest, NoButtonIsLeftHeldAndWhatComesNextRunsAtOnce)
         GetEditorApp()->GetPrefabManager()->Append(gone);
         GetEditorApp()->GetPrefabManager()->SetCurrent(gone);
     }
-    CZNQtReporter boxes(frame);
+    CZNQtReporter boxes(frame.get());
     GetEditorApp()->SetReporter(&boxes);
     QString shown;
     QTimer whileShown;
@@ -253,7 +240,7 @@ TEST_P(ModalPressTest, NoButtonIsLeftHeldAndWhatComesNextRunsAtOnce)
     }
     // Closing the box gives the window back.
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     Keys(Qt::Key_Z);
     EXPECT_EQ(doc->GetBrushList(), nullptr) << "Undo ran when chosen";
     reporter.QueueAnswer(IDNO);
@@ -565,8 +552,11 @@ void PrintTo(const SpaceCase &c, std::ostream *os)
     *os << c.name;
 }
 
+// With the shipped entity plug-ins, the reference type among them.
 class SpaceGoneTest : public GestureTest, public ::testing::WithParamInterface<SpaceCase>
 {
+protected:
+    ZnEntityPlugins plugins;
 };
 
 // Space is held over Top with a cube selected, and let go away from the views. Then it counts as
@@ -594,7 +584,7 @@ TEST_P(SpaceGoneTest, CountsAsLetGoAndThePerspectiveClicksPlaceNothing)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
         QTest::keyRelease(&other, Qt::Key_Space);
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     } else {
         Sheet()->SetActivePage(CZNOptionsSheet::PAGE_SCENE);
         Sheet()->GetScenePage()->GetTree()->setFocus(Qt::MouseFocusReason);
