@@ -40,6 +40,8 @@ void CZN2DViewTool::OnLButtonDown(CZNView *target, UINT flags, CPoint point)
                 // What was picked wins over the crosshair under it.
                 view->ReleaseCrosshair();
             } else if (view->HitTestCursor(flags, point.x, point.y)) {
+                // The crosshair takes the press and its release.
+                Band()->DropPress();
                 return;
             }
         }
@@ -51,6 +53,8 @@ void CZN2DViewTool::OnLButtonDown(CZNView *target, UINT flags, CPoint point)
         }
         return;
     }
+    // A placement press is no gesture of the band's: its release ends nothing there.
+    Band()->DropPress();
     if (mode == ZNPLACE_PRIMITIVE)
         AddPrimitive(view, point.x, point.y);
     else if (mode == ZNPLACE_OVERLAY)

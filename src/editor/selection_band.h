@@ -286,11 +286,16 @@ public:
     BYTE IsRubberBandActive() const { return m_RubberActive; }
     // A view that goes away ends a rubber band it owns, selecting nothing.
     void DetachView(CZN2DView *view);
-    // The press of the select tool; 1 when the view is to pick at the click itself.
+    // The press of the select tool; 1 when the view is to pick at the click itself. It begins
+    // the band's gesture: the state of an earlier one is gone.
     int OnLButtonDown2D(CZN2DView *view, UINT flags, CPoint point);
+    // The press the band was offered went to the view's crosshair instead: the band keeps nothing
+    // of it, and its release is not the band's.
+    void DropPress();
     // A mouse move over a view: a drag step while a drag is under way, else the hover handle.
     void OnDrag2D(CZN2DView *view, UINT flags, int x, int y);
     // The release: commits a drag, or cycles the handle mode after a click on the band body.
+    // Nothing unless the band took this gesture's press.
     void EndDrag2D(CZN2DView *view, UINT flags, int x, int y);
     // Moves (or, at the first step in extrude mode, extrudes) the selection by the offset since
     // the press; with a view snapped so that the grabbed corner lands on the grid. Without a view
@@ -460,6 +465,8 @@ private:
     BYTE m_RecordViewlessMove = 0;
     BYTE m_Dragging3D = 0;
     BYTE m_PlacementFlag = 0;
+    // The band took the 2D press under way; its release is the band's.
+    BYTE m_PressTaken = 0;
     // Rubber band.
     BYTE m_RubberActive = 0;
     D3DXVECTOR3 m_RubberStart{0, 0, 0};

@@ -35,6 +35,10 @@ int CZNSelectionBand::OnLButtonDown2D(CZN2DView *view, UINT flags, CPoint point)
     if (!view)
         return 1;
     const int x = point.x, y = point.y;
+    // A press starts a new gesture: nothing of an earlier one (an add's consumed click, its
+    // dragged flag) reaches this press's moves or its release, which is the band's to end.
+    m_PressTaken = 1;
+    m_ClickConsumed = 0;
     m_Dragged = 0;
     view->ScreenToWorld(&m_PressPoint, static_cast<float>(x), static_cast<float>(y), TRUE);
     HitTestHandles2D(x, y, flags, view);
@@ -92,6 +96,13 @@ int CZNSelectionBand::OnLButtonDown2D(CZN2DView *view, UINT flags, CPoint point)
     return 1;
 }
 
+void CZNSelectionBand::DropPress()
+{
+    m_PressTaken = 0;
+    m_ClickConsumed = 0;
+    m_Dragged = 0;
+}
+
 void CZNSelectionBand::OnDrag2D(CZN2DView *view, UINT flags, int x, int y)
 {
     if (m_ClickConsumed || !view)
@@ -133,6 +144,11 @@ void CZNSelectionBand::OnDrag2D(CZN2DView *view, UINT flags, int x, int y)
 
 void CZNSelectionBand::EndDrag2D(CZN2DView *view, UINT flags, int x, int y)
 {
+    // A release ends only what its own press began: a placement click's release, or one of a
+    // press the crosshair took, is none of the band's.
+    if (!m_PressTaken)
+        return;
+    m_PressTaken = 0;
     m_BoxLocked = 0;
     const bool rubberWasActive = m_RubberActive != 0;
     EndRubberBand(flags);
@@ -223,6 +239,8 @@ void CZNSelectionBand::CommitFacesOrVertices()
     CZNEDITORDoc *document = Document();
     const bool faces = m_BandMode == ZNBAND_FACES;
     const D3DXVECTOR3 pivot = m_Pivot, origin = m_PlacementOrigin;
+    // The band is rebuilt, not let go: the handles stay as the designer chose them.
+    const DWORD handleMode = m_HandleMode;
     Clear(0, 0);
     if (!document)
         return;
@@ -281,6 +299,8 @@ void CZNSelectionBand::CommitFacesOrVertices()
     }
     m_Pivot = pivot;
     m_PlacementOrigin = origin;
+    if (m_BandMode != ZNBAND_EMPTY)
+        m_HandleMode = handleMode;
 }
 
 void CZNSelectionBand::DragStep3D(const D3DXVECTOR3 &offset)

@@ -168,14 +168,17 @@ void CZN2DViewWidget::Press(QMouseEvent *event)
         return;
     if (m_Buttons.CatchUp(event))
         emit mouseReleased();
-    BeginMouseEvent(event);
     const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
+    // The button is held before the view handles its press: a message box the press shows takes
+    // the release, and the focus it takes lets the button go once the press has been handled.
+    m_Buttons.Track(event);
+    BeginMouseEvent(event);
+    m_Buttons.Enter();
     if (event->button() == Qt::LeftButton)
         m_View->OnLButtonDown(flags, ZnClientPoint(event));
     else if (event->button() == Qt::RightButton)
         m_View->OnRButtonDown(flags, ZnClientPoint(event));
-    m_InMouseEvent = false;
-    m_Buttons.Track(event);
+    EndMouseEvent();
 }
 
 void CZN2DViewWidget::mousePressEvent(QMouseEvent *event)
@@ -195,14 +198,15 @@ void CZN2DViewWidget::mouseReleaseEvent(QMouseEvent *event)
     m_Buttons.CatchUp(event);
     // A button whose release was already made up has nothing left to end.
     const bool held = m_Buttons.Holds(event->button());
-    BeginMouseEvent(event);
     const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
+    m_Buttons.Track(event);
+    BeginMouseEvent(event);
+    m_Buttons.Enter();
     if (held && event->button() == Qt::LeftButton)
         m_View->OnLButtonUp(flags, ZnClientPoint(event));
     else if (held && event->button() == Qt::RightButton)
         m_View->OnRButtonUp(flags, ZnClientPoint(event));
-    m_InMouseEvent = false;
-    m_Buttons.Track(event);
+    EndMouseEvent();
     emit mouseReleased();
 }
 
@@ -212,10 +216,29 @@ void CZN2DViewWidget::mouseMoveEvent(QMouseEvent *event)
         return;
     if (m_Buttons.CatchUp(event))
         emit mouseReleased();
-    BeginMouseEvent(event);
-    m_View->OnMouseMove(ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers()), ZnClientPoint(event));
-    m_InMouseEvent = false;
+    const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
     m_Buttons.Track(event);
+    BeginMouseEvent(event);
+    m_Buttons.Enter();
+    m_View->OnMouseMove(flags, ZnClientPoint(event));
+    EndMouseEvent();
+}
+
+void CZN2DViewWidget::EndMouseEvent()
+{
+    m_InMouseEvent = false;
+    // What the event showed (a message box) had the keys too.
+    if (m_Buttons.Leave())
+        LetGo(true);
+}
+
+void CZN2DViewWidget::LetGo(bool keysLost)
+{
+    if (m_Buttons.ReleaseAll())
+        emit mouseReleased();
+    // Space let go where no view sees it counts as let go now.
+    if (keysLost && m_View && GetEditorApp()->IsSpaceDown())
+        m_View->OnKeyUp(VK_SPACE, 1, KF_REPEAT);
 }
 
 void CZN2DViewWidget::wheelEvent(QWheelEvent *event)
@@ -265,14 +288,15 @@ void CZN2DViewWidget::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
     if (m_View)
         m_View->OnActivateView(FALSE);
-    // The release will not come here now: the drag ends as it would have.
-    if (m_Buttons.ReleaseAll())
-        emit mouseReleased();
+    // The release will not come here now: the drag ends as it would have. Another view that
+    // takes the keys sees Space's release itself.
+    if (m_Buttons.Lose())
+        LetGo(!ZnViewHasKeys(event));
 }
 
 void CZN2DViewWidget::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_Buttons.ReleaseAll())
-        emit mouseReleased();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_Buttons.Lose())
+        LetGo(true);
 }

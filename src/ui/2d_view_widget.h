@@ -6,8 +6,10 @@
 // It borrows the view, which must outlive it; the picture is its own. Cursor moves fail quietly
 // where the platform forbids them, and missing cursor images show the arrow. A release it never
 // gets (the focus or the window went while a button was held) reaches the view all the same, at
-// the last point seen, when the focus goes or the next mouse event shows the button up; a release
-// of a button it did not see pressed is not handed on.
+// the last point seen, when the focus goes or the next mouse event shows the button up (after the
+// view has handled the event under way); a release of a button it did not see pressed is not
+// handed on. Space held counts as let go when the keys go to no view (the focus left the views
+// or the window was deactivated).
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
@@ -65,6 +67,11 @@ private:
     void Press(QMouseEvent *event);
     // The event's desktop position stands for the mouse while the view handles it.
     void BeginMouseEvent(const QMouseEvent *event);
+    // The view is done with the event: a loss of the focus meanwhile lets go now.
+    void EndMouseEvent();
+    // The focus or the window went: the held buttons' releases, and Space's when the keys went
+    // where no view sees its release, are made up.
+    void LetGo(bool keysLost);
     // The view's release of a button whose own release never came.
     void ReleaseLost(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint point);
 

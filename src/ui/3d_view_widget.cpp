@@ -116,11 +116,15 @@ void CZN3DViewWidget::mousePressEvent(QMouseEvent *event)
     if (m_Buttons.CatchUp(event))
         emit mouseReleased();
     const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
+    // The button is held before the view handles its press: a message box the press shows takes
+    // the release, and the focus it takes lets the button go once the press has been handled.
+    m_Buttons.Track(event);
+    m_Buttons.Enter();
     if (event->button() == Qt::LeftButton)
         m_View->OnLButtonDown(flags, ZnClientPoint(event));
     else if (event->button() == Qt::RightButton)
         m_View->OnRButtonDown(flags, ZnClientPoint(event));
-    m_Buttons.Track(event);
+    EndMouseEvent();
 }
 
 void CZN3DViewWidget::mouseReleaseEvent(QMouseEvent *event)
@@ -131,11 +135,13 @@ void CZN3DViewWidget::mouseReleaseEvent(QMouseEvent *event)
     // A button whose release was already made up has nothing left to end.
     const bool held = m_Buttons.Holds(event->button());
     const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
+    m_Buttons.Track(event);
+    m_Buttons.Enter();
     if (held && event->button() == Qt::LeftButton)
         m_View->OnLButtonUp(flags, ZnClientPoint(event));
     else if (held && event->button() == Qt::RightButton)
         m_View->OnRButtonUp(flags, ZnClientPoint(event));
-    m_Buttons.Track(event);
+    EndMouseEvent();
     emit mouseReleased();
 }
 
@@ -145,8 +151,27 @@ void CZN3DViewWidget::mouseMoveEvent(QMouseEvent *event)
         return;
     if (m_Buttons.CatchUp(event))
         emit mouseReleased();
-    m_View->OnMouseMove(ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers()), ZnClientPoint(event));
+    const UINT flags = ZnMouseFlags(m_Buttons.Buttons(event), event->modifiers());
     m_Buttons.Track(event);
+    m_Buttons.Enter();
+    m_View->OnMouseMove(flags, ZnClientPoint(event));
+    EndMouseEvent();
+}
+
+void CZN3DViewWidget::EndMouseEvent()
+{
+    // What the event showed (a message box) had the keys too.
+    if (m_Buttons.Leave())
+        LetGo(true);
+}
+
+void CZN3DViewWidget::LetGo(bool keysLost)
+{
+    if (m_Buttons.ReleaseAll())
+        emit mouseReleased();
+    // Space let go where no view sees it counts as let go now.
+    if (keysLost && m_View && GetEditorApp()->IsSpaceDown())
+        m_View->OnKeyUp(VK_SPACE, 1, KF_UP | KF_REPEAT);
 }
 
 void CZN3DViewWidget::ReleaseLost(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys,
@@ -164,16 +189,17 @@ void CZN3DViewWidget::ReleaseLost(Qt::MouseButton button, Qt::MouseButtons held,
 void CZN3DViewWidget::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    // The release will not come here now: the drag ends as it would have.
-    if (m_Buttons.ReleaseAll())
-        emit mouseReleased();
+    // The release will not come here now: the drag ends as it would have. Another view that
+    // takes the keys sees Space's release itself.
+    if (m_Buttons.Lose())
+        LetGo(!ZnViewHasKeys(event));
 }
 
 void CZN3DViewWidget::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_Buttons.ReleaseAll())
-        emit mouseReleased();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_Buttons.Lose())
+        LetGo(true);
 }
 
 void CZN3DViewWidget::keyPressEvent(QKeyEvent *event)

@@ -7,7 +7,9 @@
 // finished it paints only the black background; without a device the background and the label.
 // A release it never gets (the focus or the window went while a button was held) reaches the view
 // all the same, at the last point seen, when the focus goes or the next mouse event shows the
-// button up; a release of a button it did not see pressed is not handed on.
+// button up (after the view has handled the event under way); a release of a button it did not
+// see pressed is not handed on. Space held counts as let go when the keys go to no view (the
+// focus left the views or the window was deactivated).
 #include <QImage>
 #include <QWidget>
 
@@ -57,6 +59,11 @@ protected:
 
 private:
     void ApplyCursor();
+    // The view is done with the event: a loss of the focus meanwhile lets go now.
+    void EndMouseEvent();
+    // The focus or the window went: the held buttons' releases, and Space's when the keys went
+    // where no view sees its release, are made up.
+    void LetGo(bool keysLost);
     // The view's release of a button whose own release never came.
     void ReleaseLost(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint point);
 

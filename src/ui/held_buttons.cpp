@@ -1,5 +1,6 @@
 #include "ui/held_buttons.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 
 namespace
@@ -39,6 +40,35 @@ void CZNHeldButtons::Track(const QMouseEvent *event)
     m_Keys = event->modifiers();
     m_Last = event->position().toPoint();
     m_LastGlobal = event->globalPosition().toPoint();
+}
+
+void CZNHeldButtons::Enter()
+{
+    if (m_Depth++ == 0)
+        m_DownOnEnter = QGuiApplication::mouseButtons() & m_Held;
+}
+
+bool CZNHeldButtons::Leave()
+{
+    if (m_Depth > 0)
+        --m_Depth;
+    if (m_Depth > 0)
+        return false;
+    // Events sent straight to the widget leave the application's buttons as they were: only a
+    // button it saw go down and then up counts.
+    const bool releaseTaken = (m_DownOnEnter & ~QGuiApplication::mouseButtons() & m_Held) != Qt::NoButton;
+    const bool lost = m_Lost || releaseTaken;
+    m_Lost = false;
+    m_DownOnEnter = Qt::NoButton;
+    return lost;
+}
+
+bool CZNHeldButtons::Lose()
+{
+    if (m_Depth == 0)
+        return true;
+    m_Lost = true;
+    return false;
 }
 
 bool CZNHeldButtons::ReleaseAll()

@@ -1,6 +1,9 @@
 #include "ui/mouse_input.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include "platform/os/input.h"
 
@@ -24,4 +27,13 @@ CPoint ZnClientPoint(const QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
     return CPoint(p.x(), p.y());
+}
+
+bool ZnViewHasKeys(const QFocusEvent *lost)
+{
+    if (lost && lost->reason() == Qt::PopupFocusReason)
+        return false;
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus->isActiveWindow() &&
+           (focus->inherits("CZN2DViewWidget") || focus->inherits("CZN3DViewWidget"));
 }
