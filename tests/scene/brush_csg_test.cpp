@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -276,6 +278,95 @@ TEST(RemoveTJunctionsTest, CornersOfSeveralFacesGoInOnceEachInOrder)
     }
     EXPECT_NEAR(length, 80.0, 1e-3);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Closedness
+
+struct ClosedCase {
+    const char *name;
+    std::function<std::unique_ptr<ZNBRUSH>()> make;
+    bool closed;
+};
+
+void PrintTo(const ClosedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// A box with the corners of its face f turned round.
+std::unique_ptr<ZNBRUSH> BoxWithFaceTurnedOver(DWORD f)
+{
+    auto box = MakeBox({0, 0, 0}, {10, 10, 10});
+    ZNFACE *face = box->GetFace(f);
+    std::reverse(face->m_Vertices, face->m_Vertices + face->GetVertexCount());
+    return box;
+}
+
+const ClosedCase kClosedCases[] = {
+    {"Box", [] { return MakeBox({0, 0, 0}, {10, 20, 30}); }, true},
+    {"Wedge", [] { return MakeWedge({0, 0, 0}, {10, 20, 30}); }, true},
+    {"TurnedCylinder", [] { return Rotated(MakeCylinder({1, 2, 3}, 8, 12, 15), 11, 23, 37); }, true},
+    {"SlabThickerThanTheTolerance", [] { return MakeBox({0, 0, 0}, {40, 40, 0.05f}); }, true},
+    {"SlabThinnerThanTheTolerance", [] { return MakeBox({0, 0, 0}, {40, 40, 0.005f}); }, false},
+    {"UnionWithCornersInsideEdges", [] { return RebuiltUnion(*MakeBox({0, 0, 0}, {20, 20, 20}),
+                                                             *MakeBox({20, 5, 5}, {30, 15, 12})); },
+     true},
+    {"TwoBoxesSharingAnEdge",
+     [] {
+         auto brush = MakeBox({0, 0, 0}, {10, 10, 10});
+         ZnBuildBox(*brush, {10, 10, 0}, {20, 20, 10});
+         return brush;
+     },
+     true},
+    {"BoxWithoutAFace",
+     [] {
+         auto box = MakeBox({0, 0, 0}, {10, 10, 10});
+         box->DeleteFace(box->GetFace(3));
+         return box;
+     },
+     false},
+    {"BoxWithAFaceTwice",
+     [] {
+         auto box = MakeBox({0, 0, 0}, {10, 10, 10});
+         box->AddFace(box->GetFace(2));
+         return box;
+     },
+     false},
+    {"BoxWithAFaceTurnedOver", [] { return BoxWithFaceTurnedOver(4); }, false},
+    {"TetrahedronWithoutAFace",
+     [] {
+         auto brush = std::make_unique<ZNBRUSH>();
+         const D3DXVECTOR3 a(0, 0, 0), b(10, 0, 0), c(0, 10, 0), d(0, 0, 10), inside(1, 1, 1);
+         ZnAddPolygon(*brush, {a, b, c}, inside);
+         ZnAddPolygon(*brush, {a, b, d}, inside);
+         ZnAddPolygon(*brush, {a, c, d}, inside);
+         return brush;
+     },
+     false},
+    {"BoxWithACornerNotANumber",
+     [] {
+         auto box = MakeBox({0, 0, 0}, {10, 10, 10});
+         box->GetFace(0)->m_Vertices[1].y = std::nanf("");
+         return box;
+     },
+     false},
+};
+
+class IsClosedTest : public ::testing::TestWithParam<ClosedCase>
+{
+};
+
+TEST_P(IsClosedTest, TellsASolidFromAnOpenOrThinShell)
+{
+    const auto brush = GetParam().make();
+    EXPECT_EQ(brush->IsClosed(), GetParam().closed ? 1 : 0);
+    // Corners put into the edges they lie in change nothing.
+    brush->RemoveTJunctions();
+    EXPECT_EQ(brush->IsClosed(), GetParam().closed ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, IsClosedTest, ::testing::ValuesIn(kClosedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Extrusion
