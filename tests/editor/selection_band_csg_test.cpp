@@ -693,6 +693,21 @@ TEST_P(UnsplittableFaceTest, EndsTheCommandWithTheSceneUnchanged)
     EXPECT_EQ(fan->GetFace(0)->GetVertexCount(), 0x7FFF);
 }
 
+// Carving with splitting is all or nothing: the brushes around the one that cannot be cut, which
+// the carver would cut into pieces, stay as they were too.
+TEST_F(CsgTest, CarveSplitWithOneTargetThatCannotBeCutChangesNoTarget)
+{
+    ZNBRUSH *cube = Box(kALo, kAHi);
+    Box({40, 10, 10}, {90, 20, 54});
+    UnsplittableFan(*doc);
+    Box({-20, 40, 10}, {20, 50, 54});
+    const IwfBytes before = SceneImage();
+    Select({cube});
+    EXPECT_EQ(Band()->CarveSplit(nullptr), 0);
+    EXPECT_TRUE(SceneImage() == before);
+    EXPECT_EQ(doc->GetUndoList(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, UnsplittableFaceTest,
                          ::testing::Values(UnsplittableCase{"Intersect", false, false},
                                            UnsplittableCase{"CarveInPlace", true, false},
