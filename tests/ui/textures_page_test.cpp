@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <string>
+#include <vector>
+
 #include "ui/material_pages_fixture.h"
 #include "ui/options/num_spin_ctrl.h"
 #include "ui/options/texture_combo_box.h"
@@ -69,6 +72,46 @@ TEST_F(TexturesPageTest, ChoosingChangesOnlyTheCurrentTextureAndApplyAndRemoveWr
     QTest::mouseClick(Page()->GetRemoveButton(), Qt::LeftButton);
     EXPECT_EQ(cube->GetFace(0)->GetTexture(), nullptr);
     EXPECT_EQ(UndoLevels(), (std::vector<std::string>{"Set Texture", "Set Texture"}));
+}
+
+// Undo of Apply and of Remove gives back the faces' texture coordinates as they were, also those
+// that no texture computed (a face without a texture, its coordinates set as a primitive sets
+// them), and leaves the faces it did not reach alone.
+TEST_F(TexturesPageTest, UndoOfApplyAndRemoveGivesBackTheTextureCoordinates)
+{
+    ZNBRUSH *cube = Cube();
+    for (DWORD f = 0; f < cube->GetFaceCount(); ++f) {
+        ZNFACE *face = cube->GetFace(f);
+        face->SetTexture(nullptr);
+        for (short v = 0; v < face->GetVertexCount(); ++v) {
+            face->m_Vertices[v].tu = 0.25f * static_cast<float>(v);
+            face->m_Vertices[v].tv = 1.0f - 0.5f * static_cast<float>(f);
+        }
+    }
+    auto coordinates = [cube] {
+        std::vector<float> out;
+        for (DWORD f = 0; f < cube->GetFaceCount(); ++f)
+            for (short v = 0; v < cube->GetFace(f)->GetVertexCount(); ++v)
+                out.insert(out.end(), {cube->GetFace(f)->m_Vertices[v].tu, cube->GetFace(f)->m_Vertices[v].tv});
+        return out;
+    };
+    const std::vector<float> plain = coordinates();
+    SelectFaces(cube, {0, 4});
+    QTest::mouseClick(Page()->GetApplyButton(), Qt::LeftButton);
+    ASSERT_EQ(cube->GetFace(0)->GetTexture(), FindTexture("brick"));
+    ASSERT_NE(coordinates(), plain);
+    const std::vector<float> bricked = coordinates();
+
+    QTest::mouseClick(Page()->GetRemoveButton(), Qt::LeftButton);
+    ASSERT_EQ(cube->GetFace(0)->GetTexture(), nullptr);
+    EXPECT_EQ(UndoLevels(), (std::vector<std::string>{"Set Texture", "Set Texture"}));
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    EXPECT_EQ(cube->GetFace(0)->GetTexture(), FindTexture("brick"));
+    EXPECT_EQ(coordinates(), bricked);
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    EXPECT_EQ(cube->GetFace(4)->GetTexture(), nullptr);
+    EXPECT_EQ(coordinates(), plain);
+    EXPECT_EQ(doc->GetUndoList(), nullptr);
 }
 
 TEST_F(TexturesPageTest, PlanarModeFollowsTheCheckedPlanarButton)
