@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/command_ids.h"
+#include "render/view/2d_view.h"
 #include "ui/material_pages_fixture.h"
+#include "ui/splitter_wnd.h"
 #include "ui/options/num_spin_ctrl.h"
 #include "ui/options/texture_combo_box.h"
 #include "ui/options/textures_page.h"
@@ -112,6 +115,43 @@ TEST_F(TexturesPageTest, UndoOfApplyAndRemoveGivesBackTheTextureCoordinates)
     EXPECT_EQ(cube->GetFace(4)->GetTexture(), nullptr);
     EXPECT_EQ(coordinates(), plain);
     EXPECT_EQ(doc->GetUndoList(), nullptr);
+}
+
+// A copy of a cube whose texture is mapped by world position, pasted elsewhere, is mapped where
+// it lands: mapping it again there changes nothing.
+TEST_F(TexturesPageTest, APastedCopyIsMappedWhereItLands)
+{
+    ZNBRUSH *cube = Cube();
+    SelectFaces(cube, {0, 1, 2, 3, 4, 5});
+    QTest::mouseClick(Page()->GetApplyButton(), Qt::LeftButton);
+    GetEditorApp()->SetEditMode(ZNEDITMODE_BRUSH);
+    Band()->Clear(1, 1);
+    Select(ZNSELECT_BRUSH, cube);
+    frame->RunCommand(ZNCMD_EDIT_COPY);
+    // The paste lands in the middle of the active 2D view: the Top view, focused, looking at a
+    // place beside the cube.
+    frame->Get2DView(0)->SetCentre(100, 50);
+    QWidget *top = frame->GetSplitter()->GetPane(0, 0);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    top->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->GetActivePane(), top);
+    frame->RunCommand(ZNCMD_EDIT_PASTE);
+    ZNBRUSH *copy = cube->m_Next;
+    ASSERT_NE(copy, nullptr);
+    const D3DXVECTOR3 moved = copy->GetBoundingBox(1).Min - cube->GetBoundingBox(1).Min;
+    auto coordinates = [copy] {
+        std::vector<float> out;
+        for (DWORD f = 0; f < copy->GetFaceCount(); ++f)
+            for (short v = 0; v < copy->GetFace(f)->GetVertexCount(); ++v)
+                out.insert(out.end(), {copy->GetFace(f)->m_Vertices[v].tu, copy->GetFace(f)->m_Vertices[v].tv});
+        return out;
+    };
+    const std::vector<float> pasted = coordinates();
+    copy->CalculateWorldTextureCoords();
+    ASSERT_GT(D3DXVec3Length(&moved), 50.0f);
+    EXPECT_EQ(coordinates(), pasted);
 }
 
 TEST_F(TexturesPageTest, PlanarModeFollowsTheCheckedPlanarButton)
