@@ -446,6 +446,14 @@ int ZNBRUSH::BuildBrushFromBSPTree(void *tree, int append)
         face->SetTexture(p->m_Texture);
         face->SetMaterial(p->m_Material);
         ZnCopySurfaceAttributes(*face, *p);
+        // A polygon the tree made itself (the cap that closes a cut) has no mapping mode and no
+        // repeats of a face: its face maps a texture as a new face does.
+        if (face->m_MappingMode == 0)
+            face->m_MappingMode = 1;
+        if (face->m_UWrap == 0.0f)
+            face->m_UWrap = 1.0f;
+        if (face->m_VWrap == 0.0f)
+            face->m_VWrap = 1.0f;
         face->m_SurfaceTag = p->m_SurfaceTag;
         if (!face->AddVertices(p->m_VertexCount, nullptr)) {
             delete face;

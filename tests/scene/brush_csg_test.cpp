@@ -134,6 +134,37 @@ TEST_F(BuildFromTreeTest, AppendKeepsTheOldFacesAndDeletedPolygonsAddNothing)
     EXPECT_EQ(a->GetBoundingBox(0).Min.x, 20.0f);
 }
 
+// The cap that closes a cut is a polygon of the tree's own, without a face's mapping: its face
+// maps a texture as a new face does, while the cut faces keep their faces' settings.
+TEST_F(BuildFromTreeTest, TheCapOfACutMapsAsANewFace)
+{
+    auto cube = MakeBox({-1, -1, -1}, {1, 1, 1});
+    for (DWORD i = 0; i < cube->GetFaceCount(); ++i) {
+        cube->GetFace(i)->m_MappingMode = 4;
+        cube->GetFace(i)->m_UWrap = 2.0f;
+        cube->GetFace(i)->m_VWrap = 3.0f;
+    }
+    CZNBSPTREE tree;
+    ASSERT_EQ(tree.BuildFromBrush(cube.get()), 1);
+    const D3DXVECTOR3 point(0, 0, 0.25f), normal(0, 0, 1);
+    ASSERT_EQ(tree.ClipBrush(&point, &normal), 1);
+    CZNBSPTREE front;
+    for (const CZNBSPPOLYGON *p = tree.m_FrontResult; p; p = p->m_Next)
+        ASSERT_TRUE(front.AddPolygonCopy(nullptr, p));
+    ZNBRUSH piece;
+    ASSERT_EQ(piece.BuildBrushFromBSPTree(&front, 0), 1);
+    int caps = 0;
+    for (DWORD i = 0; i < piece.GetFaceCount(); ++i) {
+        const ZNFACE *face = piece.GetFace(i);
+        const bool cap = face->m_Normal.z < -0.999f;
+        caps += cap ? 1 : 0;
+        EXPECT_EQ(face->m_MappingMode, cap ? 1 : 4) << i;
+        EXPECT_EQ(face->m_UWrap, cap ? 1.0f : 2.0f) << i;
+        EXPECT_EQ(face->m_VWrap, cap ? 1.0f : 3.0f) << i;
+    }
+    EXPECT_EQ(caps, 1);
+}
+
 TEST_F(BuildFromTreeTest, RefusesTreesWithoutPolygons)
 {
     auto a = MakeBox({0, 0, 0}, {10, 10, 10});
