@@ -79,7 +79,7 @@ TEST_F(TexturesPageTest, ChoosingChangesOnlyTheCurrentTextureAndApplyAndRemoveWr
 
 // Undo of Apply and of Remove gives back the faces' texture coordinates as they were, also those
 // that no texture computed (a face without a texture, its coordinates set as a primitive sets
-// them), and leaves the faces it did not reach alone.
+// them), for selected faces and for the face of a selected vertex.
 TEST_F(TexturesPageTest, UndoOfApplyAndRemoveGivesBackTheTextureCoordinates)
 {
     ZNBRUSH *cube = Cube();
@@ -115,6 +115,18 @@ TEST_F(TexturesPageTest, UndoOfApplyAndRemoveGivesBackTheTextureCoordinates)
     EXPECT_EQ(cube->GetFace(4)->GetTexture(), nullptr);
     EXPECT_EQ(coordinates(), plain);
     EXPECT_EQ(doc->GetUndoList(), nullptr);
+
+    // With one vertex selected the texture goes on its whole face, and Undo gives back the
+    // coordinates of all the face's vertices.
+    GetEditorApp()->SetEditMode(ZNEDITMODE_VERTEX);
+    Band()->Clear(1, 1);
+    Select(ZNSELECT_VERTEX, cube, 2, 1);
+    QTest::mouseClick(Page()->GetApplyButton(), Qt::LeftButton);
+    ASSERT_EQ(cube->GetFace(2)->GetTexture(), FindTexture("brick"));
+    ASSERT_NE(coordinates(), plain);
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    EXPECT_EQ(cube->GetFace(2)->GetTexture(), nullptr);
+    EXPECT_EQ(coordinates(), plain);
 }
 
 // A copy of a cube whose texture is mapped by world position, pasted elsewhere, is mapped where
