@@ -263,6 +263,8 @@ int CZNEDITORDoc::OnEditPaste()
         brush->MoveBrush(&offset, 0);
         brush->UpdateBoundingBox();
         brush->CalculateFaceCenterPoints();
+        // Textures mapped by world position are mapped where the brush now lies.
+        brush->CalculateWorldTextureCoords();
     }
     for (CZNOverlay *overlay : scene.m_Overlays) {
         overlay->Move(&offset, 0);

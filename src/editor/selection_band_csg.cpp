@@ -1,5 +1,6 @@
 // CZNSelectionBand: the CSG commands on the selected brushes. The geometry is the BSP trees';
 // this file chooses which trees clip which, what becomes of the brushes, and the undo records.
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
@@ -48,6 +49,12 @@ bool IsDetail(const ZNBRUSH *brush)
     return (brush->m_Flags & ZNBRUSH_DETAIL) != 0;
 }
 
+// True when every brush is closed: then what CSG makes of them has to be closed too.
+bool AllClosed(const std::vector<ZNBRUSH *> &brushes)
+{
+    return std::all_of(brushes.begin(), brushes.end(), [](const ZNBRUSH *b) { return b->IsClosed() != 0; });
+}
+
 // Boxes that overlap or touch on every axis.
 bool BoxesMeet(const ZNBBOX &a, const ZNBBOX &b)
 {
@@ -92,8 +99,11 @@ class CommandRecords
 public:
     explicit CommandRecords(CZNEDITORDoc *doc) : m_Doc(doc), m_Level(doc, nullptr) {}
     CZNEDITORDoc *Document() const { return m_Doc; }
+    // Called just before the change it records: the scene changes whether or not the record could
+    // be written, so closing asks to save it either way.
     void Write(DWORD type, std::vector<ZNSELECTIONENTRY> entries, int withGroups)
     {
+        m_Doc->SetModifiedFlag(TRUE);
         m_Level.Record(type, entries, withGroups);
     }
     void Write(DWORD type, ZNBRUSH *brush, int withGroups) { Write(type, {EntryOf(brush)}, withGroups); }
@@ -178,10 +188,11 @@ int SideOf(ZNBRUSH &brush, const ZNBSPPLANE &plane)
 }
 
 // Cuts a brush down a tree from a node: each node's plane splits the pieces that reach it, and
-// only those it crosses are cut. The pieces that end in solid space (inside) or in the leaves
-// of empty space (not inside) are appended to kept; the others go. False when memory runs out,
-// a face cannot be split or the tree is damaged.
-bool CutDown(BrushPtr brush, const CZNBSPTREE &tree, LONG from, bool inside, std::vector<BrushPtr> &kept)
+// only those it crosses are cut (wasCut is then set, when given). The pieces that end in solid
+// space (inside) or in the leaves of empty space (not inside) are appended to kept; the others
+// go. False when memory runs out, a face cannot be split or the tree is damaged.
+bool CutDown(BrushPtr brush, const CZNBSPTREE &tree, LONG from, bool inside, std::vector<BrushPtr> &kept,
+             bool *wasCut = nullptr)
 {
     std::vector<std::pair<BrushPtr, LONG>> stack;
     stack.emplace_back(std::move(brush), from);
@@ -210,6 +221,8 @@ bool CutDown(BrushPtr brush, const CZNBSPTREE &tree, LONG from, bool inside, std
             onward(std::move(piece), side == ZNPLANE_FRONT);
             continue;
         }
+        if (wasCut)
+            *wasCut = true;
         TreePtr x = NewTree();
         if (!x || !x->BuildFromBrush(piece.get()))
             return false;
@@ -230,18 +243,95 @@ bool CutDown(BrushPtr brush, const CZNBSPTREE &tree, LONG from, bool inside, std
     return true;
 }
 
-// The convex pieces of what a carve left of a brush (the surviving polygons of its carved
-// tree): the brush cut down the tree of that shape, the pieces inside it kept. Each piece keeps
-// the faces it took from the brush, and its other faces lie on the carvers' walls. False when
-// memory runs out or a face cannot be split.
-bool ConvexPieces(ZNBRUSH &brush, CZNBSPTREE &carved, std::vector<BrushPtr> &pieces)
+// Keeps the pieces that are closed (ZNBRUSH::IsClosed): one thinner than a brush can be is
+// dropped.
+void DropOpen(std::vector<BrushPtr> &pieces)
 {
-    ZNBRUSH shape;
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const BrushPtr &p) { return !p->IsClosed(); }),
+                 pieces.end());
+}
+
+// The convex pieces of what a carve left of a brush (shape, the brush rebuilt from the surviving
+// polygons of its carved tree): the brush cut down the tree of that shape, the pieces inside it
+// kept. Each piece keeps the faces it took from the brush, and its other faces lie on the
+// carvers' walls. False when memory runs out or a face cannot be split.
+bool ConvexPieces(ZNBRUSH &brush, ZNBRUSH &shape, std::vector<BrushPtr> &pieces)
+{
     CZNBSPTREE tree;
-    if (!shape.BuildBrushFromBSPTree(&carved, 0) || !tree.BuildFromBrush(&shape))
+    if (!tree.BuildFromBrush(&shape))
         return false;
     BrushPtr whole = LooseCopy(brush);
     return whole && whole->GetFaceCount() > 0 && CutDown(std::move(whole), tree, tree.m_RootNode, true, pieces);
+}
+
+// The closed pieces of a brush inside every tree (inside) or outside every tree, the brush cut
+// down one tree after the other by plane cuts alone; pieces thinner than a brush can be are left
+// out. uncut tells whether no plane had to cut it: it lies whole inside or outside each tree
+// within the trees' tolerance. False when memory runs out or a face cannot be split.
+bool ClosedPieces(ZNBRUSH &brush, const std::vector<const CZNBSPTREE *> &trees, bool inside,
+                  std::vector<BrushPtr> &closed, bool &uncut)
+{
+    BrushPtr whole = LooseCopy(brush);
+    if (!whole)
+        return false;
+    std::vector<BrushPtr> pieces;
+    pieces.push_back(std::move(whole));
+    bool split = false;
+    for (const CZNBSPTREE *tree : trees) {
+        std::vector<BrushPtr> next;
+        for (BrushPtr &piece : pieces)
+            if (!CutDown(std::move(piece), *tree, tree->m_RootNode, inside, next, &split))
+                return false;
+        pieces = std::move(next);
+    }
+    DropOpen(pieces);
+    closed = std::move(pieces);
+    uncut = !split;
+    return true;
+}
+
+// The trees of brushes, built afresh; false when one cannot be built.
+bool TreesOf(const std::vector<ZNBRUSH *> &brushes, std::vector<TreePtr> &trees, std::vector<const CZNBSPTREE *> &use)
+{
+    for (ZNBRUSH *brush : brushes) {
+        TreePtr tree = NewTree();
+        if (!tree || !tree->BuildFromBrush(brush))
+            return false;
+        use.push_back(tree.get());
+        trees.push_back(std::move(tree));
+    }
+    return true;
+}
+
+// A brush's faces replaced by those of a piece, which is left without faces. False (the brush
+// without faces) when memory runs out.
+bool TakeFaces(ZNBRUSH &brush, ZNBRUSH &piece)
+{
+    brush.ReleaseFaces();
+    bool ok = true;
+    while (piece.GetFaceCount() > 0) {
+        ZNFACE *face = piece.DetachFace(DWORD{0});
+        if (ok && brush.AttachFace(face) >= 0)
+            continue;
+        delete face;
+        ok = false;
+    }
+    if (!ok)
+        brush.ReleaseFaces();
+    D3DXMatrixIdentity(&brush.m_Transform);
+    brush.GetBoundingBox(1);
+    return ok;
+}
+
+// A loose brush of a tree's surviving polygons; with append, a second tree's added.
+BrushPtr Rebuilt(CZNBSPTREE &tree, CZNBSPTREE *append = nullptr)
+{
+    BrushPtr made(new (std::nothrow) ZNBRUSH);
+    if (made && tree.m_PolygonCount > 0)
+        made->BuildBrushFromBSPTree(&tree, 0);
+    if (made && append && append->m_PolygonCount > 0)
+        made->BuildBrushFromBSPTree(append, 1);
+    return made;
 }
 
 // A brush the carvers may cut: the requested one (any, when null), neither selected nor a
@@ -250,6 +340,12 @@ bool CarveTarget(ZNBRUSH *brush, const ZNBRUSH *only)
 {
     return (!only || brush == only) && !brush->IsBrushSelected() && !IsDetail(brush);
 }
+
+// The carvers that meet a brush: their trees, and whether every one of them is closed.
+struct CarversMet {
+    std::vector<const CZNBSPTREE *> Trees;
+    bool Closed = true;
+};
 
 // The carvers of a carve command: every selected brush that is not a detail brush, with its tree
 // built once for the whole command, in band order. A carver whose tree cannot be allocated makes
@@ -271,6 +367,7 @@ public:
             if (!tree->BuildFromBrush(carver))
                 continue;
             m_Brushes.push_back(carver);
+            m_Closed.push_back(carver->IsClosed() != 0);
             m_Tools.push_back({tree.get(), carver->GetBoundingBox(1)});
             m_Trees.push_back(std::move(tree));
         }
@@ -279,17 +376,18 @@ public:
     size_t Count() const { return m_Tools.size(); }
     ZNBRUSH *Brush(size_t i) const { return m_Brushes[i]; }
     const ZNBSPCARVER &Tool(size_t i) const { return m_Tools[i]; }
-    // The carvers whose solids meet the brush's (tree, box): its boxes meet theirs, and a part of
-    // one lies in the other. A brush that reaches no carver's solid only touches them at most, and
-    // one wholly inside a carver has a box inside the carver's.
-    std::vector<ZNBSPCARVER> Meeting(CZNBSPTREE &tree, const ZNBBOX &box) const
+    // The carvers whose solids meet the brush's (tree, box), by index: its boxes meet theirs, and
+    // a part of one lies in the other. A brush that reaches no carver's solid only touches them at
+    // most, and one wholly inside a carver has a box inside the carver's.
+    std::vector<size_t> Meeting(CZNBSPTREE &tree, const ZNBBOX &box) const
     {
-        std::vector<ZNBSPCARVER> meeting;
-        for (const ZNBSPCARVER &tool : m_Tools) {
+        std::vector<size_t> meeting;
+        for (size_t i = 0; i < m_Tools.size(); ++i) {
+            const ZNBSPCARVER &tool = m_Tools[i];
             if (!BoxesMeet(tool.Box, box))
                 continue;
             if (tree.AnyPolygonInside(tool.Tree) || (Inside(box, tool.Box) && tool.Tree->AnyPolygonInside(&tree)))
-                meeting.push_back(tool);
+                meeting.push_back(i);
         }
         return meeting;
     }
@@ -305,8 +403,8 @@ public:
     // its polygons inside the carvers go, and the carvers' polygons inside it come in turned
     // over, facing into the hole. Null when no carver meets it, or when its tree cannot be built
     // (result set to 0). A carver that fails (memory) leaves the brush as the others carved it,
-    // and sets result to 0.
-    TreePtr Carve(ZNBRUSH *brush, int &result) const
+    // and sets result to 0. met receives the carvers that meet it.
+    TreePtr Carve(ZNBRUSH *brush, int &result, CarversMet &met) const
     {
         const ZNBBOX box = brush->GetBoundingBox(1);
         if (!Reach(box))
@@ -317,17 +415,23 @@ public:
             return nullptr;
         }
         // Left alone unless the solids meet.
-        const std::vector<ZNBSPCARVER> meeting = Meeting(*target, box);
+        std::vector<ZNBSPCARVER> meeting;
+        met = CarversMet();
+        for (size_t i : Meeting(*target, box)) {
+            meeting.push_back(m_Tools[i]);
+            met.Trees.push_back(m_Tools[i].Tree);
+            met.Closed = met.Closed && m_Closed[i];
+        }
         if (meeting.empty())
             return nullptr;
         CZNBSPCARVE cut(target.get(), box);
-        const int met = cut.Carve(meeting);
+        const int carvedBy = cut.Carve(meeting);
         if (cut.Failed()) {
             // A polygon that could not be split: the brush is left whole rather than holed.
             result = 0;
             return nullptr;
         }
-        if (met != static_cast<int>(meeting.size()))
+        if (carvedBy != static_cast<int>(meeting.size()))
             result = 0;
         return target;
     }
@@ -345,6 +449,7 @@ private:
 
     int m_Result = 1;
     std::vector<ZNBRUSH *> m_Brushes;
+    std::vector<bool> m_Closed; // per carver, whether it is closed
     std::vector<ZNBSPCARVER> m_Tools;
     std::vector<TreePtr> m_Trees;
 };
@@ -434,6 +539,24 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
         done[i] = true;
     }
     trees.clear();
+    // What closed brushes make is closed, or it is not made. A common part that is not closed is
+    // cut from the base brush by the others' planes alone: nothing closed left, and it is empty;
+    // one piece, and that is it; more, or a union that is not closed, cannot be made, and nothing
+    // is changed.
+    if (result->GetFaceCount() > 0 && AllClosed(inputs) && !result->IsClosed()) {
+        const std::vector<ZNBRUSH *> others(inputs.begin() + 1, inputs.end());
+        std::vector<TreePtr> own;
+        std::vector<const CZNBSPTREE *> use;
+        std::vector<BrushPtr> closed;
+        bool uncut = false;
+        if (unionFlag || !TreesOf(others, own, use) || !ClosedPieces(*inputs[0], use, true, closed, uncut) ||
+            closed.size() > 1 || (closed.size() == 1 && !TakeFaces(*result, *closed[0]))) {
+            doc->DeleteBrush(result);
+            return 0;
+        }
+        if (closed.empty())
+            result->ReleaseFaces();
+    }
 
     CommandRecords records(doc);
     std::vector<ZNSELECTIONENTRY> removed;
@@ -482,6 +605,9 @@ int CZNSelectionBand::IntersectWithScene()
     int result = 1;
     CommandRecords records(doc);
     const ZNBBOX toolBox = tool->GetBoundingBox(1);
+    const bool toolClosed = tool->IsClosed() != 0;
+    std::vector<TreePtr> toolTree; // built afresh for the plane cuts, when they are needed
+    std::vector<const CZNBSPTREE *> toolUse;
     ZNBRUSH *last = doc->GetLastBrush();
     for (ZNBRUSH *brush = doc->GetBrushList(), *next = nullptr; brush; brush = next) {
         next = brush == last ? nullptr : brush->m_Next;
@@ -502,15 +628,28 @@ int CZNSelectionBand::IntersectWithScene()
         }
         a->MergeSplitFragments();
         b->MergeSplitFragments();
-        if (!HasSurvivors(*a) && !HasSurvivors(*b)) {
+        BrushPtr made = HasSurvivors(*a) || HasSurvivors(*b) ? Rebuilt(*a, b.get()) : nullptr;
+        if (made && made->GetFaceCount() > 0 && toolClosed && brush->IsClosed() && !made->IsClosed()) {
+            // Not closed: the part inside is cut from the brush by the tool's planes alone. Nothing
+            // closed left, and nothing lies inside; one piece, and that is it; more cannot be made,
+            // and the command ends as for a face that cannot be split.
+            std::vector<BrushPtr> closed;
+            bool uncut = false;
+            if ((toolUse.empty() && !TreesOf({tool}, toolTree, toolUse)) ||
+                !ClosedPieces(*brush, toolUse, true, closed, uncut) || closed.size() > 1) {
+                records.Finish(this, "Scene Intersection");
+                return 0;
+            }
+            made = closed.empty() ? nullptr : std::move(closed[0]);
+        }
+        if (!made || made->GetFaceCount() == 0) {
             // Nothing of the brush lies inside: it goes whole, and no faceless brush is recorded.
             records.Write(ZNUNDO_REMOVE, brush, 1);
             doc->DeleteBrush(brush);
             continue;
         }
         records.Write(ZNUNDO_CSGINPLACE, brush, 0);
-        brush->BuildBrushFromBSPTree(a.get(), 0);
-        brush->BuildBrushFromBSPTree(b.get(), 1);
+        TakeFaces(*brush, *made);
         RebuildDerived(brush);
         const ZNSELECTIONENTRY e = EntryOf(brush);
         AddToSelection(&e, 1, 0);
@@ -541,6 +680,8 @@ ZNBRUSH *CZNSelectionBand::CarveBrush(ZNBRUSH *brush, CZNBSPTREE *tree, int carv
     std::vector<BrushPtr> outside;
     if (!whole || !CutDown(std::move(whole), *tree, node, false, outside))
         return nullptr;
+    if (brush->IsClosed())
+        DropOpen(outside);
     for (BrushPtr &owned : outside) {
         ZNBRUSH *piece = owned.release();
         doc->AppendBrush(piece);
@@ -555,8 +696,9 @@ ZNBRUSH *CZNSelectionBand::CarveBrush(ZNBRUSH *brush, CZNBSPTREE *tree, int carv
 namespace
 {
 // The frame the carve commands share: on the band's document, each brush the carvers may cut
-// (CarveTarget) and do cut goes to cut(records, brush, tree, result) with the tree of what they
-// leave of it; the next brush is taken first, so cut may delete the brush. Then done(records,
+// (CarveTarget) and do cut goes to cut(records, brush, tree, met, result) with the tree of what
+// they leave of it and the carvers that meet it; the next brush is taken first, so cut may delete
+// the brush. Then done(records,
 // result) runs and the records are finished as "Carve Objects". Returns the command's result, 0
 // without a document.
 template <class Cut, class Done> int CarveCommand(CZNSelectionBand &band, const ZNBRUSH *only, Cut &&cut, Done &&done)
@@ -571,8 +713,9 @@ template <class Cut, class Done> int CarveCommand(CZNSelectionBand &band, const 
         next = brush->m_Next;
         if (!CarveTarget(brush, only))
             continue;
-        if (const TreePtr carved = carvers.Carve(brush, result))
-            cut(records, brush, *carved, result);
+        CarversMet met;
+        if (const TreePtr carved = carvers.Carve(brush, result, met))
+            cut(records, brush, *carved, met, result);
     }
     done(records, result);
     records.Finish(&band, "Carve Objects");
@@ -589,13 +732,27 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
     // undo level.
     std::vector<ZNSELECTIONENTRY> cut;
     std::vector<BrushPtr> pieces;
-    const auto cutInPieces = [&](CommandRecords &, ZNBRUSH *brush, CZNBSPTREE &carved, int &result) {
+    const auto cutInPieces = [&](CommandRecords &, ZNBRUSH *brush, CZNBSPTREE &carved, const CarversMet &met,
+                                 int &result) {
         if (!result)
             return;
         std::vector<BrushPtr> made;
-        if (HasSurvivors(carved) && !ConvexPieces(*brush, carved, made)) {
-            result = 0;
-            return;
+        if (HasSurvivors(carved)) {
+            // Of closed brushes only closed pieces are kept. When what the carve left is not
+            // closed its planes cannot be trusted, and the brush is cut by the carvers' planes
+            // instead; when none had to cut it, nothing a brush can hold was taken, and it stays.
+            const bool solid = met.Closed && brush->IsClosed();
+            const BrushPtr shape = Rebuilt(carved);
+            bool uncut = false;
+            if (!shape || (!solid || shape->IsClosed() ? !ConvexPieces(*brush, *shape, made)
+                                                       : !ClosedPieces(*brush, met.Trees, false, made, uncut))) {
+                result = 0;
+                return;
+            }
+            if (uncut && made.size() == 1)
+                return;
+            if (solid)
+                DropOpen(made);
         }
         cut.push_back(EntryOf(brush));
         for (BrushPtr &piece : made)
@@ -629,17 +786,32 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
 int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
 {
     // Each brush is carved by all the carvers that meet it at once, and rebuilt and recorded once.
-    const auto rebuild = [](CommandRecords &records, ZNBRUSH *brush, CZNBSPTREE &target, int &) {
-        // The brush changes whether or not its record could be written: closing asks to save it.
-        records.Document()->SetModifiedFlag(TRUE);
-        if (!HasSurvivors(target)) {
+    const auto rebuild = [](CommandRecords &records, ZNBRUSH *brush, CZNBSPTREE &target, const CarversMet &met,
+                            int &result) {
+        BrushPtr made = HasSurvivors(target) ? Rebuilt(target) : nullptr;
+        if (made && made->GetFaceCount() > 0 && met.Closed && brush->IsClosed() && !made->IsClosed()) {
+            // Not closed: what is left is cut from the brush by the carvers' planes alone. Nothing
+            // closed left, and it goes as when nothing is left; no plane had to cut it, and nothing
+            // a brush can hold was taken: it stays as it was; one piece, and that is it; more
+            // cannot be made in place, and the brush is left whole.
+            std::vector<BrushPtr> closed;
+            bool uncut = false;
+            if (!ClosedPieces(*brush, met.Trees, false, closed, uncut) || closed.size() > 1) {
+                result = 0;
+                return;
+            }
+            if (uncut && closed.size() == 1)
+                return;
+            made = closed.empty() ? nullptr : std::move(closed[0]);
+        }
+        if (!made || made->GetFaceCount() == 0) {
             // Nothing of the brush is left outside the carvers.
             records.Write(ZNUNDO_REMOVE, brush, 1);
             records.Document()->DeleteBrush(brush);
             return;
         }
         records.Write(ZNUNDO_CSGINPLACE, brush, 0);
-        brush->BuildBrushFromBSPTree(&target, 0);
+        TakeFaces(*brush, *made);
         RebuildDerived(brush);
     };
     return CarveCommand(*this, only, rebuild, [](CommandRecords &, int) {});

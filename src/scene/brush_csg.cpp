@@ -1,9 +1,13 @@
 // ZNBRUSH operations that build or repair a brush as a whole: extrusion of a face into a new
-// brush, T-junction removal and the rebuild from the polygons of a BSP tree.
+// brush, T-junction removal, the rebuild from the polygons of a BSP tree and the test that a
+// rebuilt brush is closed.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -171,6 +175,59 @@ private:
     size_t m_Size[3] = {1, 1, 1};
 };
 
+// Positions numbered so that one closer than kTolerance to a position numbered before takes its
+// number. The positions are filed by cells kTolerance wide, so a match lies in one of the 27
+// cells around a position's own.
+class PositionIds
+{
+public:
+    int Id(const D3DXVECTOR3 &p)
+    {
+        const int64_t x = Cell(p.x), y = Cell(p.y), z = Cell(p.z);
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto found = m_Cells.find(Key(x + dx, y + dy, z + dz));
+                    if (found == m_Cells.end())
+                        continue;
+                    for (int id : found->second) {
+                        const D3DXVECTOR3 d = m_Points[static_cast<size_t>(id)] - p;
+                        if (D3DXVec3Length(&d) < kTolerance)
+                            return id;
+                    }
+                }
+        const int id = static_cast<int>(m_Points.size());
+        m_Points.push_back(p);
+        m_Cells[Key(x, y, z)].push_back(id);
+        return id;
+    }
+    const D3DXVECTOR3 &Point(int id) const { return m_Points[static_cast<size_t>(id)]; }
+
+private:
+    // Cells far out share the outermost cell of their axis; the match test stays exact.
+    static int64_t Cell(float v)
+    {
+        constexpr double kFar = 1e15;
+        return static_cast<int64_t>(std::clamp(std::floor(static_cast<double>(v) / kTolerance), -kFar, kFar));
+    }
+    struct Key {
+        int64_t x, y, z;
+        Key(int64_t a, int64_t b, int64_t c) : x(a), y(b), z(c) {}
+        bool operator==(const Key &o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const
+        {
+            const uint64_t h = static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ull ^
+                               static_cast<uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full ^
+                               static_cast<uint64_t>(k.z) * 0x165667B19E3779F9ull;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    std::vector<D3DXVECTOR3> m_Points;
+    std::unordered_map<Key, std::vector<int>, KeyHash> m_Cells;
+};
+
 } // namespace
 
 ZNBRUSH *ZNBRUSH::ExtrudeFace(D3DXVECTOR3 *offset, DWORD faceIndex, DWORD *outIndex)
@@ -294,6 +351,70 @@ void ZNBRUSH::RemoveTJunctions()
     }
 }
 
+int ZNBRUSH::IsClosed() const
+{
+    if (m_FaceCount < 4 || !m_Faces)
+        return 0;
+    // Each face as the ring of its position numbers, repeats in a row taken as one; a face left
+    // with fewer than three has no area and bounds nothing.
+    PositionIds ids;
+    std::vector<std::vector<int>> rings;
+    for (DWORD f = 0; f < m_FaceCount; ++f) {
+        const ZNFACE *face = m_Faces[f];
+        const int n = face->m_Vertices ? face->GetVertexCount() : 0;
+        std::vector<int> ring;
+        for (int i = 0; i < n; ++i) {
+            const D3DXVECTOR3 p = Position(face->m_Vertices[i]);
+            if (!Finite(p))
+                return 0;
+            const int id = ids.Id(p);
+            if (ring.empty() || ring.back() != id)
+                ring.push_back(id);
+        }
+        while (ring.size() > 1 && ring.front() == ring.back())
+            ring.pop_back();
+        if (ring.size() >= 3)
+            rings.push_back(std::move(ring));
+    }
+    if (rings.size() < 4)
+        return 0;
+
+    // Each edge is cut at the corners of other faces lying inside it, as RemoveTJunctions would
+    // cut it, and each piece has to be met once by its reverse.
+    using Edge = std::pair<int, int>;
+    std::map<Edge, int> pieces;
+    CornerGrid grid(m_Faces, m_FaceCount);
+    std::vector<const CornerGrid::Corner *> near;
+    std::vector<std::pair<float, int>> chain;
+    for (const std::vector<int> &ring : rings)
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const int from = ring[k], to = ring[(k + 1) % ring.size()];
+            const D3DXVECTOR3 a = ids.Point(from), b = ids.Point(to);
+            grid.Near(a, b, 2.0f * kTolerance, m_FaceCount, near);
+            const D3DXVECTOR3 direction = b - a;
+            chain.clear();
+            for (const CornerGrid::Corner *c : near)
+                if (InsideEdge(a, b, c->Position)) {
+                    const D3DXVECTOR3 toPoint = c->Position - a;
+                    chain.emplace_back(D3DXVec3Dot(&toPoint, &direction), ids.Id(c->Position));
+                }
+            std::sort(chain.begin(), chain.end());
+            int at = from;
+            for (const auto &[t, id] : chain)
+                if (id != at && id != to) {
+                    ++pieces[{at, id}];
+                    at = id;
+                }
+            ++pieces[{at, to}];
+        }
+    for (const auto &[edge, count] : pieces) {
+        const auto back = pieces.find({edge.second, edge.first});
+        if (back == pieces.end() || back->second != count)
+            return 0;
+    }
+    return 1;
+}
+
 int ZNBRUSH::BuildBrushFromBSPTree(void *tree, int append)
 {
     CZNBSPTREE *bsp = static_cast<CZNBSPTREE *>(tree);
@@ -325,6 +446,14 @@ int ZNBRUSH::BuildBrushFromBSPTree(void *tree, int append)
         face->SetTexture(p->m_Texture);
         face->SetMaterial(p->m_Material);
         ZnCopySurfaceAttributes(*face, *p);
+        // A polygon the tree made itself (the cap that closes a cut) has no mapping mode and no
+        // repeats of a face: its face maps a texture as a new face does.
+        if (face->m_MappingMode == 0)
+            face->m_MappingMode = 1;
+        if (face->m_UWrap == 0.0f)
+            face->m_UWrap = 1.0f;
+        if (face->m_VWrap == 0.0f)
+            face->m_VWrap = 1.0f;
         face->m_SurfaceTag = p->m_SurfaceTag;
         if (!face->AddVertices(p->m_VertexCount, nullptr)) {
             delete face;

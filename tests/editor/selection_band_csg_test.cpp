@@ -693,10 +693,103 @@ TEST_P(UnsplittableFaceTest, EndsTheCommandWithTheSceneUnchanged)
     EXPECT_EQ(fan->GetFace(0)->GetVertexCount(), 0x7FFF);
 }
 
+// Carving with splitting is all or nothing: the brushes around the one that cannot be cut, which
+// the carver would cut into pieces, stay as they were too.
+TEST_F(CsgTest, CarveSplitWithOneTargetThatCannotBeCutChangesNoTarget)
+{
+    ZNBRUSH *cube = Box(kALo, kAHi);
+    Box({40, 10, 10}, {90, 20, 54});
+    UnsplittableFan(*doc);
+    Box({-20, 40, 10}, {20, 50, 54});
+    const IwfBytes before = SceneImage();
+    Select({cube});
+    EXPECT_EQ(Band()->CarveSplit(nullptr), 0);
+    EXPECT_TRUE(SceneImage() == before);
+    EXPECT_EQ(doc->GetUndoList(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, UnsplittableFaceTest,
                          ::testing::Values(UnsplittableCase{"Intersect", false, false},
                                            UnsplittableCase{"CarveInPlace", true, false},
                                            UnsplittableCase{"CarveSplit", true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace
+{
+
+// Box A and box B touching A's +x face, B turned about y by a small angle (degrees): where B's
+// turned face dips into A the common part is a wedge, thinner than the trees' tolerance for
+// angles up to about a degree and a half either way. Every command leaves only closed brushes of
+// at least four faces, takes from A what the intersection is, and Undo gives back the scene
+// byte for byte.
+class TurnedNeighbourTest : public CsgTest, public ::testing::WithParamInterface<float>
+{
+protected:
+    static constexpr double kBoxA = 80.0 * 40 * 60;
+    // A layer as thick as the trees' tolerance over the face where B meets A: what a sliver the
+    // commands may take or leave is worth.
+    static constexpr double kLayer = 0.01 * 40 * 60;
+
+    enum Command { kIntersection, kCarveInPlace, kCarveSplit };
+
+    // The scene, the command on B alone; the volume of every brush but B afterwards.
+    double Run(Command command)
+    {
+        Band()->Clear(1, 0);
+        doc->DeleteContents();
+        Box({120, 0, -40}, {200, 40, 20});
+        ZNBRUSH *b = Box({200, 0, -10}, {300, 40, 50});
+        D3DXVECTOR3 pivot(250, 20, 20);
+        b->Rotate(0, GetParam(), 0, &pivot, 0);
+        ZnFinishBrush(*b);
+        const IwfBytes before = SceneImage();
+        Select({b});
+        int result = 0;
+        if (command == kIntersection) {
+            reporter.QueueAnswer(IDYES);
+            result = Band()->UnionOrIntersect(0);
+        } else {
+            result = command == kCarveSplit ? Band()->CarveSplit(nullptr) : Band()->CarveInPlace(nullptr);
+        }
+        EXPECT_EQ(result, 1);
+        double volume = 0.0;
+        for (ZNBRUSH *brush : Listed()) {
+            EXPECT_GE(brush->GetFaceCount(), 4u);
+            EXPECT_EQ(OpenEdges(SurfaceOf(*brush), true), "");
+            if (brush != b)
+                volume += Volume(brush);
+        }
+        // At most one level, and its Undo gives back the scene.
+        Band()->Clear(1, 0);
+        if (doc->GetUndoList()) {
+            EXPECT_EQ(doc->OnEditUndo(), 1);
+            EXPECT_EQ(doc->GetUndoList(), nullptr);
+        }
+        EXPECT_TRUE(SceneImage() == before);
+        return volume;
+    }
+};
+
+TEST_P(TurnedNeighbourTest, LeavesClosedBrushesAndUndoesWhole)
+{
+    const double common = Run(kIntersection);
+    EXPECT_LT(common, 0.02 * kBoxA);
+    for (Command carve : {kCarveInPlace, kCarveSplit}) {
+        SCOPED_TRACE(carve == kCarveSplit ? "carve split" : "carve in place");
+        // What the carve leaves of A and the common part make A, give or take a sliver.
+        EXPECT_NEAR(Run(carve), kBoxA - common, kLayer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, TurnedNeighbourTest,
+                         ::testing::Values(-5.0f, -4.0f, -3.0f, -2.0f, -1.5f, -1.0f, -0.5f, -0.25f, -0.1f, -0.01f,
+                                           0.0f, 0.01f, 0.1f, 0.25f, 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f),
+                         [](const ::testing::TestParamInfo<float> &info) {
+                             std::string name = std::to_string(static_cast<int>(std::lround(info.param * 100)));
+                             std::replace(name.begin(), name.end(), '-', 'm');
+                             return "Hundredths" + name;
+                         });
 
 } // namespace

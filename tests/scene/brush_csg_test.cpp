@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -130,6 +132,37 @@ TEST_F(BuildFromTreeTest, AppendKeepsTheOldFacesAndDeletedPolygonsAddNothing)
         EXPECT_EQ(a->GetFace(i)->m_Normal, b->GetFace(source)->m_Normal);
     }
     EXPECT_EQ(a->GetBoundingBox(0).Min.x, 20.0f);
+}
+
+// The cap that closes a cut is a polygon of the tree's own, without a face's mapping: its face
+// maps a texture as a new face does, while the cut faces keep their faces' settings.
+TEST_F(BuildFromTreeTest, TheCapOfACutMapsAsANewFace)
+{
+    auto cube = MakeBox({-1, -1, -1}, {1, 1, 1});
+    for (DWORD i = 0; i < cube->GetFaceCount(); ++i) {
+        cube->GetFace(i)->m_MappingMode = 4;
+        cube->GetFace(i)->m_UWrap = 2.0f;
+        cube->GetFace(i)->m_VWrap = 3.0f;
+    }
+    CZNBSPTREE tree;
+    ASSERT_EQ(tree.BuildFromBrush(cube.get()), 1);
+    const D3DXVECTOR3 point(0, 0, 0.25f), normal(0, 0, 1);
+    ASSERT_EQ(tree.ClipBrush(&point, &normal), 1);
+    CZNBSPTREE front;
+    for (const CZNBSPPOLYGON *p = tree.m_FrontResult; p; p = p->m_Next)
+        ASSERT_TRUE(front.AddPolygonCopy(nullptr, p));
+    ZNBRUSH piece;
+    ASSERT_EQ(piece.BuildBrushFromBSPTree(&front, 0), 1);
+    int caps = 0;
+    for (DWORD i = 0; i < piece.GetFaceCount(); ++i) {
+        const ZNFACE *face = piece.GetFace(i);
+        const bool cap = face->m_Normal.z < -0.999f;
+        caps += cap ? 1 : 0;
+        EXPECT_EQ(face->m_MappingMode, cap ? 1 : 4) << i;
+        EXPECT_EQ(face->m_UWrap, cap ? 1.0f : 2.0f) << i;
+        EXPECT_EQ(face->m_VWrap, cap ? 1.0f : 3.0f) << i;
+    }
+    EXPECT_EQ(caps, 1);
 }
 
 TEST_F(BuildFromTreeTest, RefusesTreesWithoutPolygons)
@@ -276,6 +309,95 @@ TEST(RemoveTJunctionsTest, CornersOfSeveralFacesGoInOnceEachInOrder)
     }
     EXPECT_NEAR(length, 80.0, 1e-3);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Closedness
+
+struct ClosedCase {
+    const char *name;
+    std::function<std::unique_ptr<ZNBRUSH>()> make;
+    bool closed;
+};
+
+void PrintTo(const ClosedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// A box with the corners of its face f turned round.
+std::unique_ptr<ZNBRUSH> BoxWithFaceTurnedOver(DWORD f)
+{
+    auto box = MakeBox({0, 0, 0}, {10, 10, 10});
+    ZNFACE *face = box->GetFace(f);
+    std::reverse(face->m_Vertices, face->m_Vertices + face->GetVertexCount());
+    return box;
+}
+
+const ClosedCase kClosedCases[] = {
+    {"Box", [] { return MakeBox({0, 0, 0}, {10, 20, 30}); }, true},
+    {"Wedge", [] { return MakeWedge({0, 0, 0}, {10, 20, 30}); }, true},
+    {"TurnedCylinder", [] { return Rotated(MakeCylinder({1, 2, 3}, 8, 12, 15), 11, 23, 37); }, true},
+    {"SlabThickerThanTheTolerance", [] { return MakeBox({0, 0, 0}, {40, 40, 0.05f}); }, true},
+    {"SlabThinnerThanTheTolerance", [] { return MakeBox({0, 0, 0}, {40, 40, 0.005f}); }, false},
+    {"UnionWithCornersInsideEdges", [] { return RebuiltUnion(*MakeBox({0, 0, 0}, {20, 20, 20}),
+                                                             *MakeBox({20, 5, 5}, {30, 15, 12})); },
+     true},
+    {"TwoBoxesSharingAnEdge",
+     [] {
+         auto brush = MakeBox({0, 0, 0}, {10, 10, 10});
+         ZnBuildBox(*brush, {10, 10, 0}, {20, 20, 10});
+         return brush;
+     },
+     true},
+    {"BoxWithoutAFace",
+     [] {
+         auto box = MakeBox({0, 0, 0}, {10, 10, 10});
+         box->DeleteFace(box->GetFace(3));
+         return box;
+     },
+     false},
+    {"BoxWithAFaceTwice",
+     [] {
+         auto box = MakeBox({0, 0, 0}, {10, 10, 10});
+         box->AddFace(box->GetFace(2));
+         return box;
+     },
+     false},
+    {"BoxWithAFaceTurnedOver", [] { return BoxWithFaceTurnedOver(4); }, false},
+    {"TetrahedronWithoutAFace",
+     [] {
+         auto brush = std::make_unique<ZNBRUSH>();
+         const D3DXVECTOR3 a(0, 0, 0), b(10, 0, 0), c(0, 10, 0), d(0, 0, 10), inside(1, 1, 1);
+         ZnAddPolygon(*brush, {a, b, c}, inside);
+         ZnAddPolygon(*brush, {a, b, d}, inside);
+         ZnAddPolygon(*brush, {a, c, d}, inside);
+         return brush;
+     },
+     false},
+    {"BoxWithACornerNotANumber",
+     [] {
+         auto box = MakeBox({0, 0, 0}, {10, 10, 10});
+         box->GetFace(0)->m_Vertices[1].y = std::nanf("");
+         return box;
+     },
+     false},
+};
+
+class IsClosedTest : public ::testing::TestWithParam<ClosedCase>
+{
+};
+
+TEST_P(IsClosedTest, TellsASolidFromAnOpenOrThinShell)
+{
+    const auto brush = GetParam().make();
+    EXPECT_EQ(brush->IsClosed(), GetParam().closed ? 1 : 0);
+    // Corners put into the edges they lie in change nothing.
+    brush->RemoveTJunctions();
+    EXPECT_EQ(brush->IsClosed(), GetParam().closed ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, IsClosedTest, ::testing::ValuesIn(kClosedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Extrusion

@@ -8,7 +8,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <string>
+#include <vector>
+
+#include "platform/os/command_ids.h"
+#include "render/view/2d_view.h"
 #include "ui/material_pages_fixture.h"
+#include "ui/splitter_wnd.h"
 #include "ui/options/num_spin_ctrl.h"
 #include "ui/options/texture_combo_box.h"
 #include "ui/options/textures_page.h"
@@ -69,6 +75,95 @@ TEST_F(TexturesPageTest, ChoosingChangesOnlyTheCurrentTextureAndApplyAndRemoveWr
     QTest::mouseClick(Page()->GetRemoveButton(), Qt::LeftButton);
     EXPECT_EQ(cube->GetFace(0)->GetTexture(), nullptr);
     EXPECT_EQ(UndoLevels(), (std::vector<std::string>{"Set Texture", "Set Texture"}));
+}
+
+// Undo of Apply and of Remove gives back the faces' texture coordinates as they were, also those
+// that no texture computed (a face without a texture, its coordinates set as a primitive sets
+// them), for selected faces and for the face of a selected vertex.
+TEST_F(TexturesPageTest, UndoOfApplyAndRemoveGivesBackTheTextureCoordinates)
+{
+    ZNBRUSH *cube = Cube();
+    for (DWORD f = 0; f < cube->GetFaceCount(); ++f) {
+        ZNFACE *face = cube->GetFace(f);
+        face->SetTexture(nullptr);
+        for (short v = 0; v < face->GetVertexCount(); ++v) {
+            face->m_Vertices[v].tu = 0.25f * static_cast<float>(v);
+            face->m_Vertices[v].tv = 1.0f - 0.5f * static_cast<float>(f);
+        }
+    }
+    auto coordinates = [cube] {
+        std::vector<float> out;
+        for (DWORD f = 0; f < cube->GetFaceCount(); ++f)
+            for (short v = 0; v < cube->GetFace(f)->GetVertexCount(); ++v)
+                out.insert(out.end(), {cube->GetFace(f)->m_Vertices[v].tu, cube->GetFace(f)->m_Vertices[v].tv});
+        return out;
+    };
+    const std::vector<float> plain = coordinates();
+    SelectFaces(cube, {0, 4});
+    QTest::mouseClick(Page()->GetApplyButton(), Qt::LeftButton);
+    ASSERT_EQ(cube->GetFace(0)->GetTexture(), FindTexture("brick"));
+    ASSERT_NE(coordinates(), plain);
+    const std::vector<float> bricked = coordinates();
+
+    QTest::mouseClick(Page()->GetRemoveButton(), Qt::LeftButton);
+    ASSERT_EQ(cube->GetFace(0)->GetTexture(), nullptr);
+    EXPECT_EQ(UndoLevels(), (std::vector<std::string>{"Set Texture", "Set Texture"}));
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    EXPECT_EQ(cube->GetFace(0)->GetTexture(), FindTexture("brick"));
+    EXPECT_EQ(coordinates(), bricked);
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    EXPECT_EQ(cube->GetFace(4)->GetTexture(), nullptr);
+    EXPECT_EQ(coordinates(), plain);
+    EXPECT_EQ(doc->GetUndoList(), nullptr);
+
+    // With one vertex selected the texture goes on its whole face, and Undo gives back the
+    // coordinates of all the face's vertices.
+    GetEditorApp()->SetEditMode(ZNEDITMODE_VERTEX);
+    Band()->Clear(1, 1);
+    Select(ZNSELECT_VERTEX, cube, 2, 1);
+    QTest::mouseClick(Page()->GetApplyButton(), Qt::LeftButton);
+    ASSERT_EQ(cube->GetFace(2)->GetTexture(), FindTexture("brick"));
+    ASSERT_NE(coordinates(), plain);
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    EXPECT_EQ(cube->GetFace(2)->GetTexture(), nullptr);
+    EXPECT_EQ(coordinates(), plain);
+}
+
+// A copy of a cube whose texture is mapped by world position, pasted elsewhere, is mapped where
+// it lands: mapping it again there changes nothing.
+TEST_F(TexturesPageTest, APastedCopyIsMappedWhereItLands)
+{
+    ZNBRUSH *cube = Cube();
+    SelectFaces(cube, {0, 1, 2, 3, 4, 5});
+    QTest::mouseClick(Page()->GetApplyButton(), Qt::LeftButton);
+    GetEditorApp()->SetEditMode(ZNEDITMODE_BRUSH);
+    Band()->Clear(1, 1);
+    Select(ZNSELECT_BRUSH, cube);
+    frame->RunCommand(ZNCMD_EDIT_COPY);
+    // The paste lands in the middle of the active 2D view: the Top view, focused, looking at a
+    // place beside the cube.
+    frame->Get2DView(0)->SetCentre(100, 50);
+    QWidget *top = frame->GetSplitter()->GetPane(0, 0);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    top->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->GetActivePane(), top);
+    frame->RunCommand(ZNCMD_EDIT_PASTE);
+    ZNBRUSH *copy = cube->m_Next;
+    ASSERT_NE(copy, nullptr);
+    const D3DXVECTOR3 moved = copy->GetBoundingBox(1).Min - cube->GetBoundingBox(1).Min;
+    auto coordinates = [copy] {
+        std::vector<float> out;
+        for (DWORD f = 0; f < copy->GetFaceCount(); ++f)
+            for (short v = 0; v < copy->GetFace(f)->GetVertexCount(); ++v)
+                out.insert(out.end(), {copy->GetFace(f)->m_Vertices[v].tu, copy->GetFace(f)->m_Vertices[v].tv});
+        return out;
+    };
+    const std::vector<float> pasted = coordinates();
+    copy->CalculateWorldTextureCoords();
+    ASSERT_GT(D3DXVec3Length(&moved), 50.0f);
+    EXPECT_EQ(coordinates(), pasted);
 }
 
 TEST_F(TexturesPageTest, PlanarModeFollowsTheCheckedPlanarButton)
