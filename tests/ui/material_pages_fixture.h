@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
@@ -17,22 +18,27 @@
 #include <vector>
 
 #include "app/editor_app.h"
+#include "app/entity_plugin_manager.h"
 #include "editor/editor_doc.h"
 #include "editor/selection_band.h"
 #include "editor/undo_record.h"
+#include "platform/os/command_ids.h"
 #include "platform/os/recording_reporter.h"
 #include "render/direct3d.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
 #include "scene/brush.h"
 #include "scene/face.h"
+#include "scene/overlay.h"
 #include "scene/selection_entry.h"
 #include "support/shapes.h"
 #include "support/temp_dir.h"
 #include "support/widget_app.h"
 #include "ui/main_frame.h"
 #include "ui/options/options_bar.h"
+#include "ui/options/entities_page.h"
 #include "ui/options/options_sheet.h"
+#include "ui/plugin_host.h"
 #include "ui/qt_app_shell.h"
 #include "platform/os/settings.h"
 
@@ -102,6 +108,54 @@ protected:
         ZNBRUSH *brush = doc->NewBrush();
         ZnBuildBox(*brush, D3DXVECTOR3(-32, -32, -32), D3DXVECTOR3(32, 32, 32));
         return brush;
+    }
+    // A cube whose faces map their textures (mapping mode 1), an overlay built on its top and not
+    // rebuilt by itself, as the page tests start from.
+    ZNBRUSH *MappedCube(CZNOverlay **overlay)
+    {
+        ZNBRUSH *cube = Cube();
+        for (DWORD f = 0; f < cube->GetFaceCount(); ++f)
+            cube->GetFace(f)->m_MappingMode = 1;
+        *overlay = doc->NewOverlay({0, 32, 0});
+        (*overlay)->m_AutoRebuild = 0;
+        (*overlay)->Rebuild();
+        return cube;
+    }
+    // The entity plug-in of that type name; -1 (and a failure) when none is loaded.
+    static int Plugin(const char *typeName)
+    {
+        CZNEntityPluginManager *plugins = GetEditorApp()->GetEntityPluginManager();
+        for (int i = 0; i < plugins->GetPluginCount(); ++i)
+            if (std::string(plugins->GetPlugin(i)->Info.TypeName) == typeName)
+                return i;
+        ADD_FAILURE() << "no plug-in " << typeName;
+        return -1;
+    }
+    // The scene saved through File -> Save As as the level at path, which the file dialog answers
+    // from then on.
+    void SaveLevelAs(const std::string &path)
+    {
+        frame->SetFileDialog([path](ZNFILEDIALOG, std::string *chosen) {
+            *chosen = path;
+            return true;
+        });
+        doc->SetModifiedFlag(TRUE);
+        frame->RunCommand(ZNCMD_FILE_SAVE_AS);
+        ASSERT_EQ(doc->GetPathName(), path);
+    }
+
+    // The Entities page's plug-in chosen as a click in its list does, then its control of that name.
+    template <typename T> T *PluginControl(const char *plugin, const char *name)
+    {
+        QComboBox *combo = Sheet()->GetEntitiesPage()->GetCombo();
+        const int row = combo->findText(QString::fromLatin1(plugin));
+        EXPECT_GE(row, 0) << plugin;
+        combo->setCurrentIndex(row);
+        emit combo->activated(row);
+        QCoreApplication::processEvents();
+        T *control = Sheet()->GetEntitiesPage()->GetHost()->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
     }
     // Face edit mode with these faces of the brush selected, and the active page refreshed.
     void SelectFaces(ZNBRUSH *brush, std::vector<DWORD> faces)

@@ -59,25 +59,16 @@ protected:
         ZnMaterialPagesTest::SetUp();
         if (HasFatalFailure())
             return;
-        frame->SetFileDialog([this](ZNFILEDIALOG, std::string *path) {
-            *path = level;
-            return true;
-        });
-        cube = Cube();
+        cube = MappedCube(&overlay);
         cube->m_Name = Copy("Crate");
-        for (DWORD f = 0; f < cube->GetFaceCount(); ++f)
-            cube->GetFace(f)->m_MappingMode = 1;
-        overlay = doc->NewOverlay({0, 32, 0});
-        overlay->m_AutoRebuild = 0;
-        overlay->Rebuild();
         light = doc->NewEntity(Plugin("Light"), 200, 0, 200);
         fog = doc->NewEntity(Plugin("Fog"), 300, 0, 300);
         reference = doc->NewEntity(Plugin("Reference"), 400, 0, 400);
         ASSERT_TRUE(light && fog && reference);
         // The scene as the designer saved it.
-        doc->SetModifiedFlag(TRUE);
-        frame->RunCommand(ZNCMD_FILE_SAVE_AS);
-        ASSERT_EQ(doc->GetPathName(), level);
+        SaveLevelAs(level);
+        if (HasFatalFailure())
+            return;
         ASSERT_FALSE(doc->IsModified());
         ASSERT_FALSE(frame->isWindowModified());
     }
@@ -87,15 +78,6 @@ protected:
         char *copy = new char[std::strlen(text) + 1];
         std::strcpy(copy, text);
         return copy;
-    }
-    static int Plugin(const char *typeName)
-    {
-        CZNEntityPluginManager *plugins = GetEditorApp()->GetEntityPluginManager();
-        for (int i = 0; i < plugins->GetPluginCount(); ++i)
-            if (std::string(plugins->GetPlugin(i)->Info.TypeName) == typeName)
-                return i;
-        ADD_FAILURE() << "no plug-in " << typeName;
-        return -1;
     }
 
     using ZnMaterialPagesTest::Select;
@@ -131,6 +113,7 @@ protected:
     }
 
 public:
+    using ZnMaterialPagesTest::PluginControl;
     CZNTexturesPage *Textures() const { return Sheet()->GetTexturesPage(); }
     CZNFacesPage *Faces() const { return Sheet()->GetFacesPage(); }
     CZNGeneralPage *General() const { return Sheet()->GetGeneralPage(); }
@@ -147,19 +130,6 @@ public:
         QTest::keyClicks(edit, QString::fromLatin1(text));
     }
     void TypeSpin(CZNTexturesPage::ZNSPIN spin, const char *text) { Type(Textures()->GetSpin(spin)->GetBuddy(), text); }
-    // The entity page's plug-in chosen as a click in its list does, then its control of that name.
-    template <typename T> T *PluginControl(const char *plugin, const char *name)
-    {
-        QComboBox *combo = Sheet()->GetEntitiesPage()->GetCombo();
-        const int row = combo->findText(QString::fromLatin1(plugin));
-        EXPECT_GE(row, 0) << plugin;
-        combo->setCurrentIndex(row);
-        emit combo->activated(row);
-        QCoreApplication::processEvents();
-        T *control = Sheet()->GetEntitiesPage()->GetHost()->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
     // F2 on the cube's row of the Scene page's tree, a new name and Enter.
     void RenameCube()
     {

@@ -57,36 +57,17 @@ protected:
         ZnMaterialPagesTest::SetUp();
         if (HasFatalFailure())
             return;
-        frame->SetFileDialog([this](ZNFILEDIALOG, std::string *path) {
-            *path = level;
-            return true;
-        });
-        ZNBRUSH *cube = Cube();
-        for (DWORD f = 0; f < cube->GetFaceCount(); ++f)
-            cube->GetFace(f)->m_MappingMode = 1;
-        CZNOverlay *overlay = doc->NewOverlay({0, 32, 0});
-        overlay->m_AutoRebuild = 0;
-        overlay->Rebuild();
+        CZNOverlay *overlay = nullptr;
+        MappedCube(&overlay);
         overlay->SetFaceFlag(3);
         CZNEntity *light = doc->NewEntity(Plugin("Light"), 200, 0, 200);
         CZNEntity *fog = doc->NewEntity(Plugin("Fog"), 300, 0, 300);
         ASSERT_TRUE(light && fog);
         // A spot light, so that its cone angles can be typed.
         std::memcpy(light->GetData() + 64, &kSpotLight, sizeof kSpotLight);
-        doc->SetModifiedFlag(TRUE);
-        frame->RunCommand(ZNCMD_FILE_SAVE_AS);
-        ASSERT_EQ(doc->GetPathName(), level);
+        SaveLevelAs(level);
     }
 
-    static int Plugin(const char *typeName)
-    {
-        CZNEntityPluginManager *plugins = GetEditorApp()->GetEntityPluginManager();
-        for (int i = 0; i < plugins->GetPluginCount(); ++i)
-            if (std::string(plugins->GetPlugin(i)->Info.TypeName) == typeName)
-                return i;
-        ADD_FAILURE() << "no plug-in " << typeName;
-        return -1;
-    }
 
     void Select(Selected what)
     {
@@ -113,6 +94,7 @@ protected:
     }
 
 public:
+    using ZnMaterialPagesTest::PluginControl;
     // The document's first entity of that plug-in.
     static CZNEntity *Entity(const char *typeName)
     {
@@ -137,19 +119,6 @@ public:
         return Sheet()->GetTexturesPage()->GetSpin(spin)->GetBuddy();
     }
     QLineEdit *ZBias() const { return Sheet()->GetOverlaysPage()->GetZBiasSpin()->GetBuddy(); }
-    // The Entities page's plug-in chosen as a click in its list does, then its edit of that name.
-    QLineEdit *PluginEdit(const char *plugin, const char *name)
-    {
-        QComboBox *combo = Sheet()->GetEntitiesPage()->GetCombo();
-        const int row = combo->findText(QString::fromLatin1(plugin));
-        EXPECT_GE(row, 0) << plugin;
-        combo->setCurrentIndex(row);
-        emit combo->activated(row);
-        QCoreApplication::processEvents();
-        auto *edit = Sheet()->GetEntitiesPage()->GetHost()->findChild<QLineEdit *>(QString::fromLatin1(name));
-        EXPECT_NE(edit, nullptr) << name;
-        return edit;
-    }
 
     const std::string level = ScratchPath("typed_numbers_level.iwf");
 };
@@ -214,12 +183,12 @@ INSTANTIATE_TEST_SUITE_P(Fields, TypedNumberTest, ::testing::Values(
     TypedNumberCase{"UPos", kTextures, Selected::Vertex, [](T &t) { return t.Spin(S::SPIN_UPOS); }, [] { return T::CubeFace(1)->GetVertex(2).tu; }},
     TypedNumberCase{"VPos", kTextures, Selected::Vertex, [](T &t) { return t.Spin(S::SPIN_VPOS); }, [] { return T::CubeFace(1)->GetVertex(2).tv; }},
     TypedNumberCase{"ZBias", kOverlays, Selected::Overlay, [](T &t) { return t.ZBias(); }, [] { return static_cast<float>(GetEditorApp()->GetDocument()->GetOverlayList()->GetFace(0)->m_FaceFlag); }},
-    TypedNumberCase{"LightRange", kEntities, Selected::Light, [](T &t) { return t.PluginEdit("Light", "Range"); }, [] { return T::BlockFloat("Light", kLightRange); }},
-    TypedNumberCase{"LightInner", kEntities, Selected::Light, [](T &t) { return t.PluginEdit("Light", "Inner"); }, [] { return T::BlockFloat("Light", kLightTheta); }},
-    TypedNumberCase{"LightOuter", kEntities, Selected::Light, [](T &t) { return t.PluginEdit("Light", "Outer"); }, [] { return T::BlockFloat("Light", kLightPhi); }},
-    TypedNumberCase{"FogStart", kEntities, Selected::Fog, [](T &t) { return t.PluginEdit("Fog", "Start"); }, [] { return T::BlockFloat("Fog", kFogStart); }},
-    TypedNumberCase{"FogEnd", kEntities, Selected::Fog, [](T &t) { return t.PluginEdit("Fog", "End"); }, [] { return T::BlockFloat("Fog", kFogEnd); }},
-    TypedNumberCase{"FogDensity", kEntities, Selected::Fog, [](T &t) { return t.PluginEdit("Fog", "Density"); }, [] { return T::BlockFloat("Fog", kFogDensity); }}),
+    TypedNumberCase{"LightRange", kEntities, Selected::Light, [](T &t) { return t.PluginControl<QLineEdit>("Light", "Range"); }, [] { return T::BlockFloat("Light", kLightRange); }},
+    TypedNumberCase{"LightInner", kEntities, Selected::Light, [](T &t) { return t.PluginControl<QLineEdit>("Light", "Inner"); }, [] { return T::BlockFloat("Light", kLightTheta); }},
+    TypedNumberCase{"LightOuter", kEntities, Selected::Light, [](T &t) { return t.PluginControl<QLineEdit>("Light", "Outer"); }, [] { return T::BlockFloat("Light", kLightPhi); }},
+    TypedNumberCase{"FogStart", kEntities, Selected::Fog, [](T &t) { return t.PluginControl<QLineEdit>("Fog", "Start"); }, [] { return T::BlockFloat("Fog", kFogStart); }},
+    TypedNumberCase{"FogEnd", kEntities, Selected::Fog, [](T &t) { return t.PluginControl<QLineEdit>("Fog", "End"); }, [] { return T::BlockFloat("Fog", kFogEnd); }},
+    TypedNumberCase{"FogDensity", kEntities, Selected::Fog, [](T &t) { return t.PluginControl<QLineEdit>("Fog", "Density"); }, [] { return T::BlockFloat("Fog", kFogDensity); }}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 
