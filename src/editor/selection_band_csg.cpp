@@ -261,24 +261,34 @@ bool ConvexPieces(ZNBRUSH &brush, ZNBRUSH &shape, std::vector<BrushPtr> &pieces)
     return whole && whole->GetFaceCount() > 0 && CutDown(std::move(whole), tree, tree.m_RootNode, true, pieces);
 }
 
-// The closed pieces of a brush inside every tree (inside) or outside every tree, the brush cut
-// down one tree after the other by plane cuts alone; pieces thinner than a brush can be are left
-// out. uncut tells whether no plane had to cut it: it lies whole inside or outside each tree
-// within the trees' tolerance. False when memory runs out or a face cannot be split.
-bool ClosedPieces(ZNBRUSH &brush, const std::vector<const CZNBSPTREE *> &trees, bool inside,
-                  std::vector<BrushPtr> &closed, bool &uncut)
+// The closed pieces of a brush inside every tool (inside) or outside every tool, the brush cut
+// down one tool's tree after the other by plane cuts alone; pieces thinner than a brush can be
+// are left out. A piece whose box misses a tool's lies outside it and is not cut. uncut tells
+// whether no plane had to cut it: it lies whole inside or outside each tool within the trees'
+// tolerance. False when memory runs out, a face cannot be split or the cuts would make more
+// pieces than a command can sensibly add.
+bool ClosedPieces(ZNBRUSH &brush, const std::vector<ZNBSPCARVER> &tools, bool inside, std::vector<BrushPtr> &closed,
+                  bool &uncut)
 {
+    constexpr size_t kMostPieces = 4096;
     BrushPtr whole = LooseCopy(brush);
     if (!whole)
         return false;
     std::vector<BrushPtr> pieces;
     pieces.push_back(std::move(whole));
     bool split = false;
-    for (const CZNBSPTREE *tree : trees) {
+    for (const ZNBSPCARVER &tool : tools) {
         std::vector<BrushPtr> next;
-        for (BrushPtr &piece : pieces)
-            if (!CutDown(std::move(piece), *tree, tree->m_RootNode, inside, next, &split))
+        for (BrushPtr &piece : pieces) {
+            if (!BoxesMeet(piece->GetBoundingBox(1), tool.Box)) {
+                if (!inside)
+                    next.push_back(std::move(piece));
+                continue;
+            }
+            if (!CutDown(std::move(piece), *tool.Tree, tool.Tree->m_RootNode, inside, next, &split) ||
+                next.size() > kMostPieces)
                 return false;
+        }
         pieces = std::move(next);
     }
     DropOpen(pieces);
@@ -287,14 +297,14 @@ bool ClosedPieces(ZNBRUSH &brush, const std::vector<const CZNBSPTREE *> &trees, 
     return true;
 }
 
-// The trees of brushes, built afresh; false when one cannot be built.
-bool TreesOf(const std::vector<ZNBRUSH *> &brushes, std::vector<TreePtr> &trees, std::vector<const CZNBSPTREE *> &use)
+// The trees of brushes, built afresh, as tools with their boxes; false when one cannot be built.
+bool TreesOf(const std::vector<ZNBRUSH *> &brushes, std::vector<TreePtr> &trees, std::vector<ZNBSPCARVER> &use)
 {
     for (ZNBRUSH *brush : brushes) {
         TreePtr tree = NewTree();
         if (!tree || !tree->BuildFromBrush(brush))
             return false;
-        use.push_back(tree.get());
+        use.push_back({tree.get(), brush->GetBoundingBox(1)});
         trees.push_back(std::move(tree));
     }
     return true;
@@ -338,9 +348,9 @@ bool CarveTarget(ZNBRUSH *brush, const ZNBRUSH *only)
     return (!only || brush == only) && !brush->IsBrushSelected() && !IsDetail(brush);
 }
 
-// The carvers that meet a brush: their trees, and whether every one of them is closed.
+// The carvers that meet a brush, and whether every one of them is closed.
 struct CarversMet {
-    std::vector<const CZNBSPTREE *> Trees;
+    std::vector<ZNBSPCARVER> Tools;
     bool Closed = true;
 };
 
@@ -416,7 +426,7 @@ public:
         met = CarversMet();
         for (size_t i : Meeting(*target, box)) {
             meeting.push_back(m_Tools[i]);
-            met.Trees.push_back(m_Tools[i].Tree);
+            met.Tools.push_back(m_Tools[i]);
             met.Closed = met.Closed && m_Closed[i];
         }
         if (meeting.empty())
@@ -543,7 +553,7 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
     if (result->GetFaceCount() > 0 && AllClosed(inputs) && !result->IsClosed()) {
         const std::vector<ZNBRUSH *> others(inputs.begin() + 1, inputs.end());
         std::vector<TreePtr> own;
-        std::vector<const CZNBSPTREE *> use;
+        std::vector<ZNBSPCARVER> use;
         std::vector<BrushPtr> closed;
         bool uncut = false;
         if (unionFlag || !TreesOf(others, own, use) || !ClosedPieces(*inputs[0], use, true, closed, uncut) ||
@@ -604,7 +614,7 @@ int CZNSelectionBand::IntersectWithScene()
     const ZNBBOX toolBox = tool->GetBoundingBox(1);
     const bool toolClosed = tool->IsClosed() != 0;
     std::vector<TreePtr> toolTree; // built afresh for the plane cuts, when they are needed
-    std::vector<const CZNBSPTREE *> toolUse;
+    std::vector<ZNBSPCARVER> toolUse;
     ZNBRUSH *last = doc->GetLastBrush();
     for (ZNBRUSH *brush = doc->GetBrushList(), *next = nullptr; brush; brush = next) {
         next = brush == last ? nullptr : brush->m_Next;
@@ -742,7 +752,7 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
             const BrushPtr shape = Rebuilt(carved);
             bool uncut = false;
             if (!shape || (!solid || shape->IsClosed() ? !ConvexPieces(*brush, *shape, made)
-                                                       : !ClosedPieces(*brush, met.Trees, false, made, uncut))) {
+                                                       : !ClosedPieces(*brush, met.Tools, false, made, uncut))) {
                 result = 0;
                 return;
             }
@@ -793,7 +803,7 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             // cannot be made in place, and the brush is left whole.
             std::vector<BrushPtr> closed;
             bool uncut = false;
-            if (!ClosedPieces(*brush, met.Trees, false, closed, uncut) || closed.size() > 1) {
+            if (!ClosedPieces(*brush, met.Tools, false, closed, uncut) || closed.size() > 1) {
                 result = 0;
                 return;
             }
