@@ -635,7 +635,11 @@ int CZNSelectionBand::IntersectWithScene()
         }
         a->MergeSplitFragments();
         b->MergeSplitFragments();
-        BrushPtr made = HasSurvivors(*a) || HasSurvivors(*b) ? Rebuilt(*a, b.get()) : nullptr;
+        BrushPtr made;
+        if ((HasSurvivors(*a) || HasSurvivors(*b)) && !(made = Rebuilt(*a, b.get()))) {
+            result = 0; // no memory: the brush stays as it was
+            continue;
+        }
         if (made && made->GetFaceCount() > 0 && toolClosed && brush->IsClosed() && !made->IsClosed()) {
             // Not closed: the part inside is cut from the brush by the tool's planes alone. Nothing
             // closed left, and nothing lies inside; one piece, and that is it; more cannot be made,
@@ -656,7 +660,8 @@ int CZNSelectionBand::IntersectWithScene()
             continue;
         }
         records.Write(ZNUNDO_CSGINPLACE, brush, 0);
-        TakeFaces(*brush, *made);
+        if (!TakeFaces(*brush, *made))
+            result = 0; // no memory: the brush without faces goes with the validation
         RebuildDerived(brush);
         const ZNSELECTIONENTRY e = EntryOf(brush);
         AddToSelection(&e, 1, 0);
@@ -705,9 +710,8 @@ namespace
 // The frame the carve commands share: on the band's document, each brush the carvers may cut
 // (CarveTarget) and do cut goes to cut(records, brush, tree, met, result) with the tree of what
 // they leave of it and the carvers that meet it; the next brush is taken first, so cut may delete
-// the brush. Then done(records,
-// result) runs and the records are finished as "Carve Objects". Returns the command's result, 0
-// without a document.
+// the brush. Then done(records, result) runs and the records are finished as "Carve Objects".
+// Returns the command's result, 0 without a document.
 template <class Cut, class Done> int CarveCommand(CZNSelectionBand &band, const ZNBRUSH *only, Cut &&cut, Done &&done)
 {
     CZNEDITORDoc *doc = CommandDocument(band.Entries(), band.GetBandMode());
@@ -795,7 +799,11 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
     // Each brush is carved by all the carvers that meet it at once, and rebuilt and recorded once.
     const auto rebuild = [](CommandRecords &records, ZNBRUSH *brush, CZNBSPTREE &target, const CarversMet &met,
                             int &result) {
-        BrushPtr made = HasSurvivors(target) ? Rebuilt(target) : nullptr;
+        BrushPtr made;
+        if (HasSurvivors(target) && !(made = Rebuilt(target))) {
+            result = 0; // no memory: the brush stays as it was
+            return;
+        }
         if (made && made->GetFaceCount() > 0 && met.Closed && brush->IsClosed() && !made->IsClosed()) {
             // Not closed: what is left is cut from the brush by the carvers' planes alone. Nothing
             // closed left, and it goes as when nothing is left; no plane had to cut it, and nothing
@@ -818,7 +826,8 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             return;
         }
         records.Write(ZNUNDO_CSGINPLACE, brush, 0);
-        TakeFaces(*brush, *made);
+        if (!TakeFaces(*brush, *made))
+            result = 0; // no memory: the brush without faces goes with the validation
         RebuildDerived(brush);
     };
     return CarveCommand(*this, only, rebuild, [](CommandRecords &, int) {});
