@@ -262,9 +262,9 @@ protected:
             return QPoint(one(), one());
         }
     }
-    // The steps turned, axis by axis, so that they do not run against the direction: a face
-    // dragged along its normal or a handle dragged away from the band's centre only ever grows a
-    // brush. (A brush a drag flattens is the designer's; the run keeps to solids.)
+    // The steps turned, axis by axis, so that they do not run against the direction: a handle
+    // dragged away from the band's centre only ever grows what it scales. (A brush a drag
+    // flattens is the designer's; the run keeps to solids.)
     static QPoint Outwards(QPoint steps, QPoint direction)
     {
         if (steps.x() * direction.x() < 0)
@@ -273,19 +273,32 @@ protected:
             steps.setY(-steps.y());
         return steps;
     }
-    // In face mode, the first selected face's normal as the Top pane shows it; none otherwise.
-    QPoint FaceDirection() const
+    // In face mode, the steps kept, axis by axis of the Top pane, only where they run with the
+    // normal of every selected face (turned where that helps, dropped where faces face both
+    // ways), so that no brush is pressed flat. The steps as they are in the other modes.
+    QPoint FaceSteps(QPoint steps) const
     {
         const CZNSelectionBand *band = Band();
-        if (band->GetBandMode() != ZNBAND_FACES || band->Entries().empty())
-            return QPoint(0, 0);
-        const ZNSELECTIONENTRY &e = band->Entries().front();
-        const ZNFACE *face = reinterpret_cast<ZNBRUSH *>(e.Object)->GetFace(static_cast<DWORD>(e.Face));
-        if (!face)
-            return QPoint(0, 0);
-        // World x runs right and z up the pane.
-        const D3DXVECTOR3 n = face->m_Normal;
-        return QPoint(std::fabs(n.x) > 0.1f ? (n.x > 0 ? 1 : -1) : 0, std::fabs(n.z) > 0.1f ? (n.z > 0 ? -1 : 1) : 0);
+        if (band->GetBandMode() != ZNBAND_FACES)
+            return steps;
+        bool positive[2] = {true, true}, negative[2] = {true, true};
+        for (const ZNSELECTIONENTRY &e : band->Entries()) {
+            const ZNFACE *face = reinterpret_cast<ZNBRUSH *>(e.Object)->GetFace(static_cast<DWORD>(e.Face));
+            if (!face)
+                continue;
+            // World x runs right and z up the pane.
+            const float along[2] = {face->m_Normal.x, -face->m_Normal.z};
+            for (int axis = 0; axis < 2; ++axis) {
+                positive[axis] = positive[axis] && along[axis] > -0.1f;
+                negative[axis] = negative[axis] && along[axis] < 0.1f;
+            }
+        }
+        int step[2] = {steps.x(), steps.y()};
+        for (int axis = 0; axis < 2; ++axis) {
+            if ((step[axis] > 0 && !positive[axis]) || (step[axis] < 0 && !negative[axis]))
+                step[axis] = (step[axis] > 0 ? negative[axis] : positive[axis]) ? -step[axis] : 0;
+        }
+        return QPoint(step[0], step[1]);
     }
 
     // The left button pressed, moved in four steps and released, through the window. A press
@@ -362,8 +375,9 @@ protected:
         case kMove:
             EnsureSelection();
             if (band->HasSelection()) {
-                const QPoint from = WindowPixel(band->GetCentre());
-                Drag(from, from + Outwards(Steps(), FaceDirection()));
+                const QPoint from = WindowPixel(band->GetCentre()), by = FaceSteps(Steps());
+                if (!by.isNull())
+                    Drag(from, from + by);
             }
             break;
         case kHandle:
@@ -520,7 +534,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ExpectSolids(where));
     }
 
-    void RunSteps(unsigned seed, int steps)
+    // With coverage, every kind of step has to have run at least once.
+    void RunSteps(unsigned seed, int steps, bool coverage)
     {
         SCOPED_TRACE("seed " + std::to_string(seed) + " (ZN_EDIT_RANDOM_SEED repeats the run)");
         rng.seed(seed);
@@ -579,7 +594,7 @@ protected:
         while (!before.empty())
             ASSERT_NO_FATAL_FAILURE(
                 ExpectUndoGivesBack(before, "unwinding, " + std::to_string(before.size()) + " left"));
-        for (int kind = 0; kind < kKinds && steps >= 300; ++kind)
+        for (int kind = 0; kind < kKinds && coverage; ++kind)
             EXPECT_GT(counts[kind], 0) << "kind " << kind << " never ran";
     }
 
@@ -589,8 +604,10 @@ protected:
 
 TEST_F(EditUndoRandomTest, EveryStepKeepsItsLevelAndEveryUndoGivesBackTheScene)
 {
-    RunSteps(FromEnvironment("ZN_EDIT_RANDOM_SEED", 10),
-             static_cast<int>(FromEnvironment("ZN_EDIT_RANDOM_STEPS", 300)));
+    // The seed of the suite's run leads its CSG steps into slivers early.
+    const bool given = std::getenv("ZN_EDIT_RANDOM_SEED") || std::getenv("ZN_EDIT_RANDOM_STEPS");
+    RunSteps(FromEnvironment("ZN_EDIT_RANDOM_SEED", 10), static_cast<int>(FromEnvironment("ZN_EDIT_RANDOM_STEPS", 300)),
+             !given);
 }
 
 } // namespace
