@@ -1,5 +1,6 @@
 // The document's view commands: hide and unhide, the weld of the selected brushes, the scene
 // and selection statistics, and their enable rules.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,27 @@ template <typename T> ZNSELECTIONENTRY EntryOf(T *object)
     return e;
 }
 
+// Repeated corners of a face, walking its ring: a corner near the next one is the same corner,
+// and goes; a corner whose two neighbours are near each other is the tip of a spike that runs out
+// and back along one line, and goes with the second foot. A ring that comes back to a corner
+// around some area keeps its corners: deleting one of them would change the face's outline and
+// open the brush along it.
+void RemoveRepeatedCorners(ZNFACE *face)
+{
+    for (bool changed = true; changed && face->GetVertexCount() > 1;) {
+        changed = false;
+        const short n = face->GetVertexCount();
+        const ZNVERTEX *v = face->GetVertices();
+        for (short i = 0; i < n && !changed; ++i) {
+            const short next = static_cast<short>((i + 1) % n), previous = static_cast<short>((i + n - 1) % n);
+            if (Near(v[i], v[next]))
+                changed = face->DeleteVertex(i) != 0;
+            else if (n > 2 && Near(v[previous], v[next]))
+                changed = face->DeleteVertex(std::max(i, next)) != 0 && face->DeleteVertex(std::min(i, next)) != 0;
+        }
+    }
+}
+
 // The geometry a weld may change: the face count, each face's corner count and the corners'
 // positions, bit for bit. The rest follows from it.
 std::vector<DWORD> WeldedShape(ZNBRUSH *brush)
@@ -109,17 +131,8 @@ bool Weld(ZNBRUSH *brush)
             }
         }
     }
-    for (DWORD f = 0; f < brush->GetFaceCount(); ++f) {
-        ZNFACE *face = brush->GetFace(f);
-        for (short i = 0; i < face->GetVertexCount();) {
-            bool duplicate = false;
-            for (short j = 0; j < face->GetVertexCount() && !duplicate; ++j)
-                duplicate = j != i && Near(face->GetVertices()[i], face->GetVertices()[j]);
-            if (duplicate && face->DeleteVertex(i))
-                continue; // the next vertex has moved into this place
-            ++i;
-        }
-    }
+    for (DWORD f = 0; f < brush->GetFaceCount(); ++f)
+        RemoveRepeatedCorners(brush->GetFace(f));
     for (DWORD f = 0; f < brush->GetFaceCount();) {
         ZNFACE *face = brush->GetFace(f);
         if ((face->GetVertexCount() < 3 || face->CalculateArea() <= 0.01f) && brush->DeleteFace(face))

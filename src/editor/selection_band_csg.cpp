@@ -264,24 +264,34 @@ bool ConvexPieces(ZNBRUSH &brush, ZNBRUSH &shape, std::vector<BrushPtr> &pieces)
     return whole && whole->GetFaceCount() > 0 && CutDown(std::move(whole), tree, tree.m_RootNode, true, pieces);
 }
 
-// The closed pieces of a brush inside every tree (inside) or outside every tree, the brush cut
-// down one tree after the other by plane cuts alone; pieces thinner than a brush can be are left
-// out. uncut tells whether no plane had to cut it: it lies whole inside or outside each tree
-// within the trees' tolerance. False when memory runs out or a face cannot be split.
-bool ClosedPieces(ZNBRUSH &brush, const std::vector<const CZNBSPTREE *> &trees, bool inside,
-                  std::vector<BrushPtr> &closed, bool &uncut)
+// The closed pieces of a brush inside every tool (inside) or outside every tool, the brush cut
+// down one tool's tree after the other by plane cuts alone; pieces thinner than a brush can be
+// are left out. A piece whose box misses a tool's lies outside it and is not cut. uncut tells
+// whether no plane had to cut it: it lies whole inside or outside each tool within the trees'
+// tolerance. False when memory runs out, a face cannot be split or the cuts would make more
+// pieces than a command can sensibly add.
+bool ClosedPieces(ZNBRUSH &brush, const std::vector<ZNBSPCARVER> &tools, bool inside, std::vector<BrushPtr> &closed,
+                  bool &uncut)
 {
+    constexpr size_t kMostPieces = 4096;
     BrushPtr whole = LooseCopy(brush);
     if (!whole)
         return false;
     std::vector<BrushPtr> pieces;
     pieces.push_back(std::move(whole));
     bool split = false;
-    for (const CZNBSPTREE *tree : trees) {
+    for (const ZNBSPCARVER &tool : tools) {
         std::vector<BrushPtr> next;
-        for (BrushPtr &piece : pieces)
-            if (!CutDown(std::move(piece), *tree, tree->m_RootNode, inside, next, &split))
+        for (BrushPtr &piece : pieces) {
+            if (!BoxesMeet(piece->GetBoundingBox(1), tool.Box)) {
+                if (!inside)
+                    next.push_back(std::move(piece));
+                continue;
+            }
+            if (!CutDown(std::move(piece), *tool.Tree, tool.Tree->m_RootNode, inside, next, &split) ||
+                next.size() > kMostPieces)
                 return false;
+        }
         pieces = std::move(next);
     }
     DropOpen(pieces);
@@ -290,14 +300,14 @@ bool ClosedPieces(ZNBRUSH &brush, const std::vector<const CZNBSPTREE *> &trees, 
     return true;
 }
 
-// The trees of brushes, built afresh; false when one cannot be built.
-bool TreesOf(const std::vector<ZNBRUSH *> &brushes, std::vector<TreePtr> &trees, std::vector<const CZNBSPTREE *> &use)
+// The trees of brushes, built afresh, as tools with their boxes; false when one cannot be built.
+bool TreesOf(const std::vector<ZNBRUSH *> &brushes, std::vector<TreePtr> &trees, std::vector<ZNBSPCARVER> &use)
 {
     for (ZNBRUSH *brush : brushes) {
         TreePtr tree = NewTree();
         if (!tree || !tree->BuildFromBrush(brush))
             return false;
-        use.push_back(tree.get());
+        use.push_back({tree.get(), brush->GetBoundingBox(1)});
         trees.push_back(std::move(tree));
     }
     return true;
@@ -341,9 +351,9 @@ bool CarveTarget(ZNBRUSH *brush, const ZNBRUSH *only)
     return (!only || brush == only) && !brush->IsBrushSelected() && !IsDetail(brush);
 }
 
-// The carvers that meet a brush: their trees, and whether every one of them is closed.
+// The carvers that meet a brush, and whether every one of them is closed.
 struct CarversMet {
-    std::vector<const CZNBSPTREE *> Trees;
+    std::vector<ZNBSPCARVER> Tools;
     bool Closed = true;
 };
 
@@ -419,7 +429,7 @@ public:
         met = CarversMet();
         for (size_t i : Meeting(*target, box)) {
             meeting.push_back(m_Tools[i]);
-            met.Trees.push_back(m_Tools[i].Tree);
+            met.Tools.push_back(m_Tools[i]);
             met.Closed = met.Closed && m_Closed[i];
         }
         if (meeting.empty())
@@ -546,7 +556,7 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
     if (result->GetFaceCount() > 0 && AllClosed(inputs) && !result->IsClosed()) {
         const std::vector<ZNBRUSH *> others(inputs.begin() + 1, inputs.end());
         std::vector<TreePtr> own;
-        std::vector<const CZNBSPTREE *> use;
+        std::vector<ZNBSPCARVER> use;
         std::vector<BrushPtr> closed;
         bool uncut = false;
         if (unionFlag || !TreesOf(others, own, use) || !ClosedPieces(*inputs[0], use, true, closed, uncut) ||
@@ -607,7 +617,7 @@ int CZNSelectionBand::IntersectWithScene()
     const ZNBBOX toolBox = tool->GetBoundingBox(1);
     const bool toolClosed = tool->IsClosed() != 0;
     std::vector<TreePtr> toolTree; // built afresh for the plane cuts, when they are needed
-    std::vector<const CZNBSPTREE *> toolUse;
+    std::vector<ZNBSPCARVER> toolUse;
     ZNBRUSH *last = doc->GetLastBrush();
     for (ZNBRUSH *brush = doc->GetBrushList(), *next = nullptr; brush; brush = next) {
         next = brush == last ? nullptr : brush->m_Next;
@@ -628,7 +638,11 @@ int CZNSelectionBand::IntersectWithScene()
         }
         a->MergeSplitFragments();
         b->MergeSplitFragments();
-        BrushPtr made = HasSurvivors(*a) || HasSurvivors(*b) ? Rebuilt(*a, b.get()) : nullptr;
+        BrushPtr made;
+        if ((HasSurvivors(*a) || HasSurvivors(*b)) && !(made = Rebuilt(*a, b.get()))) {
+            result = 0; // no memory: the brush stays as it was
+            continue;
+        }
         if (made && made->GetFaceCount() > 0 && toolClosed && brush->IsClosed() && !made->IsClosed()) {
             // Not closed: the part inside is cut from the brush by the tool's planes alone. Nothing
             // closed left, and nothing lies inside; one piece, and that is it; more cannot be made,
@@ -649,7 +663,8 @@ int CZNSelectionBand::IntersectWithScene()
             continue;
         }
         records.Write(ZNUNDO_CSGINPLACE, brush, 0);
-        TakeFaces(*brush, *made);
+        if (!TakeFaces(*brush, *made))
+            result = 0; // no memory: the brush without faces goes with the validation
         RebuildDerived(brush);
         const ZNSELECTIONENTRY e = EntryOf(brush);
         AddToSelection(&e, 1, 0);
@@ -698,9 +713,8 @@ namespace
 // The frame the carve commands share: on the band's document, each brush the carvers may cut
 // (CarveTarget) and do cut goes to cut(records, brush, tree, met, result) with the tree of what
 // they leave of it and the carvers that meet it; the next brush is taken first, so cut may delete
-// the brush. Then done(records,
-// result) runs and the records are finished as "Carve Objects". Returns the command's result, 0
-// without a document.
+// the brush. Then done(records, result) runs and the records are finished as "Carve Objects".
+// Returns the command's result, 0 without a document.
 template <class Cut, class Done> int CarveCommand(CZNSelectionBand &band, const ZNBRUSH *only, Cut &&cut, Done &&done)
 {
     CZNEDITORDoc *doc = CommandDocument(band.Entries(), band.GetBandMode());
@@ -745,7 +759,7 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
             const BrushPtr shape = Rebuilt(carved);
             bool uncut = false;
             if (!shape || (!solid || shape->IsClosed() ? !ConvexPieces(*brush, *shape, made)
-                                                       : !ClosedPieces(*brush, met.Trees, false, made, uncut))) {
+                                                       : !ClosedPieces(*brush, met.Tools, false, made, uncut))) {
                 result = 0;
                 return;
             }
@@ -788,7 +802,11 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
     // Each brush is carved by all the carvers that meet it at once, and rebuilt and recorded once.
     const auto rebuild = [](CommandRecords &records, ZNBRUSH *brush, CZNBSPTREE &target, const CarversMet &met,
                             int &result) {
-        BrushPtr made = HasSurvivors(target) ? Rebuilt(target) : nullptr;
+        BrushPtr made;
+        if (HasSurvivors(target) && !(made = Rebuilt(target))) {
+            result = 0; // no memory: the brush stays as it was
+            return;
+        }
         if (made && made->GetFaceCount() > 0 && met.Closed && brush->IsClosed() && !made->IsClosed()) {
             // Not closed: what is left is cut from the brush by the carvers' planes alone. Nothing
             // closed left, and it goes as when nothing is left; no plane had to cut it, and nothing
@@ -796,7 +814,7 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             // cannot be made in place, and the brush is left whole.
             std::vector<BrushPtr> closed;
             bool uncut = false;
-            if (!ClosedPieces(*brush, met.Trees, false, closed, uncut) || closed.size() > 1) {
+            if (!ClosedPieces(*brush, met.Tools, false, closed, uncut) || closed.size() > 1) {
                 result = 0;
                 return;
             }
@@ -811,7 +829,8 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             return;
         }
         records.Write(ZNUNDO_CSGINPLACE, brush, 0);
-        TakeFaces(*brush, *made);
+        if (!TakeFaces(*brush, *made))
+            result = 0; // no memory: the brush without faces goes with the validation
         RebuildDerived(brush);
     };
     return CarveCommand(*this, only, rebuild, [](CommandRecords &, int) {});

@@ -784,8 +784,8 @@ TEST_P(TurnedNeighbourTest, LeavesClosedBrushesAndUndoesWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, TurnedNeighbourTest,
-                         ::testing::Values(-5.0f, -4.0f, -3.0f, -2.0f, -1.5f, -1.0f, -0.5f, -0.25f, -0.1f, -0.01f,
-                                           0.0f, 0.01f, 0.1f, 0.25f, 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f),
+                         ::testing::Values(-5.0f, -4.0f, -3.0f, -2.0f, -1.5f, -1.0f, -0.5f, -0.25f, -0.1f, -0.01f, 0.0f,
+                                           0.01f, 0.1f, 0.25f, 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f),
                          [](const ::testing::TestParamInfo<float> &info) {
                              std::string name = std::to_string(static_cast<int>(std::lround(info.param * 100)));
                              std::replace(name.begin(), name.end(), '-', 'm');

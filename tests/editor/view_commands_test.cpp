@@ -7,6 +7,7 @@
 #include "render/view/2d_view.h"
 #include "scene/entity.h"
 #include "scene/overlay.h"
+#include "scene/solid_checks.h"
 #include "undo_fixture.h"
 
 using ViewCommandsTest = UndoTest;
@@ -209,6 +210,39 @@ TEST_F(ViewCommandsTest, SanitizeWithNothingToWeldKeepsNoLevel)
 INSTANTIATE_TEST_SUITE_P(Offsets, WeldTest,
                          ::testing::Values(WeldCase{"Below", 0.009f, true}, WeldCase{"AtTheLimit", 0.01f, false}),
                          [](const ::testing::TestParamInfo<WeldCase> &info) { return std::string(info.param.name); });
+
+// A closed box whose faces repeat corners the way CSG rebuilds leave them: the top face runs out
+// from a corner along a line and back (a spike), the bottom face has one corner twice in a row.
+// The weld takes the repeats out and leaves the box closed, its volume as it was.
+TEST_F(ViewCommandsTest, TheWeldTakesOutRepeatedCornersAndKeepsTheBrushClosed)
+{
+    ZNBRUSH *b = Box({0, 0, 0}, {10, 10, 10});
+    const double volume = SurfaceVolume(SurfaceOf(*b));
+    ZNFACE *top = b->GetFace(3), *bottom = b->GetFace(2);
+    const D3DXVECTOR3 foot = top->GetVector(0);
+    const D3DXVECTOR3 toward = top->GetVector(1) - foot;
+    short at = 1;
+    for (const D3DXVECTOR3 &p : {foot - toward * 0.5f, foot}) {
+        ZNVERTEX *v = top->InsertVertex(at++);
+        ASSERT_NE(v, nullptr);
+        v->x = p.x;
+        v->y = p.y;
+        v->z = p.z;
+    }
+    ZNVERTEX *twice = bottom->InsertVertex(2);
+    ASSERT_NE(twice, nullptr);
+    *twice = bottom->GetVertices()[1];
+    ASSERT_EQ(OpenEdges(SurfaceOf(*b), true), "");
+    ZNSELECTIONENTRY e = EntryOf(b);
+    ASSERT_EQ(Band()->AddToSelection(&e, 0, 0), 1);
+
+    doc->OnSanitizeSelectedBrushes();
+    EXPECT_EQ(b->GetFaceCount(), 6u);
+    EXPECT_EQ(b->GetFace(3)->GetVertexCount(), 4);
+    EXPECT_EQ(b->GetFace(2)->GetVertexCount(), 4);
+    EXPECT_EQ(OpenEdges(SurfaceOf(*b), false), "");
+    EXPECT_NEAR(SurfaceVolume(SurfaceOf(*b)), volume, 1e-3);
+}
 
 // A brush of one flat triangle with legs a and 0.02, area a * 0.01.
 struct AreaCase {

@@ -334,13 +334,35 @@ std::unique_ptr<ZNBRUSH> BoxWithFaceTurnedOver(DWORD f)
 }
 
 const ClosedCase kClosedCases[] = {
-    {"Box", [] { return MakeBox({0, 0, 0}, {10, 20, 30}); }, true},
-    {"Wedge", [] { return MakeWedge({0, 0, 0}, {10, 20, 30}); }, true},
-    {"TurnedCylinder", [] { return Rotated(MakeCylinder({1, 2, 3}, 8, 12, 15), 11, 23, 37); }, true},
-    {"SlabThickerThanTheTolerance", [] { return MakeBox({0, 0, 0}, {40, 40, 0.05f}); }, true},
-    {"SlabThinnerThanTheTolerance", [] { return MakeBox({0, 0, 0}, {40, 40, 0.005f}); }, false},
-    {"UnionWithCornersInsideEdges", [] { return RebuiltUnion(*MakeBox({0, 0, 0}, {20, 20, 20}),
-                                                             *MakeBox({20, 5, 5}, {30, 15, 12})); },
+    {"Box",
+     [] {
+         return MakeBox({0, 0, 0}, {10, 20, 30});
+     },
+     true},
+    {"Wedge",
+     [] {
+         return MakeWedge({0, 0, 0}, {10, 20, 30});
+     },
+     true},
+    {"TurnedCylinder",
+     [] {
+         return Rotated(MakeCylinder({1, 2, 3}, 8, 12, 15), 11, 23, 37);
+     },
+     true},
+    {"SlabThickerThanTheTolerance",
+     [] {
+         return MakeBox({0, 0, 0}, {40, 40, 0.05f});
+     },
+     true},
+    {"SlabThinnerThanTheTolerance",
+     [] {
+         return MakeBox({0, 0, 0}, {40, 40, 0.005f});
+     },
+     false},
+    {"UnionWithCornersInsideEdges",
+     [] {
+         return RebuiltUnion(*MakeBox({0, 0, 0}, {20, 20, 20}), *MakeBox({20, 5, 5}, {30, 15, 12}));
+     },
      true},
     {"TwoBoxesSharingAnEdge",
      [] {

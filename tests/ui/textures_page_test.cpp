@@ -14,10 +14,10 @@
 #include "platform/os/command_ids.h"
 #include "render/view/2d_view.h"
 #include "ui/material_pages_fixture.h"
-#include "ui/splitter_wnd.h"
 #include "ui/options/num_spin_ctrl.h"
 #include "ui/options/texture_combo_box.h"
 #include "ui/options/textures_page.h"
+#include "ui/splitter_wnd.h"
 
 namespace
 {

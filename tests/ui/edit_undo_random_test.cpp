@@ -1,0 +1,613 @@
+// Random edits and Undos through the started editor's main window: clicks, rubber bands and drags
+// of objects, handles, faces and vertices in the Top pane, placements, every CSG command in both
+// carve modes, group, hide, delete, cut, copy, paste, sanitize, options-page setters, save and
+// reopen, and Undo. After every step: the step added at most one undo level, or the scene's IWF
+// image is as it was; every brush is closed and finite; an Undo gives back the image from before
+// its level (positions, normals and texture coordinates within a small tolerance, where moves by a
+// vector meet rotated coordinates); a reopened save has the image that was saved.
+//
+// Drags of faces and handles only grow brushes, so that the run keeps to solids. The seed is
+// printed on failure. For a fuzz-style run, ZN_EDIT_RANDOM_SEED sets the seed, ZN_EDIT_RANDOM_STEPS
+// the number of steps (300), and ZN_EDIT_RANDOM_TRACE prints a line per step.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/undo_record.h"
+#include "fileio/iwf_document_image.h"
+#include "platform/os/command_ids.h"
+#include "render/view/2d_view.h"
+#include "scene/entity.h"
+#include "scene/group.h"
+#include "scene/solid_checks.h"
+#include "ui/material_pages_fixture.h"
+#include "ui/options/faces_page.h"
+#include "ui/options/general_page.h"
+#include "ui/options/num_spin_ctrl.h"
+#include "ui/options/textures_page.h"
+#include "ui/splitter_wnd.h"
+
+namespace
+{
+
+unsigned FromEnvironment(const char *name, unsigned fallback)
+{
+    const char *given = std::getenv(name);
+    return given && *given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : fallback;
+}
+
+// The floats of the scene's geometry that moves and turns compute, object by object: per brush,
+// for each face its normal, its mapping origin and every vertex; per entity the world matrix at
+// the head of its data.
+std::vector<std::vector<float *>> GeometryFloats(const CZNEDITORDoc &doc)
+{
+    std::vector<std::vector<float *>> out;
+    for (ZNBRUSH *b = doc.GetBrushList(); b; b = b->m_Next) {
+        std::vector<float *> &floats = out.emplace_back();
+        for (DWORD f = 0; f < b->GetFaceCount(); ++f) {
+            ZNFACE *face = b->GetFace(f);
+            for (float *v : {&face->m_Normal.x, &face->m_MappingOrigin.x})
+                floats.insert(floats.end(), {v, v + 1, v + 2});
+            float *vertices = &face->m_Vertices[0].x;
+            for (int k = 0; k < face->GetVertexCount() * 10; ++k)
+                floats.push_back(vertices + k);
+        }
+    }
+    for (CZNEntity *e = doc.GetEntityList(); e; e = e->m_Next) {
+        std::vector<float *> &floats = out.emplace_back();
+        if (e->GetData() && e->GetDataSize() >= 16 * sizeof(float))
+            for (int k = 0; k < 16; ++k)
+                floats.push_back(reinterpret_cast<float *>(e->GetData()) + k);
+    }
+    return out;
+}
+
+bool Close(float now, float then)
+{
+    return std::fabs(now - then) <= 2e-3f + 1e-5f * std::fabs(then);
+}
+
+// The IWF image of the scene, without thumbnail and without the editor options (the camera and
+// the carve mode, which the designer changes between edits without an undo level).
+IwfBytes SceneImage(const CZNEDITORDoc &doc)
+{
+    CZNMemoryStreamIO stream;
+    stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
+    CZNIWFScene scene(CZNEDITORDoc::SceneContext());
+    scene.SaveScene(stream, doc.SceneLists(), IWFSAVE_ALL & ~(IWFSAVE_THUMBNAIL | IWFSAVE_EDITOR_OPTIONS), nullptr);
+    return IwfStreamBytes(stream);
+}
+
+// A scene as a step left it: its image and its geometry's floats, object by object.
+struct SceneState {
+    IwfBytes image;
+    std::vector<std::vector<float>> geometry;
+};
+
+SceneState StateOf(const CZNEDITORDoc &doc)
+{
+    SceneState s{SceneImage(doc), {}};
+    for (const std::vector<float *> &object : GeometryFloats(doc)) {
+        std::vector<float> &values = s.geometry.emplace_back();
+        for (const float *v : object)
+            values.push_back(*v);
+    }
+    return s;
+}
+
+// The document's image with the geometry of each object that lies within the tolerance of an
+// object of the state taken as that object's: equal to the state's image when the scenes differ
+// by no more than that. Objects are matched whatever their order (a reopened scene lists its
+// brushes in the order of the file).
+IwfBytes ImageNear(const CZNEDITORDoc &doc, const SceneState &state)
+{
+    const std::vector<std::vector<float *>> objects = GeometryFloats(doc);
+    std::vector<bool> taken(state.geometry.size(), false);
+    std::vector<float> own;
+    for (const std::vector<float *> &object : objects)
+        for (const float *v : object)
+            own.push_back(*v);
+    for (const std::vector<float *> &object : objects)
+        for (size_t k = 0; k < state.geometry.size(); ++k) {
+            const std::vector<float> &then = state.geometry[k];
+            if (taken[k] || then.size() != object.size())
+                continue;
+            bool close = true;
+            for (size_t i = 0; i < then.size() && close; ++i)
+                close = Close(*object[i], then[i]);
+            if (!close)
+                continue;
+            taken[k] = true;
+            for (size_t i = 0; i < then.size(); ++i)
+                *object[i] = then[i];
+            break;
+        }
+    IwfBytes image = SceneImage(doc);
+    size_t at = 0;
+    for (const std::vector<float *> &object : objects)
+        for (float *v : object)
+            *v = own[at++];
+    return image;
+}
+
+// The first chunk path at which two images differ.
+std::string Difference(const std::vector<IwfNode> &a, const std::vector<IwfNode> &b, const std::string &path)
+{
+    if (a.size() != b.size())
+        return path + ": " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + " chunks";
+    for (size_t i = 0; i < a.size(); ++i) {
+        const std::string at = path + "/" + std::to_string(a[i].id) + "[" + std::to_string(i) + "]";
+        if (a[i].data != b[i].data) {
+            size_t k = 0;
+            while (k < a[i].data.size() && k < b[i].data.size() && a[i].data[k] == b[i].data[k])
+                ++k;
+            std::string bytes;
+            for (size_t j = k; j < k + 4 && j < a[i].data.size() && j < b[i].data.size(); ++j)
+                bytes += " " + std::to_string(a[i].data[j]) + "/" + std::to_string(b[i].data[j]);
+            return at + " data at " + std::to_string(k) + " of " + std::to_string(a[i].data.size()) + "/" +
+                   std::to_string(b[i].data.size()) + ":" + bytes;
+        }
+        const std::string inner = Difference(a[i].children, b[i].children, at);
+        if (!inner.empty())
+            return inner;
+    }
+    return "";
+}
+
+std::string Difference(const IwfBytes &a, const IwfBytes &b)
+{
+    return Difference(IwfParse(a), IwfParse(b), "");
+}
+
+class EditUndoRandomTest : public ZnMaterialPagesTest
+{
+protected:
+    enum Kind {
+        kClick,
+        kRubberBand,
+        kMove,
+        kHandle,
+        kCycleHandles,
+        kEditMode,
+        kPlace,
+        kCsg,
+        kGroup,
+        kHide,
+        kDelete,
+        kClipboard,
+        kSelectAll,
+        kSanitize,
+        kPage,
+        kSaveAndReopen,
+        kUndo,
+        kKinds
+    };
+
+    void SetUp() override
+    {
+        ZnMaterialPagesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        GetEditorApp()->Options().m_SnapToGrid = 1;
+        GetEditorApp()->Options().m_SnapRotation = 1;
+        frame->SetFileDialog([this](ZNFILEDIALOG, std::string *path) {
+            *path = level;
+            return true;
+        });
+        frame->show();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        Top()->SetZoom(1);
+        Top()->SetCentre(0, 0);
+        doc->SetCursorPoint(D3DXVECTOR3(0, 0, 0));
+    }
+    void TearDown() override
+    {
+        GetEditorApp()->SetPlacementMode(ZNPLACE_SELECT);
+        ZnMaterialPagesTest::TearDown();
+    }
+
+    CZN2DView *Top() const { return frame->Get2DView(0); }
+    QWidget *TopPane() const { return frame->GetSplitter()->GetPane(0, 0); }
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+    // Boxes on the grid, some overlapping, two of them grouped, and a wedge.
+    void Build()
+    {
+        const float grid = GetEditorApp()->GetGridSize();
+        for (int k = 0; k < 6; ++k) {
+            const float x = grid * static_cast<float>(k % 3 * 6 - 8), z = grid * static_cast<float>(k / 3 * 6 - 6);
+            ZnBuildBox(*doc->NewBrush(), {x, 0, z}, {x + grid * static_cast<float>(4 + k % 3), grid * 4, z + grid * 5});
+        }
+        ZnBuildWedge(*doc->NewBrush(), {-grid * 3, 0, -grid * 2}, {grid * 3, grid * 3, grid * 3});
+        auto *group = new CZNGROUP;
+        group->AddChild(doc->GetBrushList());
+        group->AddChild(doc->GetBrushList()->m_Next);
+    }
+
+    // The Top pane's pixel of a world point, in the window's coordinates.
+    QPoint WindowPixel(const D3DXVECTOR3 &world) const
+    {
+        POINT p;
+        Top()->WorldToScreen(&p, &world);
+        return TopPane()->mapTo(frame, QPoint(p.x, p.y));
+    }
+    D3DXVECTOR3 AnyPoint()
+    {
+        const float grid = GetEditorApp()->GetGridSize();
+        return D3DXVECTOR3(grid * static_cast<float>(Pick(24) - 12), 0, grid * static_cast<float>(Pick(20) - 10));
+    }
+    // A whole number of grid steps in pixels, never none.
+    QPoint Steps()
+    {
+        const int grid = static_cast<int>(GetEditorApp()->GetGridSize() * Top()->GetZoom());
+        auto one = [&] { return (Pick(2) ? 1 : -1) * grid * (1 + Pick(3)); };
+        switch (Pick(3)) {
+        case 0:
+            return QPoint(one(), 0);
+        case 1:
+            return QPoint(0, one());
+        default:
+            return QPoint(one(), one());
+        }
+    }
+    // The steps turned, axis by axis, so that they do not run against the direction: a handle
+    // dragged away from the band's centre only ever grows what it scales. (A brush a drag
+    // flattens is the designer's; the run keeps to solids.)
+    static QPoint Outwards(QPoint steps, QPoint direction)
+    {
+        if (steps.x() * direction.x() < 0)
+            steps.setX(-steps.x());
+        if (steps.y() * direction.y() < 0)
+            steps.setY(-steps.y());
+        return steps;
+    }
+    // In face mode, the steps kept, axis by axis of the Top pane, only where they run with the
+    // normal of every selected face (turned where that helps, dropped where faces face both
+    // ways), so that no brush is pressed flat. The steps as they are in the other modes.
+    QPoint FaceSteps(QPoint steps) const
+    {
+        const CZNSelectionBand *band = Band();
+        if (band->GetBandMode() != ZNBAND_FACES)
+            return steps;
+        bool positive[2] = {true, true}, negative[2] = {true, true};
+        for (const ZNSELECTIONENTRY &e : band->Entries()) {
+            const ZNFACE *face = reinterpret_cast<ZNBRUSH *>(e.Object)->GetFace(static_cast<DWORD>(e.Face));
+            if (!face)
+                continue;
+            // World x runs right and z up the pane.
+            const float along[2] = {face->m_Normal.x, -face->m_Normal.z};
+            for (int axis = 0; axis < 2; ++axis) {
+                positive[axis] = positive[axis] && along[axis] > -0.1f;
+                negative[axis] = negative[axis] && along[axis] < 0.1f;
+            }
+        }
+        int step[2] = {steps.x(), steps.y()};
+        for (int axis = 0; axis < 2; ++axis) {
+            if ((step[axis] > 0 && !positive[axis]) || (step[axis] < 0 && !negative[axis]))
+                step[axis] = (step[axis] > 0 ? negative[axis] : positive[axis]) ? -step[axis] : 0;
+        }
+        return QPoint(step[0], step[1]);
+    }
+
+    // The left button pressed, moved in four steps and released, through the window. A press
+    // that would miss the Top pane (a handle or corner beyond its edge) is not made.
+    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        if (!TopPane()->rect().adjusted(2, 2, -2, -2).contains(TopPane()->mapFrom(frame, from)))
+            return;
+        QWindow *window = frame->windowHandle();
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, modifiers, from);
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(window, from + (to - from) * i / 4);
+        QTest::mouseRelease(window, Qt::LeftButton, modifiers, to);
+        QCoreApplication::processEvents();
+    }
+    void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { Drag(at, at, modifiers); }
+    void Run(UINT id)
+    {
+        frame->RunCommand(id);
+        QCoreApplication::processEvents();
+    }
+
+    // A point on an edge of a face of some brush: a click there picks the brush, the face or (at
+    // a corner) the vertex.
+    D3DXVECTOR3 PointOnABrush(bool corner)
+    {
+        std::vector<ZNBRUSH *> brushes;
+        for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next)
+            brushes.push_back(b);
+        if (brushes.empty())
+            return AnyPoint();
+        ZNBRUSH *b = brushes[static_cast<size_t>(Pick(static_cast<int>(brushes.size())))];
+        const ZNFACE *face = b->GetFace(static_cast<DWORD>(Pick(static_cast<int>(b->GetFaceCount()))));
+        const int n = face->GetVertexCount(), k = Pick(n);
+        const D3DXVECTOR3 p = Position(face->m_Vertices[k]), q = Position(face->m_Vertices[(k + 1) % n]);
+        return corner ? p : (p + q) * 0.5f;
+    }
+
+    // Unless the band holds something, a click on some brush (its face or vertex in those modes).
+    void EnsureSelection()
+    {
+        if (!Band()->HasSelection())
+            Click(WindowPixel(PointOnABrush(GetEditorApp()->GetEditMode() == ZNEDITMODE_VERTEX)));
+    }
+    // Objects mode, with one brush clicked and up to two more Shift-clicked.
+    void SelectBrushes()
+    {
+        if (GetEditorApp()->GetEditMode() != ZNEDITMODE_BRUSH)
+            Run(ZNCMD_EDITMODE_BRUSH);
+        Click(WindowPixel(PointOnABrush(false)));
+        for (int n = Pick(3); n > 0; --n)
+            Click(WindowPixel(PointOnABrush(false)), Qt::ShiftModifier);
+    }
+
+    // One step of the given kind.
+    void Step(Kind kind)
+    {
+        CZNSelectionBand *band = Band();
+        switch (kind) {
+        case kClick: {
+            const int how = Pick(4);
+            const Qt::KeyboardModifiers modifiers = how == 1   ? Qt::ShiftModifier
+                                                    : how == 2 ? Qt::ControlModifier
+                                                               : Qt::NoModifier;
+            Click(
+                WindowPixel(how == 3 ? AnyPoint() : PointOnABrush(GetEditorApp()->GetEditMode() == ZNEDITMODE_VERTEX)),
+                modifiers);
+            break;
+        }
+        case kRubberBand:
+            Drag(WindowPixel(AnyPoint()), WindowPixel(AnyPoint()));
+            break;
+        case kMove:
+            EnsureSelection();
+            if (band->HasSelection()) {
+                const QPoint from = WindowPixel(band->GetCentre()), by = FaceSteps(Steps());
+                if (!by.isNull())
+                    Drag(from, from + by);
+            }
+            break;
+        case kHandle:
+            EnsureSelection();
+            if (band->HasSelection()) {
+                const QPoint from = WindowPixel(band->GetHandlePoints(0)[Pick(8)]);
+                Drag(from, from + Outwards(Steps(), from - WindowPixel(band->GetCentre())));
+            }
+            break;
+        case kCycleHandles:
+            EnsureSelection();
+            if (band->HasSelection())
+                Click(WindowPixel(band->GetCentre()));
+            break;
+        case kEditMode:
+            Run(Pick(3) == 0 ? ZNCMD_EDITMODE_FACE : Pick(2) ? ZNCMD_EDITMODE_VERTEX : ZNCMD_EDITMODE_BRUSH);
+            break;
+        case kPlace:
+            // The selection let go first by a click into empty space, the pane's corner.
+            Click(TopPane()->mapTo(frame, QPoint(3, 3)));
+            Run(ZNCMD_PLACE_PRIMITIVE);
+            Click(WindowPixel(AnyPoint()));
+            break;
+        case kCsg: {
+            const UINT commands[] = {ZNCMD_CSG_UNION, ZNCMD_CSG_INTERSECTION, ZNCMD_CSG_CARVE, ZNCMD_CSG_HOLLOW};
+            SelectBrushes();
+            Run(commands[Pick(4)]);
+            break;
+        }
+        case kGroup:
+            SelectBrushes();
+            Run(Pick(2) ? ZNCMD_GROUP_SELECTED : ZNCMD_UNGROUP_SELECTED);
+            break;
+        case kHide: {
+            const UINT commands[] = {ZNCMD_HIDE_ALL,   ZNCMD_HIDE_SELECTED,   ZNCMD_HIDE_DESELECTED,
+                                     ZNCMD_UNHIDE_ALL, ZNCMD_UNHIDE_SELECTED, ZNCMD_UNHIDE_DESELECTED};
+            Run(commands[Pick(6)]);
+            break;
+        }
+        case kDelete:
+            Run(ZNCMD_EDIT_DELETE);
+            break;
+        case kClipboard: {
+            const UINT commands[] = {ZNCMD_EDIT_CUT, ZNCMD_EDIT_COPY, ZNCMD_EDIT_PASTE};
+            Run(commands[Pick(3)]);
+            break;
+        }
+        case kSelectAll:
+            Run(ZNCMD_EDIT_SELECT_ALL);
+            break;
+        case kSanitize:
+            Run(ZNCMD_SANITIZE_SELECTED);
+            break;
+        case kPage:
+            EnsureSelection();
+            PageSetter();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // One value set through a control of the Textures, Faces or General page, for what is
+    // selected.
+    void PageSetter()
+    {
+        switch (Pick(5)) {
+        case 0:
+        case 1: {
+            Activate(CZNOptionsSheet::PAGE_TEXTURES);
+            const CZNTexturesPage::ZNSPIN spins[] = {CZNTexturesPage::SPIN_UOFFSET, CZNTexturesPage::SPIN_USCALE,
+                                                     CZNTexturesPage::SPIN_ROTATION};
+            QLineEdit *edit = Sheet()->GetTexturesPage()->GetSpin(spins[Pick(3)])->GetBuddy();
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::number(1 + Pick(3)));
+            break;
+        }
+        case 2:
+            Activate(CZNOptionsSheet::PAGE_TEXTURES);
+            QTest::mouseClick(Sheet()->GetTexturesPage()->GetApplyButton(), Qt::LeftButton);
+            break;
+        case 3: {
+            Activate(CZNOptionsSheet::PAGE_FACES);
+            QCheckBox *box = Pick(2) ? Sheet()->GetFacesPage()->GetStyleBox(ZNFACESTYLE_FULLBRIGHT)
+                                     : Sheet()->GetFacesPage()->GetAlphaBlendBox();
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            break;
+        }
+        default: {
+            Activate(CZNOptionsSheet::PAGE_GENERAL);
+            QCheckBox *box =
+                Pick(2) ? Sheet()->GetGeneralPage()->GetDetailBox() : Sheet()->GetGeneralPage()->GetHiddenBox();
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            break;
+        }
+        }
+        QCoreApplication::processEvents();
+    }
+
+    int BrushCount() const
+    {
+        int n = 0;
+        for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next)
+            ++n;
+        return n;
+    }
+    size_t Levels() const
+    {
+        size_t n = 0;
+        for (const ZNUNDORECORD *r = doc->GetUndoList(); r; r = r->Next)
+            n += r->Continuation ? 0 : 1;
+        return n;
+    }
+    // Every brush closed, its positions finite.
+    void ExpectSolids(const std::string &where) const
+    {
+        int index = 0;
+        for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next, ++index) {
+            for (DWORD f = 0; f < b->GetFaceCount(); ++f)
+                for (short v = 0; v < b->GetFace(f)->GetVertexCount(); ++v) {
+                    const ZNVERTEX &p = b->GetFace(f)->m_Vertices[v];
+                    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+                        << where << ", brush " << index;
+                }
+            ASSERT_TRUE(b->IsClosed()) << where << ", brush " << index << " of " << b->GetFaceCount() << " faces, "
+                                       << OpenEdges(SurfaceOf(*b), true);
+        }
+    }
+
+    // With ZN_EDIT_RANDOM_TRACE set, one line per step: what it left and the newest level.
+    void Trace(const std::string &where, size_t levels) const
+    {
+        if (!std::getenv("ZN_EDIT_RANDOM_TRACE"))
+            return;
+        const ZNUNDORECORD *newest = doc->GetUndoList();
+        std::printf("%s: edit mode %d, %u selected, %d brushes, levels %zu -> %zu (%s)\n", where.c_str(),
+                    static_cast<int>(GetEditorApp()->GetEditMode()), Band()->GetEntryCount(), BrushCount(), levels,
+                    Levels(), newest && newest->Description ? newest->Description : "");
+        std::fflush(stdout);
+    }
+
+    // Undo of the newest level gives back the scene from before it.
+    void ExpectUndoGivesBack(std::vector<SceneState> &before, const std::string &where)
+    {
+        const size_t levels = Levels();
+        Run(ZNCMD_EDIT_UNDO);
+        Trace(where + " undo", levels);
+        ASSERT_EQ(Levels(), levels - 1) << where;
+        const IwfBytes now = ImageNear(*doc, before.back());
+        ASSERT_TRUE(now == before.back().image)
+            << where << ": Undo left another scene, first difference " << Difference(now, before.back().image);
+        before.pop_back();
+        ASSERT_NO_FATAL_FAILURE(ExpectSolids(where));
+    }
+
+    // With coverage, every kind of step has to have run at least once.
+    void RunSteps(unsigned seed, int steps, bool coverage)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (ZN_EDIT_RANDOM_SEED repeats the run)");
+        rng.seed(seed);
+        Build();
+        // Kinds by weight, in the order of Kind: clicks, drags, CSG and Undo often, saving seldom.
+        const std::vector<int> weights = {8, 3, 8, 8, 3, 4, 4, 10, 2, 2, 2, 4, 1, 2, 4, 1, 10};
+        std::discrete_distribution<int> kinds(weights.begin(), weights.end());
+        std::vector<SceneState> before; // the scene before each level still in the list
+        int counts[kKinds] = {};
+        for (int step = 0; step < steps; ++step) {
+            Kind kind = static_cast<Kind>(kinds(rng));
+            // A carve by many pieces makes many more: past a few dozen brushes the run undoes
+            // instead of adding, so that it stays quick.
+            if ((kind == kPlace || kind == kCsg || kind == kClipboard) && BrushCount() > 60)
+                kind = kUndo;
+            const std::string where = "step " + std::to_string(step) + " (kind " + std::to_string(kind) + ")";
+            ++counts[kind];
+            if (kind == kUndo) {
+                if (!before.empty()) {
+                    ASSERT_NO_FATAL_FAILURE(ExpectUndoGivesBack(before, where));
+                }
+                continue;
+            }
+            if (kind == kSaveAndReopen) {
+                // Open empties the undo list.
+                const SceneState saved = StateOf(*doc);
+                Run(ZNCMD_FILE_SAVE_AS);
+                Run(ZNCMD_FILE_OPEN);
+                ASSERT_EQ(doc->GetPathName(), level) << where;
+                const IwfBytes reopened = ImageNear(*doc, saved);
+                ASSERT_TRUE(reopened == saved.image)
+                    << where << ": reopened, first difference " << Difference(reopened, saved.image);
+                ASSERT_EQ(Levels(), 0u) << where;
+                before.clear();
+                continue;
+            }
+            // The carve mode is an option, set between edits.
+            if (kind == kCsg)
+                GetEditorApp()->Options().m_CarveMode = Pick(2);
+            const size_t levels = Levels();
+            const SceneState was = StateOf(*doc);
+            Step(kind);
+            Trace(where, levels);
+            ASSERT_FALSE(frame->IsDragUnderway()) << where;
+            if (Levels() == levels + 1) {
+                before.push_back(was);
+            } else {
+                ASSERT_EQ(Levels(), levels) << where << ": more than one level";
+                const IwfBytes image = ImageNear(*doc, was);
+                ASSERT_TRUE(image == was.image) << where << ": the scene changed without a level, first difference "
+                                                << Difference(image, was.image);
+            }
+            ASSERT_NO_FATAL_FAILURE(ExpectSolids(where));
+        }
+        // Every level still kept is taken back.
+        while (!before.empty())
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectUndoGivesBack(before, "unwinding, " + std::to_string(before.size()) + " left"));
+        for (int kind = 0; kind < kKinds && coverage; ++kind)
+            EXPECT_GT(counts[kind], 0) << "kind " << kind << " never ran";
+    }
+
+    const std::string level = (dir.Path() / "edit_undo_random.iwf").string();
+    std::mt19937 rng;
+};
+
+TEST_F(EditUndoRandomTest, EveryStepKeepsItsLevelAndEveryUndoGivesBackTheScene)
+{
+    // The seed of the suite's run leads its CSG steps into slivers early.
+    const bool given = std::getenv("ZN_EDIT_RANDOM_SEED") || std::getenv("ZN_EDIT_RANDOM_STEPS");
+    RunSteps(FromEnvironment("ZN_EDIT_RANDOM_SEED", 10), static_cast<int>(FromEnvironment("ZN_EDIT_RANDOM_STEPS", 300)),
+             !given);
+}
+
+} // namespace
