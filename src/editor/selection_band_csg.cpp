@@ -1,6 +1,7 @@
 // CZNSelectionBand: the CSG commands on the selected brushes. The geometry is the BSP trees';
 // this file chooses which trees clip which, what becomes of the brushes, and the undo records.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <utility>
@@ -245,10 +246,54 @@ bool CutDown(BrushPtr brush, const CZNBSPTREE &tree, LONG from, bool inside, std
 
 // Keeps the pieces that are closed (ZNBRUSH::IsClosed): one thinner than a brush can be is
 // dropped.
-void DropOpen(std::vector<BrushPtr> &pieces)
+// Whether every corner of the piece lies within a few plane tolerances of one of its faces'
+// planes: a sliver thinner than a brush can be. Each face's normal is taken from its corners.
+bool IsSliver(ZNBRUSH &piece)
 {
+    constexpr double kThinnest = 0.05;
+    for (DWORD f = 0; f < piece.GetFaceCount(); ++f) {
+        ZNFACE *face = piece.GetFace(f);
+        const short n = face->GetVertexCount();
+        if (n < 3)
+            continue;
+        double nx = 0, ny = 0, nz = 0; // Newell's normal
+        const ZNVERTEX *v = face->GetVertices();
+        for (short i = 0; i < n; ++i) {
+            const ZNVERTEX &a = v[i], &b = v[(i + 1) % n];
+            nx += (double(a.y) - b.y) * (double(a.z) + b.z);
+            ny += (double(a.z) - b.z) * (double(a.x) + b.x);
+            nz += (double(a.x) - b.x) * (double(a.y) + b.y);
+        }
+        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (!(length > 0))
+            continue;
+        bool within = true;
+        for (DWORD g = 0; g < piece.GetFaceCount() && within; ++g) {
+            ZNFACE *other = piece.GetFace(g);
+            for (short i = 0; i < other->GetVertexCount() && within; ++i) {
+                const ZNVERTEX &c = other->GetVertices()[i];
+                const double d = ((double(c.x) - v[0].x) * nx + (double(c.y) - v[0].y) * ny +
+                                  (double(c.z) - v[0].z) * nz) / length;
+                within = std::fabs(d) <= kThinnest;
+            }
+        }
+        if (within)
+            return true;
+    }
+    return false;
+}
+
+// Open pieces left out. Only slivers may go: an open piece of some thickness is a part of the
+// brush that could not be made whole (a face too large to split), and dropping it would lose it;
+// false then, and the pieces are left as they were.
+bool DropOpen(std::vector<BrushPtr> &pieces)
+{
+    for (const BrushPtr &p : pieces)
+        if (!p->IsClosed() && !IsSliver(*p))
+            return false;
     pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const BrushPtr &p) { return !p->IsClosed(); }),
                  pieces.end());
+    return true;
 }
 
 // The convex pieces of what a carve left of a brush (shape, the brush rebuilt from the surviving
@@ -294,7 +339,8 @@ bool ClosedPieces(ZNBRUSH &brush, const std::vector<ZNBSPCARVER> &tools, bool in
         }
         pieces = std::move(next);
     }
-    DropOpen(pieces);
+    if (!DropOpen(pieces))
+        return false;
     closed = std::move(pieces);
     uncut = !split;
     return true;
@@ -695,8 +741,8 @@ ZNBRUSH *CZNSelectionBand::CarveBrush(ZNBRUSH *brush, CZNBSPTREE *tree, int carv
     std::vector<BrushPtr> outside;
     if (!whole || !CutDown(std::move(whole), *tree, node, false, outside))
         return nullptr;
-    if (brush->IsClosed())
-        DropOpen(outside);
+    if (brush->IsClosed() && !DropOpen(outside))
+        return nullptr;
     for (BrushPtr &owned : outside) {
         ZNBRUSH *piece = owned.release();
         doc->AppendBrush(piece);
@@ -765,8 +811,10 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
             }
             if (uncut && made.size() == 1)
                 return;
-            if (solid)
-                DropOpen(made);
+            if (solid && !DropOpen(made)) {
+                result = 0;
+                return;
+            }
         }
         cut.push_back(EntryOf(brush));
         for (BrushPtr &piece : made)

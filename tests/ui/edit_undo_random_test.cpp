@@ -551,6 +551,13 @@ protected:
             // instead of adding, so that it stays quick.
             if ((kind == kPlace || kind == kCsg || kind == kClipboard) && BrushCount() > 60)
                 kind = kUndo;
+            // The last steps of a run with coverage go to the kinds it has not drawn yet.
+            if (coverage && step >= steps - kKinds)
+                for (int k = 0; k < kKinds; ++k)
+                    if (counts[k] == 0) {
+                        kind = static_cast<Kind>(k);
+                        break;
+                    }
             const std::string where = "step " + std::to_string(step) + " (kind " + std::to_string(kind) + ")";
             ++counts[kind];
             if (kind == kUndo) {
