@@ -259,8 +259,9 @@ public:
     // left is cut into convex pieces, which come in one new group.
     int CarveSplit(ZNBRUSH *only);
     // Cuts one brush into pieces outside the carving tree below node; the brush is deleted, the
-    // pieces kept appended to the document (and to pieces). Returns the brush that followed it
-    // when lastBrush is set, else null (also when the brush could not be cut and is kept).
+    // pieces kept appended to the document (and to pieces); of a closed brush only closed pieces,
+    // a thin open one dropped. Returns the brush that followed it when lastBrush is set, else null
+    // (also when the brush could not be cut, or a thick piece is open, and it is kept).
     ZNBRUSH *CarveBrush(ZNBRUSH *brush, CZNBSPTREE *tree, int carve, LONG node, int lastBrush,
                         std::vector<ZNBRUSH *> *pieces = nullptr);
     // Every selected brush carves the scene's brushes (only `only` when given) in place: each

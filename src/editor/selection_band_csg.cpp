@@ -1,7 +1,6 @@
 // CZNSelectionBand: the CSG commands on the selected brushes. The geometry is the BSP trees';
 // this file chooses which trees clip which, what becomes of the brushes, and the undo records.
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <new>
 #include <utility>
@@ -244,55 +243,44 @@ bool CutDown(BrushPtr brush, const CZNBSPTREE &tree, LONG from, bool inside, std
     return true;
 }
 
-// Keeps the pieces that are closed (ZNBRUSH::IsClosed): one thinner than a brush can be is
-// dropped.
-// Whether every corner of the piece lies within a few plane tolerances of one of its faces'
-// planes: a sliver thinner than a brush can be. Each face's normal is taken from its corners.
-bool IsSliver(ZNBRUSH &piece)
+// True when a piece is thinner than a brush can be: along the normal of one of its faces all its
+// corners lie within twice the distance at which the trees take a point to lie on a plane.
+bool Thin(ZNBRUSH &piece)
 {
-    constexpr double kThinnest = 0.05;
+    constexpr float kThin = 0.02f;
     for (DWORD f = 0; f < piece.GetFaceCount(); ++f) {
-        ZNFACE *face = piece.GetFace(f);
-        const short n = face->GetVertexCount();
-        if (n < 3)
-            continue;
-        double nx = 0, ny = 0, nz = 0; // Newell's normal
-        const ZNVERTEX *v = face->GetVertices();
-        for (short i = 0; i < n; ++i) {
-            const ZNVERTEX &a = v[i], &b = v[(i + 1) % n];
-            nx += (double(a.y) - b.y) * (double(a.z) + b.z);
-            ny += (double(a.z) - b.z) * (double(a.x) + b.x);
-            nz += (double(a.x) - b.x) * (double(a.y) + b.y);
-        }
-        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-        if (!(length > 0))
-            continue;
-        bool within = true;
-        for (DWORD g = 0; g < piece.GetFaceCount() && within; ++g) {
-            ZNFACE *other = piece.GetFace(g);
-            for (short i = 0; i < other->GetVertexCount() && within; ++i) {
-                const ZNVERTEX &c = other->GetVertices()[i];
-                const double d = ((double(c.x) - v[0].x) * nx + (double(c.y) - v[0].y) * ny +
-                                  (double(c.z) - v[0].z) * nz) / length;
-                within = std::fabs(d) <= kThinnest;
+        const D3DXVECTOR3 n = piece.GetFace(f)->m_Normal;
+        float lo = 0.0f, hi = 0.0f;
+        bool first = true;
+        for (DWORD g = 0; g < piece.GetFaceCount(); ++g) {
+            const ZNFACE *face = piece.GetFace(g);
+            for (short v = 0; v < face->GetVertexCount(); ++v) {
+                const D3DXVECTOR3 p = Position(face->m_Vertices[v]);
+                const float d = D3DXVec3Dot(&p, &n);
+                lo = first ? d : std::min(lo, d);
+                hi = first ? d : std::max(hi, d);
+                first = false;
             }
         }
-        if (within)
+        if (D3DXVec3Length(&n) > 0.5f && hi - lo <= kThin)
             return true;
     }
-    return false;
+    return piece.GetFaceCount() == 0;
 }
 
-// Open pieces left out. Only slivers may go: an open piece of some thickness is a part of the
-// brush that could not be made whole (a face too large to split), and dropping it would lose it;
-// false then, and the pieces are left as they were.
-bool DropOpen(std::vector<BrushPtr> &pieces)
+// Of the pieces of closed brushes, keeps those that are closed (ZNBRUSH::IsClosed) and drops an
+// open one thinner than a brush can be. False when an open piece is not thin: the pieces cannot
+// be made.
+bool KeepClosed(std::vector<BrushPtr> &pieces)
 {
-    for (const BrushPtr &p : pieces)
-        if (!p->IsClosed() && !IsSliver(*p))
+    std::vector<BrushPtr> kept;
+    for (BrushPtr &piece : pieces) {
+        if (piece->IsClosed())
+            kept.push_back(std::move(piece));
+        else if (!Thin(*piece))
             return false;
-    pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const BrushPtr &p) { return !p->IsClosed(); }),
-                 pieces.end());
+    }
+    pieces = std::move(kept);
     return true;
 }
 
@@ -311,10 +299,10 @@ bool ConvexPieces(ZNBRUSH &brush, ZNBRUSH &shape, std::vector<BrushPtr> &pieces)
 
 // The closed pieces of a brush inside every tool (inside) or outside every tool, the brush cut
 // down one tool's tree after the other by plane cuts alone; pieces thinner than a brush can be
-// are left out. A piece whose box misses a tool's lies outside it and is not cut. uncut tells
-// whether no plane had to cut it: it lies whole inside or outside each tool within the trees'
-// tolerance. False when memory runs out, a face cannot be split or the cuts would make more
-// pieces than a command can sensibly add.
+// are left out (KeepClosed). A piece whose box misses a tool's lies outside it and is not cut.
+// uncut tells whether no plane had to cut it: it lies whole inside or outside each tool within
+// the trees' tolerance. False when memory runs out, a face cannot be split, an open piece is not
+// thin, or the cuts would make more pieces than a command can sensibly add.
 bool ClosedPieces(ZNBRUSH &brush, const std::vector<ZNBSPCARVER> &tools, bool inside, std::vector<BrushPtr> &closed,
                   bool &uncut)
 {
@@ -339,7 +327,7 @@ bool ClosedPieces(ZNBRUSH &brush, const std::vector<ZNBSPCARVER> &tools, bool in
         }
         pieces = std::move(next);
     }
-    if (!DropOpen(pieces))
+    if (!KeepClosed(pieces))
         return false;
     closed = std::move(pieces);
     uncut = !split;
@@ -741,7 +729,7 @@ ZNBRUSH *CZNSelectionBand::CarveBrush(ZNBRUSH *brush, CZNBSPTREE *tree, int carv
     std::vector<BrushPtr> outside;
     if (!whole || !CutDown(std::move(whole), *tree, node, false, outside))
         return nullptr;
-    if (brush->IsClosed() && !DropOpen(outside))
+    if (brush->IsClosed() && !KeepClosed(outside))
         return nullptr;
     for (BrushPtr &owned : outside) {
         ZNBRUSH *piece = owned.release();
@@ -798,9 +786,10 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
             return;
         std::vector<BrushPtr> made;
         if (HasSurvivors(carved)) {
-            // Of closed brushes only closed pieces are kept. When what the carve left is not
-            // closed its planes cannot be trusted, and the brush is cut by the carvers' planes
-            // instead; when none had to cut it, nothing a brush can hold was taken, and it stays.
+            // Of closed brushes only closed pieces are kept, thin open ones dropped (KeepClosed).
+            // When what the carve left is not closed its planes cannot be trusted, and the brush
+            // is cut by the carvers' planes instead; when none had to cut it, nothing a brush can
+            // hold was taken, and it stays.
             const bool solid = met.Closed && brush->IsClosed();
             const BrushPtr shape = Rebuilt(carved);
             bool uncut = false;
@@ -811,7 +800,7 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
             }
             if (uncut && made.size() == 1)
                 return;
-            if (solid && !DropOpen(made)) {
+            if (solid && !KeepClosed(made)) {
                 result = 0;
                 return;
             }

@@ -541,12 +541,13 @@ protected:
         rng.seed(seed);
         Build();
         // Kinds by weight, in the order of Kind: clicks, drags, CSG and Undo often, saving seldom.
-        const std::vector<int> weights = {8, 3, 8, 8, 3, 4, 4, 10, 2, 2, 2, 4, 1, 2, 4, 1, 10};
+        const std::vector<int> weights = {8, 3, 8, 8, 3, 4, 4, 10, 2, 2, 2, 4, 2, 2, 4, 1, 10};
         std::discrete_distribution<int> kinds(weights.begin(), weights.end());
         std::vector<SceneState> before; // the scene before each level still in the list
         int counts[kKinds] = {};
         for (int step = 0; step < steps; ++step) {
-            Kind kind = static_cast<Kind>(kinds(rng));
+            // Now and then the scene is saved and opened again whatever the draw.
+            Kind kind = step % 100 == 50 ? kSaveAndReopen : static_cast<Kind>(kinds(rng));
             // A carve by many pieces makes many more: past a few dozen brushes the run undoes
             // instead of adding, so that it stays quick.
             if ((kind == kPlace || kind == kCsg || kind == kClipboard) && BrushCount() > 60)
