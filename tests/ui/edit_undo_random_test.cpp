@@ -396,8 +396,7 @@ protected:
             Run(Pick(3) == 0 ? ZNCMD_EDITMODE_FACE : Pick(2) ? ZNCMD_EDITMODE_VERTEX : ZNCMD_EDITMODE_BRUSH);
             break;
         case kPlace:
-            // The selection let go first by a click into empty space, the pane's corner.
-            Click(TopPane()->mapTo(frame, QPoint(3, 3)));
+            // With whatever is selected: the placement's release leaves the band alone.
             Run(ZNCMD_PLACE_PRIMITIVE);
             Click(WindowPixel(AnyPoint()));
             break;
