@@ -17,32 +17,9 @@
 namespace
 {
 
-// The chunk path and data offset of the first difference of two images.
-std::string ChunkDifference(const std::vector<IwfNode> &a, const std::vector<IwfNode> &b, const std::string &path)
-{
-    if (a.size() != b.size())
-        return path + ": " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + " chunks";
-    for (size_t i = 0; i < a.size(); ++i) {
-        const std::string at = path + "/" + std::to_string(a[i].id) + "[" + std::to_string(i) + "]";
-        if (a[i].data != b[i].data) {
-            size_t k = 0;
-            while (k < a[i].data.size() && k < b[i].data.size() && a[i].data[k] == b[i].data[k])
-                ++k;
-            std::string bytes;
-            for (size_t j = k; j < k + 4 && j < a[i].data.size() && j < b[i].data.size(); ++j)
-                bytes += " " + std::to_string(a[i].data[j]) + "/" + std::to_string(b[i].data[j]);
-            return at + " data at " + std::to_string(k) + " of " + std::to_string(a[i].data.size()) + ":" + bytes;
-        }
-        const std::string inner = ChunkDifference(a[i].children, b[i].children, at);
-        if (!inner.empty())
-            return inner;
-    }
-    return "";
-}
-
 std::string FirstDifference(const IwfBytes &a, const IwfBytes &b)
 {
-    return ", first difference " + ChunkDifference(IwfParse(a), IwfParse(b), "");
+    return ", first difference " + IwfDifference(a, b);
 }
 
 // One Undo; the scene must look as it did before the level's edit, whose image is the last one.

@@ -95,6 +95,35 @@ inline std::vector<IwfNode> IwfParse(const IwfBytes &b)
     return IwfParseLevel(b, 24, b.size());
 }
 
+// The chunk path and data offset of the first difference of two images; empty when they are
+// the same.
+inline std::string IwfDifference(const std::vector<IwfNode> &a, const std::vector<IwfNode> &b, const std::string &path)
+{
+    if (a.size() != b.size())
+        return path + ": " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + " chunks";
+    for (size_t i = 0; i < a.size(); ++i) {
+        const std::string at = path + "/" + std::to_string(a[i].id) + "[" + std::to_string(i) + "]";
+        if (a[i].data != b[i].data) {
+            size_t k = 0;
+            while (k < a[i].data.size() && k < b[i].data.size() && a[i].data[k] == b[i].data[k])
+                ++k;
+            std::string bytes;
+            for (size_t j = k; j < k + 4 && j < a[i].data.size() && j < b[i].data.size(); ++j)
+                bytes += " " + std::to_string(a[i].data[j]) + "/" + std::to_string(b[i].data[j]);
+            return at + " data at " + std::to_string(k) + " of " + std::to_string(a[i].data.size()) + "/" +
+                   std::to_string(b[i].data.size()) + ":" + bytes;
+        }
+        const std::string inner = IwfDifference(a[i].children, b[i].children, at);
+        if (!inner.empty())
+            return inner;
+    }
+    return "";
+}
+inline std::string IwfDifference(const IwfBytes &a, const IwfBytes &b)
+{
+    return IwfDifference(IwfParse(a), IwfParse(b), "");
+}
+
 inline std::vector<uint16_t> IwfIds(const std::vector<IwfNode> &level)
 {
     std::vector<uint16_t> ids;

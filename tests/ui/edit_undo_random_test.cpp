@@ -141,35 +141,6 @@ IwfBytes ImageNear(const CZNEDITORDoc &doc, const SceneState &state)
     return image;
 }
 
-// The first chunk path at which two images differ.
-std::string Difference(const std::vector<IwfNode> &a, const std::vector<IwfNode> &b, const std::string &path)
-{
-    if (a.size() != b.size())
-        return path + ": " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + " chunks";
-    for (size_t i = 0; i < a.size(); ++i) {
-        const std::string at = path + "/" + std::to_string(a[i].id) + "[" + std::to_string(i) + "]";
-        if (a[i].data != b[i].data) {
-            size_t k = 0;
-            while (k < a[i].data.size() && k < b[i].data.size() && a[i].data[k] == b[i].data[k])
-                ++k;
-            std::string bytes;
-            for (size_t j = k; j < k + 4 && j < a[i].data.size() && j < b[i].data.size(); ++j)
-                bytes += " " + std::to_string(a[i].data[j]) + "/" + std::to_string(b[i].data[j]);
-            return at + " data at " + std::to_string(k) + " of " + std::to_string(a[i].data.size()) + "/" +
-                   std::to_string(b[i].data.size()) + ":" + bytes;
-        }
-        const std::string inner = Difference(a[i].children, b[i].children, at);
-        if (!inner.empty())
-            return inner;
-    }
-    return "";
-}
-
-std::string Difference(const IwfBytes &a, const IwfBytes &b)
-{
-    return Difference(IwfParse(a), IwfParse(b), "");
-}
-
 class EditUndoRandomTest : public ZnMaterialPagesTest
 {
 protected:
@@ -528,7 +499,7 @@ protected:
         ASSERT_EQ(Levels(), levels - 1) << where;
         const IwfBytes now = ImageNear(*doc, before.back());
         ASSERT_TRUE(now == before.back().image)
-            << where << ": Undo left another scene, first difference " << Difference(now, before.back().image);
+            << where << ": Undo left another scene, first difference " << IwfDifference(now, before.back().image);
         before.pop_back();
         ASSERT_NO_FATAL_FAILURE(ExpectSolids(where));
     }
@@ -574,7 +545,7 @@ protected:
                 ASSERT_EQ(doc->GetPathName(), level) << where;
                 const IwfBytes reopened = ImageNear(*doc, saved);
                 ASSERT_TRUE(reopened == saved.image)
-                    << where << ": reopened, first difference " << Difference(reopened, saved.image);
+                    << where << ": reopened, first difference " << IwfDifference(reopened, saved.image);
                 ASSERT_EQ(Levels(), 0u) << where;
                 before.clear();
                 continue;
@@ -593,7 +564,7 @@ protected:
                 ASSERT_EQ(Levels(), levels) << where << ": more than one level";
                 const IwfBytes image = ImageNear(*doc, was);
                 ASSERT_TRUE(image == was.image) << where << ": the scene changed without a level, first difference "
-                                                << Difference(image, was.image);
+                                                << IwfDifference(image, was.image);
             }
             ASSERT_NO_FATAL_FAILURE(ExpectSolids(where));
         }
