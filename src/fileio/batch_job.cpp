@@ -124,12 +124,22 @@ std::unique_ptr<BYTE[]> ReadWhole(CZNFileStreamIO &file, DWORD *size)
     return read ? std::move(bytes) : nullptr;
 }
 
-// The files below folder, sorted per folder; walking holds the folders being walked (by their
-// device and inode), so a link back into one of them is not followed.
-void ListFolder(const std::string &folder, std::set<std::pair<dev_t, ino_t>> &walking, std::vector<std::string> &files)
+// A folder by its device and inode: the same folder however a path spells it (links, "." and
+// "..", repeated or trailing slashes).
+using FolderId = std::pair<dev_t, ino_t>;
+
+// The files below folder, sorted per folder; walking holds the folders being walked, so a link
+// back into one of them is not followed. A folder found below a selected one that is leaveOut
+// (the run's output folder) is not walked, nor anything under it: its files are outputs, of this
+// run or of an earlier one, not sources. A selected folder is walked whatever it is.
+void ListFolder(const std::string &folder, const std::optional<FolderId> &leaveOut, bool selected,
+                std::set<FolderId> &walking, std::vector<std::string> &files)
 {
     struct stat info;
-    if (::stat(folder.c_str(), &info) != 0 || !walking.insert({info.st_dev, info.st_ino}).second)
+    if (::stat(folder.c_str(), &info) != 0)
+        return;
+    const FolderId id{info.st_dev, info.st_ino};
+    if ((!selected && leaveOut && id == *leaveOut) || !walking.insert(id).second)
         return;
     std::vector<ZNFOLDERENTRY> entries;
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
@@ -137,12 +147,12 @@ void ListFolder(const std::string &folder, std::set<std::pair<dev_t, ino_t>> &wa
         for (const ZNFOLDERENTRY &entry : entries) {
             const std::string path = prefix + entry.Name;
             if (entry.Directory)
-                ListFolder(path, walking, files);
+                ListFolder(path, leaveOut, false, walking, files);
             else
                 files.push_back(path);
         }
     }
-    walking.erase({info.st_dev, info.st_ino});
+    walking.erase(id);
 }
 } // namespace
 
@@ -196,10 +206,15 @@ int CZNBatchJob::Ask(const char *question)
 std::vector<std::string> CZNBatchJob::ListFiles() const
 {
     std::vector<std::string> files;
-    std::set<std::pair<dev_t, ino_t>> walking;
+    std::optional<FolderId> output;
+    struct stat info;
+    if (!m_Settings.OutputFolder.empty() && ::stat(m_Settings.OutputFolder.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode))
+        output = FolderId{info.st_dev, info.st_ino};
+    std::set<FolderId> walking;
     for (const std::string &path : m_Settings.Selection) {
         if (IsFolder(path))
-            ListFolder(path, walking, files);
+            ListFolder(path, output, true, walking, files);
         else
             files.push_back(path);
     }

@@ -20,6 +20,7 @@
 #include "fileio/file_stream_io.h"
 #include "fileio/iwf_export_options.h"
 #include "fileio/iwf_scene.h"
+#include "fileio/memory_stream_io.h"
 #include "fileio/mesh_finisher.h"
 #include "fileio/x_scene.h"
 #include "platform/os/recording_reporter.h"
@@ -98,6 +99,41 @@ protected:
                               Copy("models/x/test_cube_text.x", "c.x")};
     }
     std::string EndLine() const { return host.log.substr(host.log.rfind("Conversion process")); }
+
+    // A .X level of count 16-unit boxes in a row along x, 20 units apart, as the editor exports it.
+    void WriteBoxesX(const fs::path &path, int count)
+    {
+        std::vector<ZNBRUSH> boxes(count);
+        std::vector<ZNSELECTIONENTRY> entries;
+        for (int i = 0; i < count; ++i) {
+            ZnBuildBox(boxes[i], {i * 20.0f, 0, 0}, {i * 20.0f + 16, 16, 16});
+            entries.push_back({ZNSELECT_BRUSH, reinterpret_cast<uintptr_t>(&boxes[i]), 0, 0});
+        }
+        CZNMemoryStreamIO saved;
+        saved.Open(nullptr, 0, ZNSTREAM_WRITE, false);
+        CZNIWFScene writer(Context());
+        writer.SaveObjects(saved, entries, IWFSAVE_ALL, nullptr);
+        writer.FreeLists();
+        saved.SeekTo(0);
+        CZNIWFScene level(Context());
+        level.Load(saved, true);
+        CZNXScene x(Context());
+        x.ExportFromScene(path.c_str(), level, XEXPORT_ALL);
+        x.FreeLists();
+        level.Clear(IWFSAVE_ALL);
+    }
+    // How far along x the brushes of an IWF output reach (-1 when it holds none).
+    float ReachOf(const fs::path &path)
+    {
+        CZNIWFScene scene(Context());
+        CZNFileStreamIO stream(path.c_str(), ZNSTREAM_READ);
+        scene.Load(stream, true);
+        float reach = -1;
+        for (ZNBRUSH *brush : scene.m_Brushes)
+            reach = std::max(reach, brush->GetBoundingBox(1).Max.x);
+        scene.Clear(IWFSAVE_ALL);
+        return reach;
+    }
 
     ZnSceneFileEditor editor;
     CZNRecordingReporter &reporter = editor.reporter;
@@ -351,6 +387,158 @@ std::vector<std::string> Leftovers(const fs::path &folder, const std::vector<std
             names.push_back(name);
     }
     return names;
+}
+
+// levels/ (room.x, hall.x) converted into levels/converted/, room.x edited, the same batch again:
+// the walk leaves the output folder out, so the second run converts the two sources again, asks
+// before it replaces the earlier outputs, and room.iwf holds the edited level.
+TEST_F(BatchJobTest, ARunAgainIntoAnOutputFolderInsideTheInputFolderConvertsTheSourcesAgain)
+{
+    WriteBoxesX(in / "room.x", 1);
+    WriteBoxesX(in / "hall.x", 1);
+    const fs::path converted = in / "converted";
+    fs::create_directories(converted);
+    settings.OutputFolder = converted.string() + "/";
+    settings.Selection = {in.string()};
+    settings.SelectFolders = 1;
+    reporter.QueueAnswer(IDYES);
+    CZNBatchJob first(settings, &host);
+    first.Run();
+    ASSERT_EQ(EndLine(), "Conversion process completed.\r\nConverted 2 of 2 file(s) successfully.");
+    EXPECT_FLOAT_EQ(ReachOf(converted / "room.iwf"), 16);
+
+    WriteBoxesX(in / "room.x", 2);
+    host.log.clear();
+    reporter.Clear();
+    reporter.QueueAnswer(IDYES);
+    reporter.QueueAnswer(IDYES);
+    CZNBatchJob again(settings, &host);
+    again.Run();
+    EXPECT_EQ(host.log.find("FAILURE"), std::string::npos) << host.log;
+    for (const char *name : {"hall", "room"})
+        EXPECT_NE(host.log.find(std::string("Importing from file '") + name +
+                                ".x'....  Success\r\nOverwriting export file '" + name + ".iwf'....  Success\r\n"),
+                  std::string::npos)
+            << name << "\n"
+            << host.log;
+    EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 2 of 2 file(s) successfully.");
+    EXPECT_EQ(host.range, 2);
+    ASSERT_EQ(reporter.Entries().size(), 2u);
+    EXPECT_NE(reporter.Entries()[1].text.find("will overwrite"), std::string::npos);
+    EXPECT_FLOAT_EQ(ReachOf(converted / "room.iwf"), 36);
+    EXPECT_FLOAT_EQ(ReachOf(converted / "hall.iwf"), 16);
+    EXPECT_TRUE(Leftovers(converted, {"room.iwf", "hall.iwf"}).empty());
+
+    // Answered No, the earlier outputs stay as they are.
+    const std::string hallBefore = ZnReadFile((converted / "hall.iwf").string());
+    WriteBoxesX(in / "hall.x", 3);
+    host.log.clear();
+    reporter.Clear();
+    reporter.QueueAnswer(IDYES);
+    reporter.QueueAnswer(IDNO);
+    CZNBatchJob declined(settings, &host);
+    declined.Run();
+    EXPECT_EQ(EndLine(), "Conversion process aborted by user.\r\nConverted 0 of 2 file(s) successfully.");
+    EXPECT_EQ(ZnReadFile((converted / "hall.iwf").string()), hallBefore);
+}
+
+// The output folder the selected folder itself: the outputs sit beside the sources, and a run
+// cannot tell an earlier output there from a source, so nothing is left out and the rule that no
+// file of the run is written over keeps them: a run again reports each and converts nothing,
+// without asking. The sources chosen as files convert again, after the question.
+TEST_F(BatchJobTest, ARunAgainIntoTheSelectedFolderItselfNeverWritesOverTheFilesBesideTheSources)
+{
+    WriteBoxesX(in / "room.x", 1);
+    WriteBoxesX(in / "hall.x", 1);
+    settings.OutputFolder = settings.InputFolder;
+    settings.Selection = {in.string()};
+    settings.SelectFolders = 1;
+    reporter.QueueAnswer(IDYES);
+    CZNBatchJob first(settings, &host);
+    first.Run();
+    ASSERT_EQ(EndLine(), "Conversion process completed.\r\nConverted 2 of 2 file(s) successfully.");
+    const std::string room = ZnReadFile((in / "room.iwf").string());
+    const std::string hall = ZnReadFile((in / "hall.iwf").string());
+
+    WriteBoxesX(in / "room.x", 2);
+    host.log.clear();
+    reporter.Clear();
+    reporter.QueueAnswer(IDYES);
+    CZNBatchJob again(settings, &host);
+    again.Run();
+    for (const char *line : {"'hall.iwf'....  FAILURE\r\nThe export file would overwrite the input file 'hall.iwf'.",
+                             "'hall.x'....  FAILURE\r\nThe export file would overwrite the input file 'hall.iwf'.",
+                             "'room.iwf'....  FAILURE\r\nThe export file would overwrite the input file 'room.iwf'.",
+                             "'room.x'....  FAILURE\r\nThe export file would overwrite the input file 'room.iwf'."})
+        EXPECT_NE(host.log.find(line), std::string::npos) << line << "\n" << host.log;
+    EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 0 of 4 file(s) successfully.");
+    EXPECT_EQ(reporter.Entries().size(), 1u) << "only the folders question";
+    EXPECT_EQ(ZnReadFile((in / "room.iwf").string()), room);
+    EXPECT_EQ(ZnReadFile((in / "hall.iwf").string()), hall);
+
+    host.log.clear();
+    reporter.Clear();
+    reporter.QueueAnswer(IDYES);
+    settings.Selection = {(in / "room.x").string()};
+    settings.SelectFolders = 0;
+    CZNBatchJob files(settings, &host);
+    files.Run();
+    EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 1 of 1 file(s) successfully.");
+    EXPECT_EQ(reporter.Entries().size(), 1u) << "the overwrite question";
+    EXPECT_FLOAT_EQ(ReachOf(in / "room.iwf"), 36);
+    EXPECT_TRUE(Leftovers(in, {"room.x", "hall.x", "room.iwf", "hall.iwf"}).empty());
+}
+
+// The output folder is known however the run reaches it: its path with repeated slashes, "." or
+// "..", through a link, with the selected folder given through a link, and through a link inside
+// the input folder (levels/latest). Each run converts both sources, asking before it replaces
+// the earlier outputs, and finds nothing in the output folder.
+TEST_F(BatchJobTest, TheOutputFolderIsLeftOutHoweverItsPathIsSpelled)
+{
+    WriteBoxesX(in / "room.x", 1);
+    WriteBoxesX(in / "hall.x", 1);
+    const fs::path converted = in / "converted";
+    fs::create_directories(converted);
+    fs::create_directories(in / "sub");
+    fs::create_directory_symlink(converted, dir.Path() / "output-link");
+    fs::create_directory_symlink(in, dir.Path() / "levels-link");
+    fs::create_directory_symlink(converted, in / "latest");
+    const std::string convertedText = converted.string();
+    const struct {
+        const char *name;
+        std::string output;
+        std::string selected;
+    } rows[] = {
+        {"plain", convertedText + "/", in.string()},
+        {"repeated slashes", in.string() + "//converted//", in.string() + "/"},
+        {"dot and dot-dot", (in / "sub" / ".." / "." / "converted").string() + "/", in.string()},
+        {"output through a link", (dir.Path() / "output-link").string() + "/", in.string()},
+        {"input through a link", convertedText + "/", (dir.Path() / "levels-link").string()},
+        {"both through links", (dir.Path() / "levels-link" / "latest").string() + "/./",
+         (dir.Path() / "levels-link").string() + "/"},
+    };
+    settings.SelectFolders = 1;
+    for (const auto &row : rows) {
+        ZnWriteFile((converted / "room.iwf").string(), "earlier output");
+        ZnWriteFile((converted / "hall.iwf").string(), "earlier output");
+        settings.OutputFolder = row.output;
+        settings.Selection = {row.selected};
+        reporter.Clear();
+        reporter.QueueAnswer(IDYES);
+        reporter.QueueAnswer(IDYES);
+        RecordingHost run;
+        CZNBatchJob job(settings, &run);
+        EXPECT_EQ(job.ListFiles().size(), 2u) << row.name;
+        job.Run();
+        EXPECT_EQ(run.log.find("FAILURE"), std::string::npos) << row.name << "\n" << run.log;
+        EXPECT_NE(run.log.find("Conversion process completed.\r\nConverted 2 of 2 file(s) successfully."),
+                  std::string::npos)
+            << row.name << "\n"
+            << run.log;
+        EXPECT_EQ(reporter.Entries().size(), 2u) << row.name;
+        EXPECT_FLOAT_EQ(ReachOf(converted / "room.iwf"), 16) << row.name;
+        EXPECT_FLOAT_EQ(ReachOf(converted / "hall.iwf"), 16) << row.name;
+    }
 }
 
 TEST_F(BatchJobTest, AWriteFailingPartWayKeepsTheEarlierOutputAndStopOnErrorsEndsTheRun)
