@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -475,6 +476,78 @@ TEST_F(BatchEndToEndTest, AFolderOfScenesAndBrokenFilesToIWFThenToDirectX)
     EXPECT_EQ(Names(out), expectedNames);
     // Both runs asked about the sub-folders and nothing else.
     ASSERT_EQ(reporter.Entries().size(), 2u);
+}
+
+// The sample text cube four times as large: an edited level.
+void WriteLargerCube(const fs::path &path)
+{
+    const std::string text = ZnReadFile(std::string(ZN_TEST_DATA_DIR) + "/models/x/test_cube_text.x");
+    const size_t begin = text.find("Mesh Cube {");
+    const size_t end = text.find(";;", begin);
+    ASSERT_NE(end, std::string::npos);
+    const std::string positions = text.substr(begin, end - begin);
+    static const std::regex number(R"(-?[0-9]+\.[0-9]+)");
+    std::string scaled;
+    size_t last = 0;
+    for (auto it = std::sregex_iterator(positions.begin(), positions.end(), number); it != std::sregex_iterator();
+         ++it) {
+        scaled += positions.substr(last, static_cast<size_t>(it->position()) - last);
+        scaled += std::to_string(std::stod(it->str()) * 4);
+        last = static_cast<size_t>(it->position() + it->length());
+    }
+    scaled += positions.substr(last);
+    ZnWriteFile(path.string(), text.substr(0, begin) + scaled + text.substr(end));
+}
+
+// levels/ (room.x, hall.x) converted through the dialog into levels/converted/, room.x edited,
+// the same batch again: the second run does not take the earlier outputs for sources; it asks
+// before it replaces them and converts both levels again, room.iwf now the edited room.
+TEST_F(BatchEndToEndTest, TheSameBatchAgainIntoAFolderInsideItsInputConvertsTheEditedLevel)
+{
+    const fs::path levels = root / "levels", converted = levels / "converted";
+    fs::create_directories(converted);
+    CopyData("models/x/test_cube_text.x", levels / "room.x");
+    CopyData("models/x/test_cube_binary.x", levels / "hall.x");
+    ZnRunShown first, again;
+    RunBatchDialog([&](CZNBatchConvertDlg *batch) {
+        batch->SetCurrentFolder(QString::fromStdString(root.string()));
+        batch->GetOutputEdit()->setText(QString::fromStdString(converted.string() + "/"));
+        batch->GetSelectFolders()->setChecked(true);
+        reporter.QueueAnswer(IDYES); // sub-folders
+        first = Convert(batch, QStringLiteral("levels"));
+        WriteLargerCube(levels / "room.x");
+        reporter.QueueAnswer(IDYES); // sub-folders
+        reporter.QueueAnswer(IDYES); // earlier outputs replaced
+        again = Convert(batch, QStringLiteral("levels"));
+    });
+    EXPECT_NE(first.log.find("Conversion process completed.\nConverted 2 of 2 file(s) successfully."),
+              std::string::npos)
+        << first.log;
+    EXPECT_EQ(again.log.find("FAILURE"), std::string::npos) << again.log;
+    EXPECT_NE(again.log.find("Importing from file 'room.x'....  Success\nOverwriting export file 'room.iwf'....  "
+                             "Success\n"),
+              std::string::npos)
+        << again.log;
+    EXPECT_NE(again.log.find("Conversion process completed.\nConverted 2 of 2 file(s) successfully."),
+              std::string::npos)
+        << again.log;
+    EXPECT_EQ(again.bar, 2);
+    ASSERT_EQ(reporter.Entries().size(), 3u);
+    EXPECT_NE(reporter.Entries()[2].text.find("will overwrite"), std::string::npos);
+    for (const char *name : {"room", "hall"}) {
+        std::unique_ptr<CZNSceneFile> input = Read(levels / (std::string(name) + ".x"));
+        std::unique_ptr<CZNSceneFile> written = Read(converted / (std::string(name) + ".iwf"));
+        ASSERT_NE(input, nullptr);
+        ASSERT_NE(written, nullptr);
+        ExpectSameScene(*input, *written, name);
+        if (std::string(name) == "room") {
+            ASSERT_EQ(written->m_Brushes.size(), 1u);
+            EXPECT_NEAR(written->m_Brushes[0]->GetBoundingBox(1).Max.x, 4.0f, 1e-4f);
+        }
+        Free(input);
+        Free(written);
+    }
+    EXPECT_EQ(Names(converted), (std::set<std::string>{"hall.iwf", "room.iwf"}));
 }
 
 // Abort pressed while the first thumbnail is drawn: the worker waits for that call on the UI
