@@ -517,9 +517,9 @@ TEST_P(DyingSaveTest, LeavesTheOldLevelWhole)
     ::chmod(dir.Path().c_str(), 0755);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended with " << status;
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-    EXPECT_EQ(ZnReadFile(target), old);
+    EXPECT_TRUE(ZnReadFile(target) == old) << "the level holds " << ZnReadFile(target).size() << " bytes";
     if (c.hardLink) {
-        EXPECT_EQ(ZnReadFile(other), old);
+        EXPECT_TRUE(ZnReadFile(other) == old);
     }
 }
 
@@ -1058,6 +1058,27 @@ TEST_F(AsFileTest, AWriteFailingPartWayKeepsTheOldFile)
     EXPECT_EQ(names, (std::vector<std::string>{"old.iwf"}));
     shell.exports = {{dir.File("other.iwf"), 1}};
     ASSERT_EQ(doc.OnSaveSelectionAsIWF(), 1); // back to IWF for the rest of the run
+}
+
+// As Prefab writes through the same save: through a link whose file is still to be made it makes
+// that file and keeps the link, and a write failing part way keeps the old prefab and says why.
+TEST_F(AsFileTest, APrefabIsSavedThroughALinkAndAFailedOneSaysWhy)
+{
+    std::filesystem::create_directory(dir.Path() / "Prefabs");
+    const std::string link = dir.File("door.iwf"), named = (dir.Path() / "Prefabs" / "door.iwf").string();
+    std::filesystem::create_symlink("Prefabs/door.iwf", link);
+    shell.answers = {link};
+    ASSERT_EQ(doc.OnSavePrefab(), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    const std::string saved = ZnReadFile(named);
+    EXPECT_FALSE(TopIds(named).empty());
+
+    shell.answers = {link};
+    EXPECT_EQ(ZnWithFileSizeLimit(saved.size() / 2, [&] { return doc.OnSavePrefab(); }), 0);
+    EXPECT_TRUE(ZnReadFile(named) == saved);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Unable to write selection to the specified file, the file is too "
+                                                 "large."}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "Prefabs"), {}), 1);
 }
 
 // Import asks whether to clear the scene: Yes replaces it without a record, No appends the
