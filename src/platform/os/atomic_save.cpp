@@ -316,9 +316,9 @@ bool CZNAtomicSave::WriteInPlace()
     const off_t length = staged.st_size;
     // Room for the new bytes is reserved before the first of them is written, past the old end
     // and without moving it: a disk or a quota that cannot take them fails here, with the file
-    // as it was. File systems that cannot reserve simply go on.
-    if (length > static_cast<off_t>(old.size()) &&
-        ::fallocate(m_TargetFd, FALLOC_FL_KEEP_SIZE, 0, length) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+    // as it was. A file system that cannot reserve room (any other failure) simply goes on.
+    if (length > static_cast<off_t>(old.size()) && ::fallocate(m_TargetFd, FALLOC_FL_KEEP_SIZE, 0, length) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)) {
         m_Error = errno;
         return false;
     }
