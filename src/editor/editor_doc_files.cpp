@@ -73,13 +73,60 @@ std::string CannotCreateText(int error)
     case EROFS:
         return "Cannot open file for writing, the disk is read-only.";
     case ENOSPC:
-    case EDQUOT:
         return "Cannot open file for writing, the disk is full.";
+    case EDQUOT:
+        return "Cannot open file for writing, the disk quota is used up.";
     case 0:
         return "Cannot open file for writing.";
     default:
         return std::string("Cannot open file for writing: ") + std::strerror(error) + ".";
     }
+}
+
+// A write that failed once the file was open: failure (a sentence ending in a full stop) with the
+// cause the system gave, and, when the old file could not be put back, that the file is damaged
+// and where the copy of its old bytes is.
+std::string CannotWriteText(const char *failure, int error, const CZNAtomicSave &save)
+{
+    std::string text(failure);
+    if (error && !text.empty() && text.back() == '.')
+        text.pop_back();
+    switch (error) {
+    case 0:
+        break;
+    case ENOSPC:
+        text += ", the disk is full.";
+        break;
+    case EDQUOT:
+        text += ", the disk quota is used up.";
+        break;
+    case EFBIG:
+        text += ", the file is too large.";
+        break;
+    case EIO:
+        text += ", the disk reported an input/output error.";
+        break;
+    case EROFS:
+        text += ", the disk is read-only.";
+        break;
+    default:
+        text += std::string(": ") + std::strerror(error) + ".";
+        break;
+    }
+    if (!save.IsDamaged())
+        return text;
+    text += "\n\nThe file \"" + save.GetTarget().string() +
+            "\" is damaged: its old contents could not be put back after the failed write.";
+    if (save.GetRecoveryPath().empty())
+        text += " No copy of them could be made.";
+    else
+        text += " They were saved as \"" + save.GetRecoveryPath() + "\".";
+    return text;
+}
+
+void ShowCannotWrite(const char *failure, int error, const CZNAtomicSave &save)
+{
+    ZnProgramMessage(CannotWriteText(failure, error, save), save.IsDamaged() ? MB_OK | MB_ICONEXCLAMATION : MB_OK);
 }
 
 void MergePoint(ZNBBOX &box, const D3DXVECTOR3 &p)
@@ -420,8 +467,8 @@ int CZNEDITORDoc::ExportScene(const char *path, const std::vector<ZNSELECTIONENT
         }
     }
     if (fileType == 2) {
-        // DirectX: the whole scene (every part) or the entries, written beside the target first.
-        // The .X writer opens its own file: any failure is the writer's.
+        // DirectX: the whole scene (every part) or the entries, written in full before the target
+        // is touched. The .X writer opens its own file by the name the save gives it.
         CZNAtomicSave save(path);
         if (!save.IsReady()) {
             ZnProgramMessage(CannotCreateText(save.GetError()));
@@ -440,8 +487,12 @@ int CZNEDITORDoc::ExportScene(const char *path, const std::vector<ZNSELECTIONENT
         } catch (const std::bad_alloc &) {
             written = false;
         }
-        if (!written || !save.Commit()) {
-            ZnProgramMessage(kCannotWrite);
+        if (!written) {
+            ShowCannotWrite(kCannotWrite, scene.GetWriteError(), save);
+            return 0;
+        }
+        if (!save.Commit()) {
+            ShowCannotWrite(kCannotWrite, save.GetError(), save);
             return 0;
         }
         return 1;
@@ -497,7 +548,9 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
     written = written && stream.CommitSave(save);
     if (!written) {
         stream.Close();
-        ZnProgramMessage(failure);
+        // The stream's failure is the cause when it failed; otherwise the commit's.
+        const int error = stream.GetFirstSystemError();
+        ShowCannotWrite(failure, error ? error : save.GetError(), save);
         return 0;
     }
     return 1;

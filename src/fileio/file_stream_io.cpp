@@ -50,6 +50,8 @@ CZNFileStreamIO::~CZNFileStreamIO()
 
 void CZNFileStreamIO::Fail(DWORD code, int32_t osError)
 {
+    if (osError > 0 && !m_FirstSystemError)
+        m_FirstSystemError = osError;
     SetError(code, osError, m_Name);
 }
 
@@ -123,6 +125,7 @@ bool CZNFileStreamIO::Open(const char *path, DWORD flags)
     }
     m_File = file;
     m_Name = name;
+    m_FirstSystemError = 0;
     ClearError();
     return true;
 }
@@ -151,6 +154,7 @@ bool CZNFileStreamIO::OpenDescriptor(int fd, const char *path)
     }
     m_File = file;
     m_Name = name;
+    m_FirstSystemError = 0;
     ClearError();
     return true;
 }

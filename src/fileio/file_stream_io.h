@@ -43,8 +43,12 @@ public:
     // cannot be opened.
     bool OpenForSave(CZNAtomicSave &save);
     // Flushes and closes the stream (opened by OpenForSave), then puts the file in the target's
-    // place; false, with the temporary file removed, when a flush, the close or the rename fails.
+    // place; false, with the temporary file removed, when a flush, the close or the commit fails.
     bool CommitSave(CZNAtomicSave &save);
+    // The system's error number of the first call that failed since the stream was opened
+    // (ENOSPC, EDQUOT, EFBIG, EIO...), 0 when none has: why a write failed, after the writer
+    // has gone on to fail in other ways.
+    int GetFirstSystemError() const { return m_FirstSystemError; }
 
 private:
     void Fail(DWORD code, int32_t osError);
@@ -53,4 +57,5 @@ private:
 
     std::FILE *m_File;
     char *m_Name;
+    int m_FirstSystemError = 0;
 };

@@ -1,5 +1,6 @@
 #include "fileio/x_scene.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -481,6 +482,7 @@ void CZNXScene::WriteMesh(const char *path)
     // A save that fails is reported: the caller would otherwise announce a file that is not there.
     hr = D3DXSaveMeshToX(path, mesh.get(), nullptr, table.data(), nullptr, static_cast<DWORD>(table.size()),
                          D3DXF_FILEFORMAT_BINARY);
+    m_WriteError = FAILED(hr) ? errno : 0;
     if (FAILED(hr))
         ThrowFor(hr);
 }

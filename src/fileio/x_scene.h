@@ -74,6 +74,9 @@ public:
     ID3DXMesh *BuildExportMesh(std::vector<ZNXEXPORTENTRY> &entries);
 
     DWORD GetExportFlags() const { return m_ExportFlags; }
+    // The system's error number of the last export whose file could not be written (ENOSPC,
+    // EFBIG...), 0 when none failed that way.
+    int GetWriteError() const { return m_WriteError; }
 
 private:
     // The faces an export writes: the gathered brushes' faces, then the gathered overlays'.
@@ -84,4 +87,5 @@ private:
     static std::vector<BYTE> ReadRest(CZNStreamIO &stream);
 
     DWORD m_ExportFlags;
+    int m_WriteError = 0;
 };

@@ -2,18 +2,22 @@
 // texts, atomic saves and the editor options a scene carries.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/editor_app.h"
@@ -25,6 +29,7 @@
 #include "fileio/iwf_image.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/x_scene.h"
+#include "platform/os/atomic_save.h"
 #include "platform/os/recording_reporter.h"
 #include "render/camera.h"
 #include "render/direct3d.h"
@@ -37,6 +42,7 @@
 #include "scene/material.h"
 #include "scene/selection_entry.h"
 #include "support/file_size_limit.h"
+#include "support/forked_child.h"
 #include "support/named_pipe.h"
 #include "support/other_user.h"
 #include "support/shapes.h"
@@ -344,8 +350,9 @@ protected:
 };
 
 // Saving as an ordinary user into a folder that user may not write: a file the user may write is
-// written in place (and a write failing part way puts the old bytes back); a read-only file is
-// refused. The user is the test's own, or a scratch user when the test runs as root.
+// written in place (and a write failing part way, here at the file-size limit, leaves it as it
+// was and says why); a read-only file is refused. The user is the test's own, or a scratch user
+// when the test runs as root.
 struct ReadOnlyFolderCase {
     const char *name;
     mode_t fileMode;
@@ -416,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadOnlyFolderCase{"ReadOnlyFile", 0444, 0,
                                          "failed modified: Cannot open file for writing, access has been denied."},
                       ReadOnlyFolderCase{"WriteFailingPartWay", 0644, 8192,
-                                         "failed modified: Unable to write scene to the specified file."}),
+                                         "failed modified: Unable to write scene to the specified file, the file "
+                                         "is too large."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A level in a team folder (group-writable, no set-group-id bit), owned by one designer and the
@@ -465,8 +473,208 @@ TEST_F(FailedSaveTest, AWriteFailingPartWay)
     WriteOldFile();
     const BOOL result = ZnWithFileSizeLimit(1024, [&] { return doc.OnSaveDocument(target.c_str()); });
     EXPECT_FALSE(result);
-    ExpectOldFileKept("Unable to write scene to the specified file.");
+    ExpectOldFileKept("Unable to write scene to the specified file, the file is too large.");
 }
+
+// The editor killed part way through a save (here by the signal of the file-size limit) leaves the
+// level it replaces whole, also where the level is written in place: the new bytes are all made
+// before the file is touched. In place here: a level with a second name, and a level in a folder
+// the user may not write (saved by a scratch user when the test runs as root).
+struct DyingSaveCase {
+    const char *name;
+    bool hardLink;
+    bool readOnlyFolder;
+};
+
+class DyingSaveTest : public FailedSaveTest, public ::testing::WithParamInterface<DyingSaveCase>
+{
+};
+
+TEST_P(DyingSaveTest, LeavesTheOldLevelWhole)
+{
+    const DyingSaveCase &c = GetParam();
+    WriteOldFile();
+    const std::string other = (dir.Path() / "other name.iwf").string();
+    if (c.hardLink) {
+        ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+    }
+    if (c.readOnlyFolder) {
+        if (ZnCanChangeUser()) {
+            ASSERT_EQ(::chown(target.c_str(), kZnScratchUser, kZnScratchGroup), 0);
+        }
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+    }
+    const int status = ZnRunInChild([&] {
+        if (c.readOnlyFolder && ZnCanChangeUser() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kZnScratchGroup) != 0 || ::setuid(kZnScratchUser) != 0))
+            return 2;
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit half{old.size() / 2, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &half) != 0)
+            return 3;
+        return doc.OnSaveDocument(target.c_str()) ? 0 : 1;
+    });
+    ::chmod(dir.Path().c_str(), 0755);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended with " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_TRUE(ZnReadFile(target) == old) << "the level holds " << ZnReadFile(target).size() << " bytes";
+    if (c.hardLink) {
+        EXPECT_TRUE(ZnReadFile(other) == old);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DyingSaveTest,
+                         ::testing::Values(DyingSaveCase{"Replaced", false, false},
+                                           DyingSaveCase{"HardLinked", true, false},
+                                           DyingSaveCase{"InReadOnlyFolder", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A disk that fails part way through a level written in place: it takes budget more bytes of the
+// file, then fails the next failures writes with error (a full disk, a used-up quota, a share
+// that drops), and takes what comes after.
+class FailingDisk
+{
+public:
+    FailingDisk(size_t budget, int failures, int error)
+    {
+        s_Budget = budget;
+        s_Failures = failures;
+        s_Error = error;
+        m_Previous = CZNAtomicSave::SetTargetWriteForTesting(&Write);
+    }
+    ~FailingDisk() { CZNAtomicSave::SetTargetWriteForTesting(m_Previous); }
+
+private:
+    static ssize_t Write(int fd, const void *bytes, size_t count, off_t offset)
+    {
+        if (s_Failures > 0 && s_Budget == 0) {
+            --s_Failures;
+            errno = s_Error;
+            return -1;
+        }
+        const size_t taken = s_Failures > 0 ? std::min(count, s_Budget) : count;
+        const ssize_t wrote = ::pwrite(fd, bytes, taken, offset);
+        if (wrote > 0 && s_Failures > 0)
+            s_Budget -= static_cast<size_t>(wrote);
+        return wrote;
+    }
+
+    static inline size_t s_Budget = 0;
+    static inline int s_Failures = 0;
+    static inline int s_Error = 0;
+    CZNAtomicSave::TargetWrite m_Previous;
+};
+
+// A level written in place (it has a second name, or lies in a folder the user may not write)
+// on a disk that fails part way: the message says why; the old bytes are put back, or, when that
+// fails too, kept in a recovery copy beside the file or in the temporary folder, and the message
+// says the file is damaged and where the copy is. The document stays modified with its path. As
+// Save and as the DirectX export.
+struct FailingDiskCase {
+    const char *name;
+    int type; // 1 Save, 2 DirectX export
+    int error;
+    int failures;
+    bool readOnlyFolder;
+    const char *cause;
+    const char *copy; // the recovery copy, in the folder (or "tmp/"), when the put-back fails
+};
+
+class FailingDiskSaveTest : public FailedSaveTest, public ::testing::WithParamInterface<FailingDiskCase>
+{
+};
+
+TEST_P(FailingDiskSaveTest, KeepsTheOldLevelOrACopyOfIt)
+{
+    const FailingDiskCase &c = GetParam();
+    if (c.type == 2)
+        target = dir.File("old.x");
+    AddCube({0, 0, 0}, {8, 8, 8});
+    ASSERT_EQ(doc.ExportScene(target.c_str(), nullptr, nullptr, c.type), 1);
+    old = ZnReadFile(target);
+    // A new level that differs from its first bytes, so that a write stopped part way shows.
+    doc.DeleteContents();
+    for (int i = 0; i < 40; ++i)
+        AddCube({i * 20.0f + 5, 0, 0}, {i * 20.0f + 15, 10, 10});
+    doc.SetPathName(target, c.type == 1);
+    reporter.Clear();
+
+    const std::filesystem::path temporary = dir.Path() / "tmp";
+    std::filesystem::create_directory(temporary);
+    ASSERT_EQ(::chmod(temporary.c_str(), 0777), 0);
+    const std::string other = dir.File(c.type == 1 ? "other name.iwf" : "other name.x");
+    if (c.readOnlyFolder) {
+        if (ZnCanChangeUser()) {
+            ASSERT_EQ(::chown(target.c_str(), kZnScratchUser, kZnScratchGroup), 0);
+        }
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+    } else {
+        ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+    }
+    const std::function<std::string()> save = [&] {
+        const char *tmpdir = std::getenv("TMPDIR");
+        const std::string saved = tmpdir ? tmpdir : "";
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        FailingDisk disk(old.size() / 2, c.failures, c.error);
+        const int result = c.type == 1 ? doc.DoFileSave() : doc.ExportScene(target.c_str(), nullptr, nullptr, 2);
+        tmpdir ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+        std::string outcome = result ? "saved" : "failed";
+        if (doc.IsModified() && doc.GetPathName() == target)
+            outcome += " modified with its path";
+        for (const auto &entry : reporter.Entries())
+            outcome += ": " + entry.text;
+        return outcome;
+    };
+    const std::optional<std::string> outcome =
+        c.readOnlyFolder && ZnCanChangeUser() ? ZnRunAsUser(kZnScratchUser, kZnScratchGroup, {}, save) : save();
+    ::chmod(dir.Path().c_str(), 0755);
+    if (!outcome)
+        GTEST_SKIP() << "the test could not save as another user";
+
+    std::string expected = std::string("failed modified with its path: ") + c.cause;
+    if (c.copy) {
+        const std::string copy = dir.File(c.copy);
+        expected += "\n\nThe file \"" + target +
+                    "\" is damaged: its old contents could not be put back after the failed write. They were "
+                    "saved as \"" + copy + "\".";
+        EXPECT_TRUE(ZnReadFile(copy) == old);
+        EXPECT_FALSE(ZnReadFile(target) == old) << "the failed write left part of the new level";
+        std::filesystem::remove(copy);
+    } else {
+        EXPECT_EQ(ZnReadFile(target), old);
+    }
+    EXPECT_EQ(*outcome, expected);
+    if (!c.readOnlyFolder) {
+        EXPECT_EQ(ZnReadFile(other), ZnReadFile(target));
+    }
+    std::filesystem::remove(temporary);
+    size_t names = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+        names += entry.path() == target || entry.path() == other ? 1 : 100;
+    EXPECT_EQ(names, c.readOnlyFolder ? 1u : 2u) << "files besides the level and its other name";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailingDiskSaveTest,
+    ::testing::Values(
+        FailingDiskCase{"DiskFull", 1, ENOSPC, 1, false,
+                        "Unable to write scene to the specified file, the disk is full.", nullptr},
+        FailingDiskCase{"QuotaUsedUp", 1, EDQUOT, 1, false,
+                        "Unable to write scene to the specified file, the disk quota is used up.", nullptr},
+        FailingDiskCase{"ShareDropped", 1, EIO, 1, false,
+                        "Unable to write scene to the specified file, the disk reported an input/output error.",
+                        nullptr},
+        FailingDiskCase{"PutBackFailsToo", 1, EIO, 1000, false,
+                        "Unable to write scene to the specified file, the disk reported an input/output error.",
+                        "old (recovered).iwf"},
+        FailingDiskCase{"PutBackFailsTooInReadOnlyFolder", 1, EIO, 1000, true,
+                        "Unable to write scene to the specified file, the disk reported an input/output error.",
+                        "tmp/old (recovered).iwf"},
+        FailingDiskCase{"DirectXDiskFull", 2, ENOSPC, 1, false,
+                        "Unable to write scene to the specified file, the disk is full.", nullptr},
+        FailingDiskCase{"DirectXPutBackFailsToo", 2, ENOSPC, 1000, false,
+                        "Unable to write scene to the specified file, the disk is full.", "old (recovered).x"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DocFilesTest, SavingThroughALinkReplacesTheFileItNames)
 {
@@ -480,6 +688,99 @@ TEST_F(DocFilesTest, SavingThroughALinkReplacesTheFileItNames)
     EXPECT_NE(ZnReadFile(real), "old");
     EXPECT_EQ(ZnReadFile(real).substr(0, 4), ZnReadFile(dir.File("link.iwf")).substr(0, 4));
 }
+
+// Saving through links: a symbolic link, whether its file exists, is still to be made, or is
+// named through a second link, stays a link and its file takes the level; a level with a second
+// name is written so that both names show the new level. For Save, Save As and the DirectX export
+// of As File; the level written is what a save to a plain file writes.
+enum class LinkKind { Live, Dangling, Chained, Hard };
+enum class SaveCommand { Save, SaveAs, AsFileDirectX };
+
+std::string LinkSaveName(const ::testing::TestParamInfo<std::tuple<SaveCommand, LinkKind>> &info)
+{
+    static const char *const commands[] = {"Save", "SaveAs", "AsFileDirectX"};
+    static const char *const kinds[] = {"Live", "Dangling", "Chained", "Hard"};
+    return std::string(commands[static_cast<int>(std::get<0>(info.param))]) +
+           kinds[static_cast<int>(std::get<1>(info.param))];
+}
+
+class LinkSaveTest : public DocFilesTest, public ::testing::WithParamInterface<std::tuple<SaveCommand, LinkKind>>
+{
+};
+
+TEST_P(LinkSaveTest, TheFileTheLinkNamesTakesTheLevel)
+{
+    const auto [command, kind] = GetParam();
+    const std::string extension = command == SaveCommand::AsFileDirectX ? ".x" : ".iwf";
+    const std::filesystem::path real = dir.Path() / "real";
+    std::filesystem::create_directory(real);
+    const std::string link = dir.File("level" + extension);
+    const std::string named = (real / ((kind == LinkKind::Live || kind == LinkKind::Hard ? "level" : "new") +
+                                       extension)).string();
+    if (kind == LinkKind::Live || kind == LinkKind::Hard)
+        ZnWriteFile(named, "the old level");
+    switch (kind) {
+    case LinkKind::Live:
+    case LinkKind::Dangling:
+        std::filesystem::create_symlink("real/" + std::filesystem::path(named).filename().string(), link);
+        break;
+    case LinkKind::Chained:
+        std::filesystem::create_symlink(named, dir.File("hop"));
+        std::filesystem::create_symlink("hop", link);
+        break;
+    case LinkKind::Hard:
+        std::filesystem::create_hard_link(named, link);
+        break;
+    }
+    const std::filesystem::path linkTarget =
+        kind == LinkKind::Hard ? std::filesystem::path() : std::filesystem::read_symlink(link);
+
+    for (int i = 0; i < 3; ++i)
+        AddCube({i * 20.0f, 0, 0}, {i * 20.0f + 10, 10, 10});
+    std::vector<ZNSELECTIONENTRY> all;
+    for (ZNBRUSH *b = doc.GetBrushList(); b; b = b->m_Next)
+        all.push_back({ZNSELECT_BRUSH, reinterpret_cast<uintptr_t>(b), 0, 0});
+    int result = 0;
+    switch (command) {
+    case SaveCommand::Save:
+        doc.SetPathName(link, true);
+        result = doc.DoFileSave();
+        break;
+    case SaveCommand::SaveAs:
+        shell.answers = {link};
+        result = doc.DoSaveAs();
+        EXPECT_EQ(doc.GetPathName(), link);
+        break;
+    case SaveCommand::AsFileDirectX:
+        shell.exports = {{link, 2}};
+        result = doc.ExportScene(nullptr, &all, nullptr, 1);
+        break;
+    }
+    ASSERT_EQ(result, 1) << (reporter.Entries().empty() ? "" : reporter.Entries().back().text);
+    EXPECT_TRUE(reporter.Entries().empty());
+
+    std::filesystem::create_directory(dir.Path() / "plain");
+    const std::string plain = (dir.Path() / "plain" / ("level" + extension)).string();
+    ASSERT_EQ(command == SaveCommand::AsFileDirectX ? doc.ExportScene(plain.c_str(), &all, nullptr, 2)
+                                                    : doc.ExportScene(plain.c_str(), nullptr, nullptr, 1),
+              1);
+    EXPECT_EQ(ZnReadFile(named), ZnReadFile(plain));
+    if (kind == LinkKind::Hard) {
+        EXPECT_TRUE(std::filesystem::equivalent(link, named));
+        EXPECT_EQ(std::filesystem::hard_link_count(named), 2u);
+    } else {
+        ASSERT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::filesystem::read_symlink(link), linkTarget);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(real), {}), 1) << "files beside the level";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkSaveTest,
+                         ::testing::Combine(::testing::Values(SaveCommand::Save, SaveCommand::SaveAs,
+                                                              SaveCommand::AsFileDirectX),
+                                            ::testing::Values(LinkKind::Live, LinkKind::Dangling, LinkKind::Chained,
+                                                              LinkKind::Hard)),
+                         LinkSaveName);
 
 // What replaces the scene sets the ambient colour again: New and Open of a file without the
 // editor-options block bring back the default colour, Open of a file whose block has default
@@ -749,7 +1050,7 @@ TEST_F(AsFileTest, AWriteFailingPartWayKeepsTheOldFile)
         const int result = ZnWithFileSizeLimit(1024, [&] { return doc.ExportScene(nullptr, &all, nullptr, 1); });
         EXPECT_EQ(result, 0) << type;
         EXPECT_EQ(ZnReadFile(path), "old bytes") << type;
-        EXPECT_EQ(Texts().back(), "Unable to write scene to the specified file.") << type;
+        EXPECT_EQ(Texts().back(), "Unable to write scene to the specified file, the file is too large.") << type;
     }
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
@@ -757,6 +1058,27 @@ TEST_F(AsFileTest, AWriteFailingPartWayKeepsTheOldFile)
     EXPECT_EQ(names, (std::vector<std::string>{"old.iwf"}));
     shell.exports = {{dir.File("other.iwf"), 1}};
     ASSERT_EQ(doc.OnSaveSelectionAsIWF(), 1); // back to IWF for the rest of the run
+}
+
+// As Prefab writes through the same save: through a link whose file is still to be made it makes
+// that file and keeps the link, and a write failing part way keeps the old prefab and says why.
+TEST_F(AsFileTest, APrefabIsSavedThroughALinkAndAFailedOneSaysWhy)
+{
+    std::filesystem::create_directory(dir.Path() / "Prefabs");
+    const std::string link = dir.File("door.iwf"), named = (dir.Path() / "Prefabs" / "door.iwf").string();
+    std::filesystem::create_symlink("Prefabs/door.iwf", link);
+    shell.answers = {link};
+    ASSERT_EQ(doc.OnSavePrefab(), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    const std::string saved = ZnReadFile(named);
+    EXPECT_FALSE(TopIds(named).empty());
+
+    shell.answers = {link};
+    EXPECT_EQ(ZnWithFileSizeLimit(saved.size() / 2, [&] { return doc.OnSavePrefab(); }), 0);
+    EXPECT_TRUE(ZnReadFile(named) == saved);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Unable to write selection to the specified file, the file is too "
+                                                 "large."}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "Prefabs"), {}), 1);
 }
 
 // Import asks whether to clear the scene: Yes replaces it without a record, No appends the

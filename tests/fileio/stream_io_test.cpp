@@ -413,3 +413,43 @@ TEST(AtomicSave, EveryEndingClosesTheTemporaryFile)
     EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
+
+// A file with a second name is written in place, from a file in memory: whether a stream commits
+// it, a writer fills it by name, or nothing is written at all, no descriptor stays open, both names
+// show what was committed and nothing else appears in the folder.
+TEST(AtomicSave, EveryEndingInPlaceClosesItsFiles)
+{
+    ZnTempDir dir;
+    const std::string path = dir.File("scene.iwf"), other = dir.File("other.iwf");
+    ZnWriteFile(path, "the old bytes");
+    std::filesystem::create_hard_link(path, other);
+    const size_t before = OpenDescriptors();
+    {
+        CZNAtomicSave save(path.c_str());
+        CZNFileStreamIO stream;
+        ASSERT_TRUE(stream.OpenForSave(save));
+        EXPECT_TRUE(stream.Write("streamed", 8));
+        EXPECT_EQ(ZnReadFile(path), "the old bytes") << "nothing reaches the file before the commit";
+        EXPECT_TRUE(stream.CommitSave(save));
+    }
+    EXPECT_EQ(ZnReadFile(other), "streamed");
+    {
+        CZNAtomicSave save(path.c_str());
+        ASSERT_TRUE(save.IsReady());
+        CZNFileStreamIO byName(save.GetTempPath().c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
+        EXPECT_TRUE(byName.Write("a longer named write", 20));
+        byName.Close();
+        EXPECT_TRUE(save.Commit());
+    }
+    EXPECT_EQ(ZnReadFile(other), "a longer named write");
+    {
+        CZNAtomicSave save(path.c_str());
+        CZNFileStreamIO stream;
+        ASSERT_TRUE(stream.OpenForSave(save));
+        EXPECT_TRUE(stream.Write("dropped", 7));
+    }
+    EXPECT_EQ(ZnReadFile(path), "a longer named write");
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(std::filesystem::hard_link_count(path), 2u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 2);
+}

@@ -1,5 +1,6 @@
 #include "platform/d3dx/x_file_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -174,17 +175,27 @@ HRESULT D3DXSaveMeshToXInMemory(ID3DXMesh *mesh, const D3DXMATERIAL *materials, 
 HRESULT D3DXSaveMeshToX(const char *path, ID3DXMesh *mesh, const DWORD *, const D3DXMATERIAL *materials, const void *,
                         DWORD numMaterials, DWORD format)
 {
+    errno = 0;
     if (!path || format != D3DXF_FILEFORMAT_BINARY)
         return D3DERR_INVALIDCALL;
     std::vector<BYTE> bytes;
     const HRESULT hr = D3DXSaveMeshToXInMemory(mesh, materials, numMaterials, &bytes);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        errno = 0;
         return hr;
+    }
+    errno = 0;
     std::FILE *file = std::fopen(path, "wb");
     if (!file)
         return E_FAIL;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool flushed = std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    return written && flushed && closed ? D3D_OK : E_FAIL;
+    // The first failure's error number is the one kept: the calls after it fail again or not.
+    int error = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        error = errno ? errno : EIO;
+    if (std::fflush(file) != 0 && !error)
+        error = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && !error)
+        error = errno ? errno : EIO;
+    errno = error;
+    return error ? E_FAIL : D3D_OK;
 }

@@ -1,26 +1,42 @@
 #include "platform/os/atomic_save.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 
 namespace
 {
-// The file a save replaces: a link is followed to the file it names.
-std::filesystem::path SaveTarget(const char *path)
+// Links followed one by one before a save gives up, as the system does.
+constexpr int kMaxLinkHops = 40;
+
+std::atomic<CZNAtomicSave::TargetWrite> g_TargetWrite{&::pwrite};
+
+// The file a save writes: links are followed hop by hop to the file they name, whether or not it
+// exists yet, so that a save through a link whose file is still to be made makes that file and
+// keeps the link. A relative link is read from the folder the link lies in. error becomes ELOOP
+// when the links go round.
+std::filesystem::path SaveTarget(const char *path, int &error)
 {
     std::filesystem::path target(path ? path : "");
-    std::error_code error;
-    if (std::filesystem::is_symlink(target, error)) {
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
-        if (!error)
-            return resolved;
+    for (int hops = 0;; ++hops) {
+        std::error_code failed;
+        if (target.empty() || !std::filesystem::is_symlink(target, failed))
+            return target;
+        if (hops == kMaxLinkHops) {
+            error = ELOOP;
+            return target;
+        }
+        std::filesystem::path next = std::filesystem::read_symlink(target, failed);
+        if (failed || next.empty())
+            return target;
+        target = next.is_relative() ? target.parent_path() / next : next;
     }
-    return target;
 }
 
 // The process's file-creation mask, read once. It is read from the process status where the
@@ -70,26 +86,32 @@ std::string TempName(const std::string &name, size_t limit)
     return "." + name.substr(0, length) + ".XXXXXX";
 }
 
-bool WriteAll(int fd, const std::string &bytes)
+// Writes bytes at offset through write, which may store fewer than asked; false with errno set
+// when it fails.
+bool WriteAt(CZNAtomicSave::TargetWrite write, int fd, const char *bytes, size_t count, off_t offset)
 {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    while (done < count) {
+        const ssize_t wrote = write(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
         if (wrote < 0 && errno == EINTR)
             continue;
-        if (wrote <= 0)
+        if (wrote <= 0) {
+            if (wrote == 0)
+                errno = EIO;
             return false;
+        }
         done += static_cast<size_t>(wrote);
     }
     return true;
 }
 
+// The whole file from its start, whatever the descriptor's position.
 bool ReadAll(int fd, std::string &bytes)
 {
     bytes.clear();
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        const ssize_t got = ::pread(fd, buffer, sizeof(buffer), static_cast<off_t>(bytes.size()));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -99,15 +121,36 @@ bool ReadAll(int fd, std::string &bytes)
         bytes.append(buffer, static_cast<size_t>(got));
     }
 }
+
+// The name of the n-th recovery copy of name: "level (recovered).iwf", "level (recovered 2).iwf"
+// and so on, the stem cut (at a whole UTF-8 character) so that the whole fits within limit.
+std::string RecoveryName(const std::filesystem::path &name, int n, size_t limit)
+{
+    std::string stem = name.stem().string();
+    const std::string extension = name.extension().string();
+    const std::string mark = n == 1 ? " (recovered)" : " (recovered " + std::to_string(n) + ")";
+    const size_t added = mark.size() + extension.size();
+    if (stem.size() + added > limit) {
+        size_t length = limit > added ? limit - added : 0;
+        while (length > 0 && (static_cast<unsigned char>(stem[length]) & 0xC0) == 0x80)
+            --length;
+        stem.resize(length);
+    }
+    return stem + mark + extension;
+}
 } // namespace
 
-CZNAtomicSave::CZNAtomicSave(const char *path) : m_Target(SaveTarget(path))
+CZNAtomicSave::CZNAtomicSave(const char *path)
 {
+    m_Target = SaveTarget(path, m_Error);
+    if (m_Error)
+        return;
     if (m_Target.empty()) {
         m_Error = ENOENT;
         return;
     }
-    // One look at the target tells whether it is a folder, whether it exists, its mode and owner.
+    // One look at the target tells whether it is a folder, whether it exists, its mode, owner and
+    // number of names.
     struct stat old;
     const bool exists = ::stat(m_Target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) {
@@ -130,6 +173,11 @@ CZNAtomicSave::CZNAtomicSave(const char *path) : m_Target(SaveTarget(path))
     const size_t limit = NameLimit(folder);
     if (name.size() > limit) {
         m_Error = ENAMETOOLONG;
+        return;
+    }
+    // A file with other names is written in place, so that every name sees the new bytes.
+    if (exists && S_ISREG(old.st_mode) && old.st_nlink > 1) {
+        OpenInPlace();
         return;
     }
     std::string pattern = (folder / TempName(name, limit)).string();
@@ -164,9 +212,15 @@ CZNAtomicSave::~CZNAtomicSave()
     Discard();
 }
 
+CZNAtomicSave::TargetWrite CZNAtomicSave::SetTargetWriteForTesting(TargetWrite write)
+{
+    return g_TargetWrite.exchange(write ? write : &::pwrite);
+}
+
 void CZNAtomicSave::OpenInPlace()
 {
-    // Not blocking: only a regular file is written in place, and a pipe is not waited on.
+    // Not blocking: only a regular file is written in place, and a pipe is not waited on. Nothing
+    // is written to it before Commit.
     errno = 0;
     const int fd = ::open(m_Target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -174,21 +228,28 @@ void CZNAtomicSave::OpenInPlace()
         return;
     }
     struct stat info;
-    bool kept = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ReadAll(fd, m_OldBytes);
-    if (kept && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)) {
-        WriteAll(fd, m_OldBytes);
-        kept = false;
-    }
-    if (!kept) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         m_Error = errno ? errno : EACCES;
         ::close(fd);
-        m_OldBytes.clear();
+        return;
+    }
+    // The new bytes are made in memory: a file elsewhere on the disk could not be renamed over
+    // the target anyway, and memory needs no folder the user may write.
+    const int stage = ::memfd_create("save", MFD_CLOEXEC);
+    const int kept = stage >= 0 ? ::fcntl(stage, F_DUPFD_CLOEXEC, 0) : -1;
+    if (kept < 0) {
+        m_Error = errno ? errno : ENOMEM;
+        if (stage >= 0)
+            ::close(stage);
+        ::close(fd);
         return;
     }
     m_Error = 0;
     m_InPlace = true;
-    m_Fd = fd;
-    m_TempPath = m_Target.string();
+    m_TargetFd = fd;
+    m_Fd = stage;
+    m_StageFd = kept;
+    m_TempPath = "/proc/self/fd/" + std::to_string(kept);
 }
 
 void CZNAtomicSave::CloseDescriptor()
@@ -200,19 +261,17 @@ void CZNAtomicSave::CloseDescriptor()
 
 void CZNAtomicSave::Discard()
 {
-    if (m_InPlace && !m_TempPath.empty()) {
-        // The old bytes go back over whatever the failed write left, and the file ends where it
-        // ended before.
-        if (m_Fd < 0)
-            m_Fd = ::open(m_Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (m_Fd >= 0 && WriteAll(m_Fd, m_OldBytes))
-            ::ftruncate(m_Fd, static_cast<off_t>(m_OldBytes.size()));
-        CloseDescriptor();
-        m_OldBytes.clear();
+    CloseDescriptor();
+    if (m_InPlace) {
+        // Nothing has been written to the target; the in-memory file goes with its descriptor.
+        if (m_StageFd >= 0)
+            ::close(m_StageFd);
+        if (m_TargetFd >= 0)
+            ::close(m_TargetFd);
+        m_StageFd = m_TargetFd = -1;
         m_TempPath.clear();
         return;
     }
-    CloseDescriptor();
     if (!m_TempPath.empty())
         std::remove(m_TempPath.c_str());
     m_TempPath.clear();
@@ -231,15 +290,98 @@ bool CZNAtomicSave::Commit()
     if (m_TempPath.empty())
         return false;
     if (m_InPlace) {
-        // The file already holds the new bytes.
-        m_OldBytes.clear();
-        m_TempPath.clear();
-        return true;
+        const bool written = WriteInPlace();
+        Discard();
+        return written;
     }
     if (std::rename(m_TempPath.c_str(), m_Target.c_str()) != 0) {
+        m_Error = errno;
         Discard();
         return false;
     }
     m_TempPath.clear();
     return true;
+}
+
+bool CZNAtomicSave::WriteInPlace()
+{
+    const TargetWrite write = g_TargetWrite.load();
+    struct stat staged;
+    std::string old;
+    errno = 0;
+    if (::fstat(m_StageFd, &staged) != 0 || !ReadAll(m_TargetFd, old)) {
+        m_Error = errno ? errno : EIO;
+        return false;
+    }
+    const off_t length = staged.st_size;
+    // Room for the new bytes is reserved before the first of them is written, past the old end
+    // and without moving it: a disk or a quota that cannot take them fails here, with the file
+    // as it was. A file system that cannot reserve room (any other failure) simply goes on.
+    if (length > static_cast<off_t>(old.size()) && ::fallocate(m_TargetFd, FALLOC_FL_KEEP_SIZE, 0, length) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)) {
+        m_Error = errno;
+        return false;
+    }
+    // One pass over the target, in blocks read from the in-memory file, then the new end, then
+    // the data flushed to the disk.
+    bool written = true;
+    char buffer[65536];
+    for (off_t done = 0; written && done < length;) {
+        const ssize_t got = ::pread(m_StageFd, buffer, sizeof(buffer), done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;
+            written = false;
+            break;
+        }
+        written = WriteAt(write, m_TargetFd, buffer, static_cast<size_t>(got), done);
+        done += got;
+    }
+    written = written && ::ftruncate(m_TargetFd, length) == 0 && ::fdatasync(m_TargetFd) == 0;
+    if (written)
+        return true;
+    m_Error = errno ? errno : EIO;
+    // The old bytes go back over whatever the failed write left, and the file ends where it ended
+    // before. When even that fails the file is damaged, and the old bytes are kept elsewhere.
+    const bool restored = WriteAt(write, m_TargetFd, old.data(), old.size(), 0) &&
+                          ::ftruncate(m_TargetFd, static_cast<off_t>(old.size())) == 0 &&
+                          ::fdatasync(m_TargetFd) == 0;
+    if (!restored) {
+        m_Damaged = true;
+        m_RecoveryPath = WriteRecoveryCopy(old);
+    }
+    return false;
+}
+
+std::string CZNAtomicSave::WriteRecoveryCopy(const std::string &bytes) const
+{
+    struct stat info;
+    const mode_t mode = ::fstat(m_TargetFd, &info) == 0 ? (info.st_mode & 0666) : 0600;
+    std::filesystem::path beside = m_Target.parent_path();
+    if (beside.empty())
+        beside = ".";
+    std::error_code failed;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(failed);
+    for (const std::filesystem::path &folder : {beside, temporary}) {
+        if (folder.empty())
+            continue;
+        const size_t limit = NameLimit(folder);
+        // A name already taken is passed over; any other failure means the folder cannot take it.
+        for (int n = 1; n <= 100; ++n) {
+            const std::filesystem::path copy = folder / RecoveryName(m_Target.filename(), n, limit);
+            const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0)
+                break;
+            const bool kept = WriteAt(&::pwrite, fd, bytes.data(), bytes.size(), 0) && ::fsync(fd) == 0;
+            if (::close(fd) == 0 && kept)
+                return std::filesystem::absolute(copy, failed).string();
+            std::remove(copy.c_str());
+            break;
+        }
+    }
+    return std::string();
 }

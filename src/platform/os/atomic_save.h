@@ -1,16 +1,24 @@
 #pragma once
 
-// CZNAtomicSave: writes a file through a temporary file beside it, which takes the file's place
-// only once every byte has been stored, so a failed or interrupted save leaves the old file as it
-// was. A link is followed to the file it names. The temporary file gets the old file's owner,
-// group and permissions (or a new file's permissions) and is removed unless it was committed.
-// When the temporary file cannot be made beside the target (a folder the user may not write) or
-// cannot be given the old owner and group (a file shared with others), an existing file is
-// written in place instead: its old bytes are kept and put back when the save fails.
+// CZNAtomicSave: writes a file so that a failed or interrupted save never loses the file it
+// replaces. The new bytes are made in full before the target is touched: normally in a temporary
+// file beside it, which takes the file's place by a rename once every byte has been stored.
+// Links are followed to the file they name, which is made when it does not exist yet, and the
+// links stay. The temporary file gets the old file's owner, group and permissions (or a new
+// file's permissions) and is removed unless it was committed.
+// An existing file is written in place instead when it has other names (a hard link, which must
+// see the new bytes too), when no temporary file can be made beside it (a folder the user may not
+// write) or when that file cannot be given the old owner and group (a file shared with others).
+// The new bytes are then made in memory and copied over the target only at Commit, in one pass
+// after room for them has been reserved, and flushed to the disk; when that write fails the old
+// bytes are put back, and when even that fails they are written to a recovery copy beside the
+// file or, failing that, in the user's temporary folder.
 // Failures: IsReady is false when the target is a folder, exists but may not be written, or no
 // file can be made or opened for it, and GetError then tells why; Commit is false when the rename
-// fails, and the temporary file is then removed. A stream writer opens the file with
-// CZNFileStreamIO::OpenForSave.
+// or the write in place fails, with GetError telling why and IsDamaged and GetRecoveryPath what
+// became of the old bytes. A stream writer opens the file with CZNFileStreamIO::OpenForSave.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -25,37 +33,57 @@ public:
     CZNAtomicSave &operator=(const CZNAtomicSave &) = delete;
 
     bool IsReady() const { return !m_TempPath.empty() && m_Writable; }
-    // Why the save is not ready: the system's error number (ENAMETOOLONG, ENOENT, EACCES...),
-    // 0 when it is ready.
+    // Why the save is not ready or why Commit failed: the system's error number (ENAMETOOLONG,
+    // ENOENT, EACCES, ENOSPC, EFBIG...), 0 when nothing has failed.
     int GetError() const { return m_Error; }
-    // The file a writer fills (empty when none was made): the temporary file, or the target
-    // itself when it is written in place.
+    // The file a writer fills (empty when none was made): the temporary file beside the target,
+    // or the in-memory file of a save in place, named through the process's descriptor folder.
     const std::string &GetTempPath() const { return m_TempPath; }
+    // The file the save writes: the path given, or the file its links name.
     const std::filesystem::path &GetTarget() const { return m_Target; }
     // The open file, handed to the writer that takes it (who then closes it); -1 once taken or
     // when none was made.
     int TakeDescriptor();
-    // Renames the temporary file, written and closed by its writer, over the target; a file
-    // written in place is simply kept.
+    // Puts the bytes written and closed by the writer in the target's place: renames the
+    // temporary file over it, or copies them over the target in place.
     bool Commit();
-    // Closes and removes the temporary file, or puts the old bytes of a file written in place
-    // back: the target stays as it was.
+    // Closes and removes the temporary file: the target stays as it was.
     void Discard();
+    // After a failed Commit in place: the old bytes could not be put back, so the target holds
+    // part of the new ones.
+    bool IsDamaged() const { return m_Damaged; }
+    // The copy of the old bytes a damaged target left (empty when none could be made).
+    const std::string &GetRecoveryPath() const { return m_RecoveryPath; }
+
+    // The call that writes the target in place, ::pwrite unless a test has put another in its
+    // stead to stand for a disk that fails part way; returns the call it replaces.
+    using TargetWrite = ssize_t (*)(int fd, const void *bytes, size_t count, off_t offset);
+    static TargetWrite SetTargetWriteForTesting(TargetWrite write);
 
 private:
     void CloseDescriptor();
-    // Opens the existing target for writing in place, keeping its bytes.
+    // Opens the existing target for writing in place, and the in-memory file the writer fills.
     void OpenInPlace();
+    // Copies the in-memory file over the target, putting the old bytes back (or into a recovery
+    // copy) when that fails.
+    bool WriteInPlace();
+    // Writes the old bytes to a new file beside the target or in the temporary folder; its path,
+    // empty when none could be made.
+    std::string WriteRecoveryCopy(const std::string &bytes) const;
 
     std::filesystem::path m_Target;
     std::string m_TempPath;
     bool m_Writable = false;
     bool m_InPlace = false;
+    bool m_Damaged = false;
     int m_Error = 0;
-    // The bytes of a file written in place, as they were before the save.
-    std::string m_OldBytes;
+    std::string m_RecoveryPath;
     // The file, open from its making until a stream takes it: writing through it spares a
     // reopening that would truncate the file, which makes some file systems write it out at once
     // when it is closed.
     int m_Fd = -1;
+    // In place: the target, open for writing without truncation, and the save's own descriptor
+    // of the in-memory file, which keeps it (and the name writers open it by) alive.
+    int m_TargetFd = -1;
+    int m_StageFd = -1;
 };
