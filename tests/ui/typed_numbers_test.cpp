@@ -315,6 +315,27 @@ TEST_P(SpinArrowTest, AnArrowAfterRefusedTextStepsFromTheLastReadableValue)
     EXPECT_EQ(c.value(), std::stof(c.upText));
 }
 
+// The value from before a refused typing is the scene's own, not the rounded one the field shows:
+// a scale of 2.00004 shown as "2.0000" is 2.00004 again after "1e3" on the way to "1e39".
+TEST_F(TypedNumberFixture, ARefusedTypingGivesBackTheValueExactly)
+{
+    Activate(CZNOptionsSheet::PAGE_TEXTURES);
+    CubeFace(0)->m_UWrap = 2.00004f;
+    CubeFace(2)->m_UWrap = 2.00004f;
+    Select(Selected::Faces);
+    QLineEdit *field = Spin(CZNTexturesPage::SPIN_USCALE);
+    ASSERT_EQ(field->text().toStdString(), "2.0000");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("1e3"));
+    ASSERT_EQ(CubeFace(2)->m_UWrap, 1000.0f);
+    QTest::keyClicks(field, QStringLiteral("9"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(CubeFace(0)->m_UWrap, 2.00004f);
+    EXPECT_EQ(CubeFace(2)->m_UWrap, 2.00004f);
+    EXPECT_EQ(field->text().toStdString(), "2.0000");
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Spins, SpinArrowTest, ::testing::Values(
     SpinArrowCase{"UOffset", kTextures, Selected::Faces, [](T &t) { return t.SpinCtrl(S::SPIN_UOFFSET); }, [] { return T::CubeFace(0)->m_UPos; }, 0.5, "2.5000", "1.5000"},
