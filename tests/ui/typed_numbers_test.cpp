@@ -316,7 +316,8 @@ TEST_P(SpinArrowTest, AnArrowAfterRefusedTextStepsFromTheLastReadableValue)
 }
 
 // The value from before a refused typing is the scene's own, not the rounded one the field shows:
-// a scale of 2.00004 shown as "2.0000" is 2.00004 again after "1e3" on the way to "1e39".
+// a scale of 2.00004 shown as "2.0000" is 2.00004 again after "1e3" on the way to "1e39", also
+// when the field was visited before.
 TEST_F(TypedNumberFixture, ARefusedTypingGivesBackTheValueExactly)
 {
     Activate(CZNOptionsSheet::PAGE_TEXTURES);
@@ -325,6 +326,10 @@ TEST_F(TypedNumberFixture, ARefusedTypingGivesBackTheValueExactly)
     Select(Selected::Faces);
     QLineEdit *field = Spin(CZNTexturesPage::SPIN_USCALE);
     ASSERT_EQ(field->text().toStdString(), "2.0000");
+    // Visited without typing first: the field still stands for the scene's value.
+    field->setFocus();
+    Spin(CZNTexturesPage::SPIN_VSCALE)->setFocus();
+    ASSERT_FALSE(field->hasFocus());
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("1e3"));

@@ -51,7 +51,7 @@ void CZNNumSpinCtrl::SetValue(double value)
     // to, and the cursor, as they are.
     if (!m_Typing) {
         Settle(value);
-        ShowFromStart(false);
+        ShowFromStart();
     }
 }
 
@@ -95,13 +95,17 @@ void CZNNumSpinCtrl::FinishTyping()
         }
         Settle(m_SettledValue);
     } else {
-        if (m_KeepInRange && ReadValue(&held) && held != read)
+        const bool heldIn = m_KeepInRange && ReadValue(&held) && held != read;
+        if (heldIn)
             ShowQuietly(QString::fromStdString(m_Model.FormatValue(held)));
-        ReadValue(&held);
-        Settle(held);
+        // Without typing the text still stands for the value it was set from.
+        if (m_Typing || heldIn) {
+            ReadValue(&held);
+            Settle(held);
+        }
     }
     if (!lineEdit()->hasFocus())
-        ShowFromStart(false);
+        ShowFromStart();
 }
 
 void CZNNumSpinCtrl::ShowQuietly(const QString &text)
@@ -118,14 +122,10 @@ void CZNNumSpinCtrl::ShowQuietly(const QString &text)
     m_Model.SetPos(GetValue());
 }
 
-void CZNNumSpinCtrl::ShowFromStart(bool selected)
+void CZNNumSpinCtrl::ShowFromStart()
 {
-    QLineEdit *edit = lineEdit();
-    // Selected backwards, so that the cursor, and with it the view, is at the start.
-    if (selected)
-        edit->setSelection(edit->text().size(), -edit->text().size());
-    else
-        edit->setCursorPosition(0);
+    // The view follows the cursor: at the start, the sign and the leading digits are in view.
+    lineEdit()->setCursorPosition(0);
 }
 
 void CZNNumSpinCtrl::stepBy(int steps)
@@ -138,5 +138,5 @@ void CZNNumSpinCtrl::stepBy(int steps)
     lineEdit()->setText(QString::fromStdString(m_Model.FormatValue(value)));
     m_Model.MovePos(steps);
     Settle(value);
-    ShowFromStart(true);
+    ShowFromStart();
 }

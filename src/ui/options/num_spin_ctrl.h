@@ -57,8 +57,8 @@ private:
     void FinishTyping();
     // Text the buddy shows without telling its listeners.
     void ShowQuietly(const QString &text);
-    // Scrolls the buddy to the start of its text, the text selected or not.
-    void ShowFromStart(bool selected);
+    // Scrolls the buddy to the start of its text.
+    void ShowFromStart();
     // The buddy's text, standing for value, is the one to go back to; no typing is going on.
     void Settle(double value);
 
