@@ -34,8 +34,9 @@ template <typename Block, typename Change> void ForEachBlock(CZNCONTAINER *block
             change(*block);
 }
 
-// The float a text gives; false when it gives no number, or one that is not finite ("nan",
-// "inf", "1e39"): such text is never applied.
+// The float a text gives; false unless the whole text, spaces around it aside, is one number
+// ("0,5" and "2.5x" are not) that is finite as a float ("nan", "inf", "1e39" are not): such text
+// is never applied.
 inline bool ReadFloat(const QString &text, float *value)
 {
     bool ok = false;
@@ -46,14 +47,22 @@ inline bool ReadFloat(const QString &text, float *value)
     return true;
 }
 
-// The property in which a number edit keeps the last text that gave a finite number.
-constexpr char kReadableText[] = "znReadableText";
+// The properties in which a number edit keeps the text from before the user's typing, whether the
+// user is typing and whether that typing gave a number on its way.
+constexpr char kSettledText[] = "znSettledText";
+constexpr char kTyping[] = "znTyping";
+constexpr char kTypedReadable[] = "znTypedReadable";
 
-inline void KeepIfReadable(QLineEdit *edit)
+// Text set by the plug-in: unless the user is typing, it is the value to go back to, and it is
+// shown from its start, so that a value wider than the edit keeps its sign and leading digits in
+// view.
+inline void Settle(QLineEdit *edit)
 {
-    float value;
-    if (ReadFloat(edit->text(), &value))
-        edit->setProperty(kReadableText, edit->text());
+    if (edit->property(kTyping).toBool())
+        return;
+    edit->setProperty(kSettledText, edit->text());
+    edit->setProperty(kTypedReadable, false);
+    edit->setCursorPosition(0);
 }
 
 constexpr int kMargin = 4;
@@ -96,17 +105,34 @@ public:
         return edit;
     }
     // An edit for a number: as Edit, and when the typing ends (Return, or the focus leaves) on
-    // text that gives no finite number, it shows the last text that did again, sending nothing.
+    // text that gives no finite number, it shows the value from before the typing again. It
+    // sends that value as a change only when the typing sent other values on its way ("1e3"
+    // before "1e39"), so that the edit and the blocks agree.
     QLineEdit *Number(const char *label, WORD id)
     {
         QLineEdit *edit = Edit(label, id);
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &) { KeepIfReadable(edit); });
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+            float value;
+            edit->setProperty(kTyping, true);
+            if (ReadFloat(text, &value))
+                edit->setProperty(kTypedReadable, true);
+        });
         QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
             float value;
-            if (ReadFloat(edit->text(), &value))
-                return;
-            const QSignalBlocker quiet(edit);
-            edit->setText(edit->property(kReadableText).toString());
+            if (!ReadFloat(edit->text(), &value)) {
+                const QString settled = edit->property(kSettledText).toString();
+                if (edit->property(kTypedReadable).toBool()) {
+                    edit->setText(settled);
+                } else {
+                    const QSignalBlocker quiet(edit);
+                    edit->setText(settled);
+                }
+            }
+            edit->setProperty(kTyping, false);
+            edit->setProperty(kTypedReadable, false);
+            edit->setProperty(kSettledText, edit->text());
+            if (!edit->hasFocus())
+                edit->setCursorPosition(0);
         });
         return edit;
     }
@@ -149,7 +175,7 @@ template <typename Widget, typename Set> void Fill(const QPointer<Widget> &widge
     const QSignalBlocker quiet(widget.data());
     set(widget.data());
     if constexpr (std::is_base_of_v<QLineEdit, Widget>)
-        KeepIfReadable(widget.data());
+        Settle(widget.data());
 }
 
 // Deletes a widget the plug-in still holds.

@@ -196,8 +196,9 @@ TEST_F(MaterialWorkshopTest, TypedValuesAreStoredAsTheyAreShown)
 }
 
 // Alphas and power typed key by key, each typing ended with Tab (Return is the dialog's OK): text
-// that gives no finite number ("nan", "inf", "-inf", "1e3" going on to "1e39") leaves the material
-// as it was and the field shows a number again; a number beyond the spin's range is held at its
+// that is not wholly one finite number ("nan", "inf", "-inf", "1e39" though "1e3" on the way was
+// one, "0,5" with a comma) leaves the material as it was before the typing and the field shows that
+// value again; a number beyond the spin's range is held at its
 // end, which the field then shows. The level saved afterwards and opened again finds the material
 // with those values.
 TEST_F(MaterialWorkshopTest, TypedAlphasAndPowerStayFiniteAndWithinTheirRanges)
@@ -222,10 +223,7 @@ TEST_F(MaterialWorkshopTest, TypedAlphasAndPowerStayFiniteAndWithinTheirRanges)
                          {kPower, "5000", 2500, "2500"},
                          {kPower, "-5", 0, "0"},
                          {kPower, "64", 64, "64"}};
-    struct Typing {
-        const char *first, *then;
-    };
-    const Typing unreadable[] = {{"", "nan"}, {"", "inf"}, {"", "-inf"}, {"1e3", "9"}};
+    const char *const unreadable[] = {"nan", "inf", "-inf", "1e39", "0,5", "2.5x", "abc"};
 
     WithWorkshop([&](Dlg *workshop) {
         // Tab moves the focus in the active window only.
@@ -244,15 +242,16 @@ TEST_F(MaterialWorkshopTest, TypedAlphasAndPowerStayFiniteAndWithinTheirRanges)
         }
         for (int field : {int{Dlg::COLOR_DIFFUSE}, int{Dlg::COLOR_AMBIENT}, int{Dlg::COLOR_EMISSIVE},
                           int{Dlg::COLOR_SPECULAR}, kPower}) {
-            for (const Typing &t : unreadable) {
-                SCOPED_TRACE(std::to_string(field) + " " + t.first + t.then);
+            for (const char *typed : unreadable) {
+                SCOPED_TRACE(std::to_string(field) + " " + typed);
                 QLineEdit *e = edit(field);
-                Type(e, QString::fromLatin1(t.first));
                 const float before = stored(field);
-                QTest::keyClicks(e, QString::fromLatin1(t.then));
+                const QString shown = e->text();
+                Type(e, QString::fromLatin1(typed));
                 QTest::keyClick(e, Qt::Key_Tab);
                 ASSERT_TRUE(workshop->isVisible());
                 EXPECT_EQ(stored(field), before);
+                EXPECT_EQ(e->text(), shown);
                 bool number = false;
                 EXPECT_TRUE(std::isfinite(e->text().toDouble(&number)) && number) << e->text().toStdString();
             }
@@ -275,6 +274,62 @@ TEST_F(MaterialWorkshopTest, TypedAlphasAndPowerStayFiniteAndWithinTheirRanges)
     ASSERT_GE(read, 0);
     const D3DMATERIAL9 back = GetEditorApp()->Get3D()->GetMaterialRecord(static_cast<DWORD>(read))->GetD3DMaterial();
     EXPECT_EQ(std::memcmp(&back, &kept, sizeof back), 0);
+}
+
+// The workshop's spins, after typed text that is refused: an arrow clicked through the dialog's
+// window, or the Up key, steps from the last value the text gave, not from 0 (which "abc" and "-"
+// read as) and not not at all ("nan").
+TEST_F(MaterialWorkshopTest, AnArrowAfterRefusedTextStepsFromTheLastReadableValue)
+{
+    using Dlg = CZNMaterialWorkshopDlg;
+    WithWorkshop([&](Dlg *workshop) {
+        workshop->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(workshop));
+        struct Spin {
+            CZNNumSpinCtrl *spin;
+            std::function<float()> stored;
+            int step;
+        };
+        auto alpha = [this](int colour) {
+            return [this, colour] {
+                const D3DMATERIAL9 m = Record()->GetD3DMaterial();
+                const D3DCOLORVALUE *colours[] = {&m.Diffuse, &m.Ambient, &m.Emissive, &m.Specular};
+                return colours[colour]->a / kByte;
+            };
+        };
+        const Spin spins[] = {
+            {workshop->GetAlphaSpin(Dlg::COLOR_DIFFUSE), alpha(Dlg::COLOR_DIFFUSE), 1},
+            {workshop->GetAlphaSpin(Dlg::COLOR_AMBIENT), alpha(Dlg::COLOR_AMBIENT), 1},
+            {workshop->GetAlphaSpin(Dlg::COLOR_EMISSIVE), alpha(Dlg::COLOR_EMISSIVE), 1},
+            {workshop->GetAlphaSpin(Dlg::COLOR_SPECULAR), alpha(Dlg::COLOR_SPECULAR), 1},
+            {workshop->GetPowerSpin(), [this] { return Record()->GetD3DMaterial().Power; }, 1},
+            {workshop->GetRotationSpin(), [this] { return static_cast<float>(Record()->GetPreviewRotation()); }, 5},
+        };
+        for (const Spin &s : spins) {
+            for (const bool up : {true, false}) {
+                for (const char *refused : {"abc", "-", "nan"}) {
+                    SCOPED_TRACE(s.spin->objectName().toStdString() + " " + refused + (up ? " up" : " down"));
+                    QLineEdit *e = s.spin->GetBuddy();
+                    Type(e, QStringLiteral("20"));
+                    QTest::keyClick(e, Qt::Key_Tab);
+                    Type(e, QString::fromLatin1(refused));
+                    const QPoint at(s.spin->width() - 4, up ? s.spin->height() / 4 : s.spin->height() * 3 / 4);
+                    const QPoint p = s.spin->mapTo(workshop, at);
+                    ASSERT_EQ(workshop->childAt(p), s.spin);
+                    QTest::mouseClick(workshop->windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+                    const int expected = up ? 20 + s.step : 20 - s.step;
+                    EXPECT_FLOAT_EQ(s.stored(), static_cast<float>(expected));
+                    EXPECT_EQ(e->text().toStdString(), std::to_string(expected));
+                }
+            }
+            Type(s.spin->GetBuddy(), QStringLiteral("20"));
+            QTest::keyClick(s.spin->GetBuddy(), Qt::Key_Tab);
+            Type(s.spin->GetBuddy(), QStringLiteral("abc"));
+            QTest::keyClick(s.spin, Qt::Key_Up);
+            EXPECT_FLOAT_EQ(s.stored(), static_cast<float>(20 + s.step));
+        }
+        ClickOK(workshop);
+    });
 }
 
 TEST_F(MaterialWorkshopTest, ADuplicateNameKeepsItOpenAndAUniqueOneClosesWithEveryChangeKept)

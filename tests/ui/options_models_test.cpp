@@ -161,14 +161,27 @@ struct ZNREADCASE {
     double value;
 };
 
-// What a page may apply: a number a float holds finitely, read as atof reads it; nothing for text
-// without a number or with one that is not finite as a float.
+// What a page may apply: text that is wholly one number a float holds finitely, spaces around it
+// aside; nothing for text without a number, with more than a number (a comma decimal among them)
+// or with one that is not finite as a float.
 TEST(NumSpinModelTest, ReadValueTakesFiniteNumbersOnly)
 {
     const ZNREADCASE cases[] = {
         {"-20000", true, -20000.0},
-        {"2.5x", true, 2.5},
         {" -7", true, -7.0},
+        {"2.5 ", true, 2.5},
+        {"+3", true, 3.0},
+        {"1.", true, 1.0},
+        {".5", true, 0.5},
+        {"-12.5000", true, -12.5},
+        {"2.5x", false, 0},
+        {"0,5", false, 0},
+        {"1,5", false, 0},
+        {"1e", false, 0},
+        {"1e3x", false, 0},
+        {"0x10", false, 0},
+        {"+-3", false, 0},
+        {"1 2", false, 0},
         {"3e38", true, 3e38},
         {"1e-50", true, 1e-50},
         {"nan", false, 0},

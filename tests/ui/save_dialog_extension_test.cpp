@@ -188,6 +188,88 @@ INSTANTIATE_TEST_SUITE_P(
                        true}),
     [](const ::testing::TestParamInfo<SaveDialogCase> &info) { return std::string(info.param.name); });
 
+// A name typed key by key with spaces before or after it: the spaces are dropped before the
+// extension is added. A name that is only spaces or only an extension is no name: the dialog
+// stays open, as it does for an empty one, and nothing is written.
+struct TypedNameCase {
+    const char *name;
+    UINT command;
+    const char *typed;
+    int type;
+    const char *written; // null: the dialog stays open
+};
+
+class SaveDialogTypedNameTest : public SaveDialogTest, public ::testing::WithParamInterface<TypedNameCase>
+{
+};
+
+TEST_P(SaveDialogTypedNameTest, SpacesAroundTheNameAreDroppedAndAnExtensionAloneIsNoName)
+{
+    const TypedNameCase &c = GetParam();
+    const fs::path folder = dir.Path() / "Levels";
+    fs::create_directories(folder);
+    Add(ZNSELECT_BRUSH, Box({0, 0, 0}, {32, 32, 32}));
+    doc->SetModifiedFlag(TRUE);
+
+    bool stayedOpen = false;
+    QTimer::singleShot(10, frame.get(), [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QString::fromStdString(folder.string()));
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(types && name);
+        QTest::keyClick(types, Qt::Key_Home);
+        for (int i = 0; i < c.type; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        name->setFocus();
+        name->clear();
+        QTest::keyClicks(name, QString::fromLatin1(c.typed));
+        QTest::keyClick(name, Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        if (stayedOpen)
+            dialog->reject();
+    });
+    frame->RunCommand(c.command);
+
+    std::vector<std::string> files;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    if (c.written) {
+        EXPECT_FALSE(stayedOpen);
+        EXPECT_EQ(files, std::vector<std::string>{c.written});
+    } else {
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(files, std::vector<std::string>{});
+    }
+    EXPECT_TRUE(reporter.Entries().empty()) << reporter.Entries()[0].text;
+    if (c.command == kSaveAs) {
+        EXPECT_EQ(doc->GetPathName(), c.written ? (folder / c.written).string() : std::string());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, SaveDialogTypedNameTest,
+    ::testing::Values(TypedNameCase{"SaveAsTrailingSpace", kSaveAs, "room.iwf ", 0, "room.iwf"},
+                      TypedNameCase{"SaveAsNameTrailingSpace", kSaveAs, "room ", 0, "room.iwf"},
+                      TypedNameCase{"SaveAsLeadingSpace", kSaveAs, " room", 0, "room.iwf"},
+                      TypedNameCase{"SaveAsSpacesAround", kSaveAs, "  room  ", 1, "room.iwf"},
+                      TypedNameCase{"SaveAsInnerSpaceKept", kSaveAs, " my room ", 0, "my room.iwf"},
+                      TypedNameCase{"SaveAsExtensionAlone", kSaveAs, ".iwf", 0, nullptr},
+                      TypedNameCase{"SaveAsExtensionAloneUpper", kSaveAs, " .IWF ", 0, nullptr},
+                      TypedNameCase{"SaveAsSpacesAlone", kSaveAs, "   ", 0, nullptr},
+                      TypedNameCase{"AsFileIwfTrailingSpace", kAsFile, "room.iwf ", 0, "room.iwf"},
+                      TypedNameCase{"AsFileIwfLeadingSpace", kAsFile, " room", 0, "room.iwf"},
+                      TypedNameCase{"AsFileDirectXTrailingSpace", kAsFile, "room.x ", 1, "room.x"},
+                      TypedNameCase{"AsFileDirectXLeadingSpace", kAsFile, " room", 1, "room.x"},
+                      TypedNameCase{"AsFileIwfExtensionAlone", kAsFile, ".iwf", 0, nullptr},
+                      TypedNameCase{"AsFileDirectXExtensionAlone", kAsFile, ".x", 1, nullptr},
+                      TypedNameCase{"AsFileDirectXOtherExtensionAlone", kAsFile, ".iwf", 1, nullptr},
+                      TypedNameCase{"AsPrefabTrailingSpace", kAsPrefab, "roomfab ", 0, "roomfab.iwf"},
+                      TypedNameCase{"AsPrefabLeadingSpace", kAsPrefab, " roomfab.iwf", 0, "roomfab.iwf"},
+                      TypedNameCase{"AsPrefabExtensionAlone", kAsPrefab, ".iwf", 0, nullptr}),
+    [](const ::testing::TestParamInfo<TypedNameCase> &info) { return std::string(info.param.name); });
+
 } // namespace
 
 namespace

@@ -1,9 +1,10 @@
 // Numbers typed into the started editor's numeric fields as a designer types them, key by key and
-// Return: text that gives no finite number ("nan", "inf", "-inf", and "1e3" going on to "1e39",
-// more than a float holds) leaves the scene's value as the text before it left it, the field
-// shows a number again, and a level saved afterwards and opened again holds that value. One row
-// per field: the spins of the Textures page, the Overlays page's z-bias, and the number fields of
-// the shipped light and fog plug-ins on the Entities page.
+// Return: text that is not wholly one finite number ("nan", "inf", "-inf", "1e39" (more than a
+// float holds, though "1e3" on the way was a number), "0,5" with a comma, "abc", "-") leaves the
+// scene's value as it was before the typing, the field shows that value again, and a level saved
+// afterwards and opened again holds it. One row per field: the spins of the Textures page, the
+// Overlays page's z-bias, and the number fields of the shipped light and fog plug-ins on the
+// Entities page.
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -26,7 +27,7 @@
 namespace
 {
 
-class TypedNumberTest;
+class TypedNumberFixture;
 
 enum class Selected { Faces, Vertex, Overlay, Light, Fog };
 
@@ -34,7 +35,7 @@ struct TypedNumberCase {
     const char *name;
     int page;
     Selected selected;
-    QLineEdit *(*field)(TypedNumberTest &test);
+    QLineEdit *(*field)(TypedNumberFixture &test);
     // The scene's value the field edits, read from the document as it now stands.
     float (*value)();
 };
@@ -49,7 +50,7 @@ constexpr int kLightRange = 116, kLightTheta = 136, kLightPhi = 140;
 constexpr int kFogStart = 52, kFogEnd = 56, kFogDensity = 60;
 constexpr int32_t kSpotLight = 1;
 
-class TypedNumberTest : public ZnMaterialPagesTest, public ::testing::WithParamInterface<TypedNumberCase>
+class TypedNumberFixture : public ZnMaterialPagesTest
 {
 protected:
     void SetUp() override
@@ -119,8 +120,14 @@ public:
         return Sheet()->GetTexturesPage()->GetSpin(spin)->GetBuddy();
     }
     QLineEdit *ZBias() const { return Sheet()->GetOverlaysPage()->GetZBiasSpin()->GetBuddy(); }
+    CZNNumSpinCtrl *SpinCtrl(CZNTexturesPage::ZNSPIN spin) const { return Sheet()->GetTexturesPage()->GetSpin(spin); }
+    CZNNumSpinCtrl *ZBiasCtrl() const { return Sheet()->GetOverlaysPage()->GetZBiasSpin(); }
 
     const std::string level = ScratchPath("typed_numbers_level.iwf");
+};
+
+class TypedNumberTest : public TypedNumberFixture, public ::testing::WithParamInterface<TypedNumberCase>
+{
 };
 
 bool ShowsAFiniteNumber(const QLineEdit *field)
@@ -139,24 +146,21 @@ TEST_P(TypedNumberTest, TextGivingNoFiniteNumberLeavesTheValueAndTheSavedLevelHo
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(field->isEnabled());
 
-    // What is typed first (a finite number, applied as it is typed), then what follows it.
-    struct Typing {
-        const char *first, *then;
-    };
-    for (const Typing t : {Typing{"", "nan"}, Typing{"", "inf"}, Typing{"", "-inf"}, Typing{"1e3", "9"}}) {
-        SCOPED_TRACE(std::string(t.first) + t.then);
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, QString::fromLatin1(t.first));
+    // A value of the designer's own first, then typings that each end refused.
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("12.5"));
+    QTest::keyClick(field, Qt::Key_Return);
+    for (const char *typed : {"nan", "inf", "-inf", "1e39", "0,5", "1,5", "2.5x", "abc", "-"}) {
+        SCOPED_TRACE(typed);
         const float before = c.value();
         const QString shown = field->text();
-        QTest::keyClicks(field, QString::fromLatin1(t.then));
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(typed));
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(c.value(), before);
+        EXPECT_EQ(field->text(), shown) << "the field shows the value it had";
         EXPECT_TRUE(ShowsAFiniteNumber(field)) << field->text().toStdString();
-        if (!*t.first) {
-            EXPECT_EQ(field->text(), shown) << "the field shows the value it had";
-        }
     }
 
     // Saved, then opened again: the level holds the value the scene has.
@@ -168,7 +172,49 @@ TEST_P(TypedNumberTest, TextGivingNoFiniteNumberLeavesTheValueAndTheSavedLevelHo
     EXPECT_EQ(c.value(), kept);
 }
 
-using T = TypedNumberTest;
+// Whether the field shows its text from the start: the sign and every digit before the point in
+// view, at its left edge.
+::testing::AssertionResult ShowsItsStart(QLineEdit *field)
+{
+    const QRect r = field->contentsRect();
+    const int first = field->cursorPositionAt(QPoint(r.left(), r.center().y()));
+    const int last = field->cursorPositionAt(QPoint(r.right(), r.center().y()));
+    const QString text = field->text();
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (first == 0 && last >= (point < 0 ? text.size() : point))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" shows characters " << first << " to "
+                                         << last << " in " << r.width() << " pixels";
+}
+
+// Values longer than the field's default ones ("-12.5" in a field of four decimals, which the
+// Textures page's spins are too narrow to show whole): the field shows each from its start, the
+// sign and the digits before the point in view, when the typing ends with the focus leaving and
+// when the page shows the selection again.
+TEST_P(TypedNumberTest, AValueIsShownFromItsSign)
+{
+    const TypedNumberCase &c = GetParam();
+    Activate(c.page);
+    Select(c.selected);
+    QLineEdit *field = c.field(*this);
+    ASSERT_NE(field, nullptr);
+    for (const char *typed : {"-12.5", "100", "-3", "-10000", "10000", "-9876.543", "1234.5678"}) {
+        SCOPED_TRACE(typed);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        // The focus leaves for the page's tab.
+        QTest::mouseClick(Sheet()->GetTabButton(c.page), Qt::LeftButton);
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_TRUE(ShowsItsStart(field));
+        // The page shows the selection again, as the page writes its values.
+        Sheet()->RefreshActivePage();
+        EXPECT_TRUE(ShowsItsStart(field));
+    }
+}
+
+using T = TypedNumberFixture;
 using S = CZNTexturesPage;
 constexpr int kTextures = CZNOptionsSheet::PAGE_TEXTURES, kOverlays = CZNOptionsSheet::PAGE_OVERLAYS,
               kEntities = CZNOptionsSheet::PAGE_ENTITIES;
@@ -189,6 +235,122 @@ INSTANTIATE_TEST_SUITE_P(Fields, TypedNumberTest, ::testing::Values(
     TypedNumberCase{"FogStart", kEntities, Selected::Fog, [](T &t) { return t.PluginControl<QLineEdit>("Fog", "Start"); }, [] { return T::BlockFloat("Fog", kFogStart); }},
     TypedNumberCase{"FogEnd", kEntities, Selected::Fog, [](T &t) { return t.PluginControl<QLineEdit>("Fog", "End"); }, [] { return T::BlockFloat("Fog", kFogEnd); }},
     TypedNumberCase{"FogDensity", kEntities, Selected::Fog, [](T &t) { return t.PluginControl<QLineEdit>("Fog", "Density"); }, [] { return T::BlockFloat("Fog", kFogDensity); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
+
+} // namespace
+
+namespace
+{
+
+// The spins of the pages: an arrow after typed text that is refused steps from the last value the
+// text gave, never from 0 (which "abc" or "-" read as) and never not at all ("nan").
+struct SpinArrowCase {
+    const char *name;
+    int page;
+    Selected selected;
+    CZNNumSpinCtrl *(*spin)(TypedNumberFixture &test);
+    float (*value)();
+    double step;
+    // The text one step up from 2, and one step down, which the page applies.
+    const char *upText;
+    const char *downText;
+};
+
+void PrintTo(const SpinArrowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SpinArrowTest : public TypedNumberFixture, public ::testing::WithParamInterface<SpinArrowCase>
+{
+protected:
+    // Clicks the spin's upper or lower arrow through the main window, as the pointer does.
+    void ClickArrow(CZNNumSpinCtrl *spin, bool up)
+    {
+        const QPoint at(spin->width() - 4, up ? spin->height() / 4 : spin->height() * 3 / 4);
+        const QPoint p = spin->mapTo(frame, at);
+        ASSERT_EQ(frame->childAt(p), spin) << "the arrow is covered or out of view";
+        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+    }
+    // The designer's 2, typed and ended with Return, then the refused text, left standing.
+    static void TypeTwoThen(QLineEdit *field, const char *refused)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("2"));
+        QTest::keyClick(field, Qt::Key_Return);
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(refused));
+    }
+};
+
+TEST_P(SpinArrowTest, AnArrowAfterRefusedTextStepsFromTheLastReadableValue)
+{
+    const SpinArrowCase &c = GetParam();
+    Activate(c.page);
+    Select(c.selected);
+    CZNNumSpinCtrl *spin = c.spin(*this);
+    QLineEdit *field = spin->GetBuddy();
+    ASSERT_TRUE(field->isEnabled());
+
+    for (const bool up : {true, false}) {
+        for (const char *refused : {"abc", "-", "nan", "."}) {
+            SCOPED_TRACE(std::string(refused) + (up ? " up" : " down"));
+            TypeTwoThen(field, refused);
+            ClickArrow(spin, up);
+            // The page applies the value as the field shows it.
+            EXPECT_EQ(field->text().toStdString(), up ? c.upText : c.downText);
+            EXPECT_EQ(c.value(), std::stof(up ? c.upText : c.downText));
+        }
+    }
+    // "0" was a number on the way to "0,", and was applied: the arrow steps from there.
+    TypeTwoThen(field, "0,");
+    ClickArrow(spin, true);
+    EXPECT_NEAR(c.value(), c.step, 1e-4);
+    // The Up key steps as the arrow does.
+    TypeTwoThen(field, "abc");
+    QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(field->text().toStdString(), c.upText);
+    EXPECT_EQ(c.value(), std::stof(c.upText));
+}
+
+// The value from before a refused typing is the scene's own, not the rounded one the field shows:
+// a scale of 2.00004 shown as "2.0000" is 2.00004 again after "1e3" on the way to "1e39", also
+// when the field was visited before.
+TEST_F(TypedNumberFixture, ARefusedTypingGivesBackTheValueExactly)
+{
+    Activate(CZNOptionsSheet::PAGE_TEXTURES);
+    CubeFace(0)->m_UWrap = 2.00004f;
+    CubeFace(2)->m_UWrap = 2.00004f;
+    Select(Selected::Faces);
+    QLineEdit *field = Spin(CZNTexturesPage::SPIN_USCALE);
+    ASSERT_EQ(field->text().toStdString(), "2.0000");
+    // Visited without typing first: the field still stands for the scene's value.
+    field->setFocus();
+    Spin(CZNTexturesPage::SPIN_VSCALE)->setFocus();
+    ASSERT_FALSE(field->hasFocus());
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("1e3"));
+    ASSERT_EQ(CubeFace(2)->m_UWrap, 1000.0f);
+    QTest::keyClicks(field, QStringLiteral("9"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(CubeFace(0)->m_UWrap, 2.00004f);
+    EXPECT_EQ(CubeFace(2)->m_UWrap, 2.00004f);
+    EXPECT_EQ(field->text().toStdString(), "2.0000");
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Spins, SpinArrowTest, ::testing::Values(
+    SpinArrowCase{"UOffset", kTextures, Selected::Faces, [](T &t) { return t.SpinCtrl(S::SPIN_UOFFSET); }, [] { return T::CubeFace(0)->m_UPos; }, 0.5, "2.5000", "1.5000"},
+    SpinArrowCase{"VOffset", kTextures, Selected::Faces, [](T &t) { return t.SpinCtrl(S::SPIN_VOFFSET); }, [] { return T::CubeFace(2)->m_VPos; }, 0.5, "2.5000", "1.5000"},
+    SpinArrowCase{"UScale", kTextures, Selected::Faces, [](T &t) { return t.SpinCtrl(S::SPIN_USCALE); }, [] { return T::CubeFace(0)->m_UWrap; }, 0.005, "2.0050", "1.9950"},
+    SpinArrowCase{"VScale", kTextures, Selected::Faces, [](T &t) { return t.SpinCtrl(S::SPIN_VSCALE); }, [] { return T::CubeFace(2)->m_VWrap; }, 0.005, "2.0050", "1.9950"},
+    SpinArrowCase{"RotateAngle", kTextures, Selected::Faces, [](T &t) { return t.SpinCtrl(S::SPIN_ROTATION); }, [] { return T::CubeFace(0)->m_Rotation.w; }, 0.087222222, "2.0872", "1.9128"},
+    SpinArrowCase{"UPos", kTextures, Selected::Vertex, [](T &t) { return t.SpinCtrl(S::SPIN_UPOS); }, [] { return T::CubeFace(1)->GetVertex(2).tu; }, 0.05, "2.0500", "1.9500"},
+    SpinArrowCase{"VPos", kTextures, Selected::Vertex, [](T &t) { return t.SpinCtrl(S::SPIN_VPOS); }, [] { return T::CubeFace(1)->GetVertex(2).tv; }, 0.05, "2.0500", "1.9500"},
+    SpinArrowCase{"ZBias", kOverlays, Selected::Overlay, [](T &t) { return t.ZBiasCtrl(); }, [] { return static_cast<float>(GetEditorApp()->GetDocument()->GetOverlayList()->GetFace(0)->m_FaceFlag); }, 1.0, "3", "1"}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -33,6 +33,16 @@ int CZNSaveSceneDialog::GetTypeIndex() const
     return 0;
 }
 
+QString CZNSaveSceneDialog::TrimmedName(const QString &path) const
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1).trimmed();
+    for (const FileType &type : m_Types)
+        if (name.compare(QLatin1Char('.') + type.extension, Qt::CaseInsensitive) == 0)
+            return QString();
+    return name.isEmpty() ? QString() : path.left(slash + 1) + name;
+}
+
 void CZNSaveSceneDialog::accept()
 {
     const QStringList files = selectedFiles();
@@ -40,7 +50,16 @@ void CZNSaveSceneDialog::accept()
         QFileDialog::accept();
         return;
     }
-    const QString name = WithExtension(files.first(), m_Types.value(GetTypeIndex()).extension);
+    // A name of spaces or of an extension alone is no name: the dialog stays open, as it does
+    // for an empty one.
+    const QString typed = TrimmedName(files.first());
+    if (typed.isEmpty())
+        return;
+    if (QFileInfo(typed).isDir()) {
+        setDirectory(QFileInfo(typed).absoluteFilePath());
+        return;
+    }
+    const QString name = WithExtension(typed, m_Types.value(GetTypeIndex()).extension);
     const QFileInfo info(name);
     if (info.isDir()) {
         setDirectory(info.absoluteFilePath());

@@ -2,9 +2,11 @@
 
 // CZNSaveSceneDialog: the file dialog of the commands that write a scene file (Save As, Export
 // Selected As File and As Prefab). Each entry of its type box writes one file type with its own
-// extension. The dialog decides the final name itself: a name that does not already end in the
-// chosen type's extension (letter case ignored) gets it, and the question before replacing an
-// existing file is asked about that final name. A folder typed or picked is entered.
+// extension. The dialog decides the final name itself: spaces before and after the name are
+// dropped, a name that does not already end in the chosen type's extension (letter case ignored)
+// gets it, and the question before replacing an existing file is asked about that final name. A
+// name that is only spaces or only a type's extension (".iwf") is refused as an empty one is: the
+// dialog stays open. A folder typed or picked is entered.
 #include <QFileDialog>
 #include <QList>
 #include <QString>
@@ -36,6 +38,10 @@ protected:
     void accept() override;
 
 private:
+    // The path with its file name trimmed of spaces; empty when that name is empty or is one of
+    // the types' extensions alone.
+    QString TrimmedName(const QString &path) const;
+
     QList<FileType> m_Types;
     QString m_PathName;
 };

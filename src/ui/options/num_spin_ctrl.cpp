@@ -12,6 +12,12 @@ CZNNumSpinCtrl::CZNNumSpinCtrl(QWidget *parent) : QAbstractSpinBox(parent)
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setKeyboardTracking(true);
     SetRange(m_Model.GetMin(), m_Model.GetMax(), m_Model.GetStep());
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        double value;
+        m_Typing = true;
+        if (CZNNumSpinModel::ReadValue(text.toStdString(), &value))
+            m_TypedReadable = true;
+    });
     connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) {
         double value;
         if (CZNNumSpinModel::ReadValue(text.toStdString(), &value))
@@ -41,6 +47,12 @@ void CZNNumSpinCtrl::SetValue(double value)
 {
     lineEdit()->setText(QString::fromStdString(m_Model.FormatValue(value)));
     m_Model.SetPos(value);
+    // A value shown while the user types (a page's correction of it) leaves the value to go back
+    // to, and the cursor, as they are.
+    if (!m_Typing) {
+        Settle(value);
+        ShowFromStart();
+    }
 }
 
 double CZNNumSpinCtrl::GetValue() const
@@ -51,20 +63,49 @@ double CZNNumSpinCtrl::GetValue() const
 bool CZNNumSpinCtrl::ReadValue(double *value) const
 {
     double read;
-    if (!CZNNumSpinModel::ReadValue(lineEdit()->text().toStdString(), &read))
+    if (m_Restoring)
+        read = m_SettledValue;
+    else if (!CZNNumSpinModel::ReadValue(lineEdit()->text().toStdString(), &read))
         return false;
     *value = m_KeepInRange ? std::clamp(read, m_Model.GetMin(), std::max(m_Model.GetMin(), m_Model.GetMax())) : read;
     return true;
 }
 
+void CZNNumSpinCtrl::Settle(double value)
+{
+    m_Settled = lineEdit()->text();
+    m_SettledValue = value;
+    m_Typing = false;
+    m_TypedReadable = false;
+}
+
 void CZNNumSpinCtrl::FinishTyping()
 {
     double read, held;
-    if (!CZNNumSpinModel::ReadValue(lineEdit()->text().toStdString(), &read))
-        ShowQuietly(m_Readable);
-    if (m_KeepInRange && CZNNumSpinModel::ReadValue(lineEdit()->text().toStdString(), &read) && ReadValue(&held) &&
-        held != read)
-        ShowQuietly(QString::fromStdString(m_Model.FormatValue(held)));
+    if (!CZNNumSpinModel::ReadValue(lineEdit()->text().toStdString(), &read)) {
+        // Refused text gives way to the value from before the typing. When the typing applied
+        // other values on its way ("1e3" before "1e39"), that value is applied again, exactly as
+        // it was, so the field and what it edits agree.
+        if (m_TypedReadable) {
+            m_Restoring = true;
+            lineEdit()->setText(m_Settled);
+            m_Restoring = false;
+        } else {
+            ShowQuietly(m_Settled);
+        }
+        Settle(m_SettledValue);
+    } else {
+        const bool heldIn = m_KeepInRange && ReadValue(&held) && held != read;
+        if (heldIn)
+            ShowQuietly(QString::fromStdString(m_Model.FormatValue(held)));
+        // Without typing the text still stands for the value it was set from.
+        if (m_Typing || heldIn) {
+            ReadValue(&held);
+            Settle(held);
+        }
+    }
+    if (!lineEdit()->hasFocus())
+        ShowFromStart();
 }
 
 void CZNNumSpinCtrl::ShowQuietly(const QString &text)
@@ -75,13 +116,27 @@ void CZNNumSpinCtrl::ShowQuietly(const QString &text)
         const QSignalBlocker quiet(lineEdit());
         lineEdit()->setText(text);
     }
-    m_Readable = text;
+    double value;
+    if (CZNNumSpinModel::ReadValue(text.toStdString(), &value))
+        m_Readable = text;
     m_Model.SetPos(GetValue());
+}
+
+void CZNNumSpinCtrl::ShowFromStart()
+{
+    // The view follows the cursor: at the start, the sign and the leading digits are in view.
+    lineEdit()->setCursorPosition(0);
 }
 
 void CZNNumSpinCtrl::stepBy(int steps)
 {
-    const double value = m_Model.ArrowValue(GetValue(), steps);
+    // From the last value the text gave: refused text ("abc", "-", "nan") is not read as 0.
+    double from = 0.0;
+    if (!CZNNumSpinModel::ReadValue(m_Readable.toStdString(), &from))
+        from = GetValue();
+    const double value = m_Model.ArrowValue(from, steps);
     lineEdit()->setText(QString::fromStdString(m_Model.FormatValue(value)));
     m_Model.MovePos(steps);
+    Settle(value);
+    ShowFromStart();
 }

@@ -3,10 +3,13 @@
 // CZNNumSpinCtrl: a spin box whose value is a double with a minimum, maximum, step and number of
 // decimals, kept as free text in its line edit (the buddy): a typed value beyond the range stays
 // as typed until an arrow applies the rule of CZNNumSpinModel. The arrows, and the Up and Down
-// keys, step by the step. The buddy's textChanged fires for text set by code too; pages that
-// react to the user only listen to textEdited. Pages apply what ReadValue gives: when the typing
-// ends (Return, or the focus leaves) on text that gives no finite number, the buddy shows the
-// last text that did again, without a change signal, so nothing is applied.
+// keys, step by the step from the last value the text gave. The buddy's textChanged fires for
+// text set by code too; pages that react to the user only listen to textEdited. Pages apply what
+// ReadValue gives, text that is wholly one finite number: when the typing ends (Return, or the
+// focus leaves) on text that is not, the buddy shows the value from before the typing again,
+// with a change signal only when the typing applied other values on its way. A value set by
+// code or by an arrow is shown from its start, so a value wider than the field keeps its sign
+// and leading digits in view.
 #include <QAbstractSpinBox>
 
 #include "ui/options/num_spin_model.h"
@@ -41,8 +44,8 @@ public:
     const CZNNumSpinModel &Model() const { return m_Model; }
     QLineEdit *GetBuddy() const { return lineEdit(); }
 
-    // An arrow of steps: the value moves by steps times the step, stopping at the bound it heads
-    // for, and the position moves with it.
+    // An arrow of steps: the value moves from the last readable text by steps times the step,
+    // stopping at the bound it heads for, and the position moves with it.
     void stepBy(int steps) override;
 
 protected:
@@ -54,8 +57,17 @@ private:
     void FinishTyping();
     // Text the buddy shows without telling its listeners.
     void ShowQuietly(const QString &text);
+    // Scrolls the buddy to the start of its text.
+    void ShowFromStart();
+    // The buddy's text, standing for value, is the one to go back to; no typing is going on.
+    void Settle(double value);
 
     CZNNumSpinModel m_Model;
     bool m_KeepInRange = false;
-    QString m_Readable; // the last text that gave a finite number
+    QString m_Readable;          // the last text that gave a finite number
+    QString m_Settled;           // the text before the user's typing began
+    double m_SettledValue = 0.0; // the value it stands for, exactly (the text may round it)
+    bool m_Typing = false;
+    bool m_TypedReadable = false; // the typing gave a number on its way
+    bool m_Restoring = false;     // the settled text is being put back: ReadValue gives its value
 };
