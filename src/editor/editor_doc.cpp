@@ -33,6 +33,24 @@ bool NameIs(const char *objectName, const char *name)
     return objectName && strcasecmp(objectName, name) == 0;
 }
 
+// True when the brush would keep a face through ZNBRUSH::Validate.
+bool HasValidFace(ZNBRUSH *brush)
+{
+    for (DWORD f = 0; f < brush->GetFaceCount(); ++f)
+        if (brush->GetFace(f)->Validate())
+            return true;
+    return false;
+}
+
+// True when ZNBRUSH::Validate would drop a face of the brush.
+bool HasInvalidFace(ZNBRUSH *brush)
+{
+    for (DWORD f = 0; f < brush->GetFaceCount(); ++f)
+        if (!brush->GetFace(f)->Validate())
+            return true;
+    return false;
+}
+
 } // namespace
 
 BYTE MapObjectTypeToCategory(BYTE objectType)
@@ -124,11 +142,18 @@ int CZNEDITORDoc::DeleteBrush(ZNBRUSH *brush)
 {
     if (GetObjectIndex(kBrushCategory, brush) < 0)
         return 0;
+    DestroyBrush(brush);
+    SetModifiedFlag(TRUE);
+    return 1;
+}
+
+void CZNEDITORDoc::DestroyBrush(ZNBRUSH *brush)
+{
+    // Whatever command deletes it, no selection entry may name it afterwards.
+    GetEditorApp()->GetSelectionBand()->DropDeletedObject(brush);
     brush->FreeFromParent();
     Unlink(brush);
     delete brush;
-    SetModifiedFlag(TRUE);
-    return 1;
 }
 
 namespace
@@ -202,6 +227,7 @@ int CZNEDITORDoc::DeleteOverlay(CZNOverlay *overlay)
 {
     if (GetObjectIndex(kOverlayCategory, overlay) < 0)
         return 0;
+    GetEditorApp()->GetSelectionBand()->DropDeletedObject(overlay);
     overlay->FreeFromParent();
     Unlink(overlay);
     delete overlay;
@@ -277,33 +303,52 @@ int CZNEDITORDoc::CollectGroups(CZNCONTAINER *groups) const
 
 void CZNEDITORDoc::ValidateBrushes(CZNUndoLevel &level)
 {
-    std::vector<ZNSELECTIONENTRY> entries;
-    for (ZNBRUSH *b : m_Brushes) {
-        if (!b->Validate()) {
-            ZNSELECTIONENTRY e;
-            e.Type = MapObjectTypeToCategory(b->m_ObjectType);
-            e.Object = reinterpret_cast<uintptr_t>(b);
-            entries.push_back(e);
-        }
-    }
-    if (entries.empty())
-        return;
-    // The removal joins the undo level of the command that produced the brushes.
-    level.Record(ZNUNDO_REMOVE, entries, 1);
-    // Removing them is part of that edit: the modified flag stays as it is.
-    for (const ZNSELECTIONENTRY &e : entries) {
-        ZNBRUSH *brush = reinterpret_cast<ZNBRUSH *>(e.Object);
-        brush->FreeFromParent();
-        Unlink(brush);
-        delete brush;
-    }
+    // Only what the command made or changed: the other brushes are not the command's to change.
+    std::vector<ZNBRUSH *> changed;
+    for (ZNBRUSH *b : m_Brushes)
+        if (level.Changes(b))
+            changed.push_back(b);
+    ValidateListed(level, changed);
 }
 
 void CZNEDITORDoc::ValidateBrushes()
 {
     CZNUndoLevel joined(this, CZNUndoLevel::JoinNewest{});
-    ValidateBrushes(joined);
+    const std::vector<ZNBRUSH *> all = m_Brushes;
+    ValidateListed(joined, all);
     joined.Commit();
+}
+
+void CZNEDITORDoc::ValidateListed(CZNUndoLevel &level, const std::vector<ZNBRUSH *> &brushes)
+{
+    std::vector<ZNSELECTIONENTRY> invalid, trimmed;
+    std::vector<ZNBRUSH *> valid;
+    for (ZNBRUSH *b : brushes) {
+        ZNSELECTIONENTRY e;
+        e.Type = MapObjectTypeToCategory(b->m_ObjectType);
+        e.Object = reinterpret_cast<uintptr_t>(b);
+        if (!HasValidFace(b)) {
+            invalid.push_back(e);
+            continue;
+        }
+        valid.push_back(b);
+        if (!level.Changes(b) && HasInvalidFace(b))
+            trimmed.push_back(e);
+    }
+    // A brush that only loses its empty faces, and that the level does not hold already, is
+    // recorded as it was first, so that Undo gives its faces back.
+    if (!trimmed.empty())
+        level.Record(ZNUNDO_CSGINPLACE, trimmed, 0);
+    for (ZNBRUSH *b : valid)
+        b->Validate();
+    if (invalid.empty())
+        return;
+    // The removal joins the undo level of the command that produced the brushes; the brushes
+    // are recorded as they are, empty faces and all.
+    level.Record(ZNUNDO_REMOVE, invalid, 1);
+    // Removing them is part of that edit: the modified flag stays as it is.
+    for (const ZNSELECTIONENTRY &e : invalid)
+        DestroyBrush(reinterpret_cast<ZNBRUSH *>(e.Object));
 }
 
 void CZNEDITORDoc::Unlink(ZNBRUSH *brush)

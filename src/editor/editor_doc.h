@@ -124,10 +124,12 @@ public:
     void *FindObjectByName(const char *name) const;
     // Adds the outermost group of every grouped object once; 0 for a null container.
     int CollectGroups(CZNCONTAINER *groups) const;
-    // Deletes every brush that fails validation, recorded as a removal in the undo level of the
-    // command that made them.
+    // Of the brushes the level records as added or changed, deletes every one that fails
+    // validation (no face with corners), recorded as a removal in that level, and drops the
+    // empty faces of the others. Brushes the command did not change are left as they are.
     void ValidateBrushes(CZNUndoLevel &level);
-    // The same, joining the newest undo level.
+    // The same over every brush, joining the newest undo level; a brush that only loses empty
+    // faces is recorded as it was first.
     void ValidateBrushes();
 
     // Clears the scene: the selection band and the render batches are emptied, every object and
@@ -312,6 +314,10 @@ public:
     void RebuildDirtyOverlays();
 
 private:
+    // Out of the selection, its group and the list, and destroyed.
+    void DestroyBrush(ZNBRUSH *brush);
+    // ValidateBrushes over the listed brushes given, recorded in the level.
+    void ValidateListed(CZNUndoLevel &level, const std::vector<ZNBRUSH *> &brushes);
     void DeleteAllBrushes();
     void Unlink(ZNBRUSH *brush);
     void DeleteAllOverlays();

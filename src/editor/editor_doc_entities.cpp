@@ -69,6 +69,7 @@ int CZNEDITORDoc::DeleteEntity(CZNEntity *entity)
 {
     if (GetObjectIndex(2, entity) < 0)
         return 0;
+    GetEditorApp()->GetSelectionBand()->DropDeletedObject(entity);
     Unlink(entity);
     FreeEntity(entity);
     m_EntitiesRemoved = true;

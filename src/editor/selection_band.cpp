@@ -527,14 +527,6 @@ void CZNSelectionBand::RemoveEntry(DWORD index, int deleteFlag)
             return;
         }
         DeselectEntry(entry);
-        if (CZNEDITORDoc *doc = GetEditorApp()->GetDocument(); doc && deleteFlag) {
-            if (brush)
-                doc->DeleteBrush(brush);
-            else if (CZNOverlay *overlay = BandOverlayOf(entry.Object))
-                doc->DeleteOverlay(overlay);
-            else if (CZNEntity *entity = BandEntityOf(entry.Object))
-                doc->DeleteEntity(entity);
-        }
         break;
     case ZNBAND_FACES:
         if (entry.Type == ZNSELECT_OVERLAY) {
@@ -568,11 +560,40 @@ void CZNSelectionBand::RemoveEntry(DWORD index, int deleteFlag)
         break;
     }
     m_Entries.erase(m_Entries.begin() + index);
+    // The object goes after its entry: the document takes a deleted object out of the band.
+    CZNEDITORDoc *doc = deleteFlag && m_BandMode == ZNBAND_OBJECTS ? GetEditorApp()->GetDocument() : nullptr;
+    if (doc) {
+        if (brush)
+            doc->DeleteBrush(brush);
+        else if (CZNOverlay *overlay = BandOverlayOf(entry.Object))
+            doc->DeleteOverlay(overlay);
+        else if (CZNEntity *entity = BandEntityOf(entry.Object))
+            doc->DeleteEntity(entity);
+    }
     NotifyListeners();
     Update();
     ResetPivotAndOrigin();
-    if (CZNEDITORDoc *doc = GetEditorApp()->GetDocument(); doc && deleteFlag)
+    if (doc)
         doc->RefillEntityContainers();
+}
+
+void CZNSelectionBand::DropDeletedObject(const void *object)
+{
+    const uintptr_t word = reinterpret_cast<uintptr_t>(object);
+    if (!word)
+        return;
+    // Object, face, vertex and overlay-face entries all name their object in word 1.
+    const auto gone = std::remove_if(m_Entries.begin(), m_Entries.end(),
+                                     [word](const ZNSELECTIONENTRY &e) { return e.Object == word; });
+    const bool named = gone != m_Entries.end();
+    m_Entries.erase(gone, m_Entries.end());
+    RemoveTouchedBrush(const_cast<void *>(object));
+    if (!named)
+        return;
+    if (m_Entries.empty())
+        Clear(0, 1);
+    else
+        NotifyListeners();
 }
 
 void CZNSelectionBand::RemoveObject(void *object, BYTE type)

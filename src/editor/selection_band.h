@@ -125,6 +125,11 @@ public:
     void RemoveEntry(DWORD index, int deleteFlag);
     // Removes the first entry naming the object (type byte given).
     void RemoveObject(void *object, BYTE type);
+    // An object the document is deleting leaves the band: every entry naming it (the object, or
+    // a face, vertex or overlay face of it) and the touched list, and nothing else (the rest of
+    // its group stays selected). A band left empty is cleared; otherwise the box is left for the
+    // command that deletes to update once it is done. The object is not read.
+    void DropDeletedObject(const void *object);
     void AddTouchedBrush(void *object);
     void RemoveTouchedBrush(void *object);
 

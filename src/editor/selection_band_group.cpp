@@ -215,8 +215,9 @@ int CZNSelectionBand::DeleteSelected()
         camera->Select(0);
         camera->ClearCache();
     };
-    ForEachBandObject(entries, ZnOverloaded{deleteBrush, deleteOverlay, deleteEntity, deselectCamera});
+    // The band lets go first, so that the document finds no entry to take out as each goes.
     Clear(0, 0);
+    ForEachBandObject(entries, ZnOverloaded{deleteBrush, deleteOverlay, deleteEntity, deselectCamera});
     if (doc)
         doc->RefillEntityContainers();
     if (IZNDocShell *shell = CZNEDITORDoc::GetCurrentShell())

@@ -1,8 +1,11 @@
 // The undo level of one command or drag: continuation bytes, naming, cap and redraw.
 #include "editor/undo_level.h"
 
+#include "app/editor_app.h"
 #include "editor/editor_doc.h"
+#include "editor/selection_band.h"
 #include "editor/undo_record.h"
+#include "scene/selection_entry.h"
 
 CZNUndoLevel::CZNUndoLevel(CZNEDITORDoc *doc, const char *description) : m_Doc(doc), m_Description(description) {}
 
@@ -21,6 +24,7 @@ bool CZNUndoLevel::Record(DWORD type, std::vector<ZNSELECTIONENTRY> &entries, in
 {
     if (!m_Open || !m_Doc || !m_Doc->WriteUndoData(type, entries, IsBegun() ? 1 : 0, withGroups))
         return false;
+    Named(type, entries);
     return Written(description);
 }
 
@@ -28,7 +32,19 @@ bool CZNUndoLevel::RecordSelection(DWORD type, int withGroups, const char *descr
 {
     if (!m_Open || !m_Doc || !m_Doc->CreateUndoLevel(type, IsBegun() ? 1 : 0, withGroups))
         return false;
+    std::vector<ZNSELECTIONENTRY> entries;
+    GetEditorApp()->GetSelectionBand()->GetEntries(entries);
+    Named(type, entries);
     return Written(description);
+}
+
+void CZNUndoLevel::Named(DWORD type, const std::vector<ZNSELECTIONENTRY> &entries)
+{
+    if (type == ZNUNDO_REMOVE)
+        return;
+    for (const ZNSELECTIONENTRY &e : entries)
+        if (e.Type == ZNSELECT_BRUSH || e.Type == ZNSELECT_ENTITY || e.Type == ZNSELECT_OVERLAY)
+            m_Changed.insert(reinterpret_cast<const void *>(e.Object));
 }
 
 bool CZNUndoLevel::Written(const char *description)

@@ -5,6 +5,7 @@
 // Undo takes the whole edit back. Commit applies the memory cap and redraws the views. A level
 // dropped without Commit takes back the records it wrote and leaves no level; after Commit or
 // Cancel it writes nothing further. It holds the document, which must outlive it.
+#include <unordered_set>
 #include <vector>
 
 #include "platform/export.h"
@@ -35,6 +36,10 @@ public:
     // One record of the selection band's entries (camera left out); false for an empty band.
     bool RecordSelection(DWORD type, int withGroups, const char *description = nullptr);
 
+    // True when a record written through it names the object (a brush, entity or overlay) as
+    // added or changed, not as removed: the objects the edit made or changed.
+    bool Changes(const void *object) const { return m_Changed.count(object) != 0; }
+
     // True once a record was written through it, and from the start for a joining level.
     bool IsBegun() const { return m_Joined || !m_Records.empty(); }
     bool IsOpen() const { return m_Open; }
@@ -50,6 +55,8 @@ public:
 
 private:
     bool Written(const char *description);
+    // Keeps the objects a record of that type names as added or changed.
+    void Named(DWORD type, const std::vector<ZNSELECTIONENTRY> &entries);
 
     CZNEDITORDoc *m_Doc;
     const char *m_Description;
@@ -57,5 +64,6 @@ private:
     // A joining level adds to the edit of the command it continues, which marks the document.
     bool m_MarksModified = true;
     std::vector<const ZNUNDORECORD *> m_Records; // written through this object, oldest first
+    std::unordered_set<const void *> m_Changed;    // what its records name as added or changed
     bool m_Open = true;
 };

@@ -1,5 +1,6 @@
 // Random edits and random Undos: after every Undo the IWF image of the whole scene equals the
-// image before the undone edit, and undoing everything gives the start image. One run records the
+// image before the undone edit, and undoing everything gives the start image; after every edit
+// each selection entry names an object the scene holds. One run records the
 // edits as their commands record them; the other runs the commands themselves on grouped brushes
 // (drags of objects, faces and vertices through the 2D tool, CSG, group and ungroup) in short
 // rounds, each undone back to the start image.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "select_drag_fixture.h"
+#include "support/band_liveness.h"
 #include "support/shapes.h"
 
 namespace
@@ -326,7 +328,9 @@ TEST_F(UndoRandomTest, EveryUndoGivesBackTheImageBeforeTheEdit)
         }
         const IwfBytes before = SceneImage();
         const ZNUNDORECORD *head = doc->GetUndoList();
-        if (!Edit()) {
+        const bool edited = Edit();
+        ASSERT_EQ(DeadBandEntry(*doc, *Band()), "") << "step " << step;
+        if (!edited) {
             ASSERT_EQ(doc->GetUndoList(), head) << "step " << step;
             continue;
         }
@@ -483,11 +487,14 @@ protected:
         default:
             break;
         }
+        // What the command left selected, before the band is let go.
+        dead = DeadBandEntry(*doc, *Band());
         Mode(ZNEDITMODE_BRUSH);
         return kind;
     }
 
     std::mt19937 rng;
+    std::string dead; // of the last command: what its band named that the scene no longer holds
 };
 
 TEST_F(UndoRandomCommandTest, EveryRoundOfCommandsUndoesBackToTheStart)
@@ -506,6 +513,7 @@ TEST_F(UndoRandomCommandTest, EveryRoundOfCommandsUndoesBackToTheStart)
             const IwfBytes before = SceneImage();
             const ZNUNDORECORD *head = doc->GetUndoList();
             const Kind kind = Edit();
+            ASSERT_EQ(dead, "") << where;
             if (doc->GetUndoList() != head) {
                 images.push_back(before);
                 ++recorded[kind];

@@ -2,8 +2,8 @@
 // of objects, handles, faces and vertices in the Top pane, placements, every CSG command in both
 // carve modes, group, hide, delete, cut, copy, paste, sanitize, options-page setters, save and
 // reopen, and Undo. After every step: the step added at most one undo level, or the scene's IWF
-// image is as it was; every brush is closed and finite; an Undo gives back the image from before
-// its level (positions, normals and texture coordinates within a small tolerance, where moves by a
+// image is as it was; every brush is closed and finite; every selection entry names an object
+// the scene holds; an Undo gives back the image from before its level (positions, normals and texture coordinates within a small tolerance, where moves by a
 // vector meet rotated coordinates); a reopened save has the image that was saved.
 //
 // Drags of faces and handles only grow brushes, so that the run keeps to solids. The seed is
@@ -31,6 +31,7 @@
 #include "scene/entity.h"
 #include "scene/group.h"
 #include "scene/solid_checks.h"
+#include "support/band_liveness.h"
 #include "ui/material_pages_fixture.h"
 #include "ui/options/faces_page.h"
 #include "ui/options/general_page.h"
@@ -462,9 +463,10 @@ protected:
             n += r->Continuation ? 0 : 1;
         return n;
     }
-    // Every brush closed, its positions finite.
+    // Every brush closed, its positions finite; the selection names only what the scene holds.
     void ExpectSolids(const std::string &where) const
     {
+        ASSERT_EQ(DeadBandEntry(*doc, *Band()), "") << where;
         int index = 0;
         for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next, ++index) {
             for (DWORD f = 0; f < b->GetFaceCount(); ++f)
@@ -547,6 +549,7 @@ protected:
                 ASSERT_TRUE(reopened == saved.image)
                     << where << ": reopened, first difference " << IwfDifference(reopened, saved.image);
                 ASSERT_EQ(Levels(), 0u) << where;
+                ASSERT_EQ(DeadBandEntry(*doc, *Band()), "") << where;
                 before.clear();
                 continue;
             }
