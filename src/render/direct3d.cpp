@@ -71,6 +71,7 @@ void CZN3D::Shutdown()
     m_BuiltInMaterialCount = 0;
     TrimMaterialList();
     DeleteLights();
+    ReleaseSnapshotStates();
     delete m_pSnapshot;
     m_pSnapshot = nullptr;
     delete[] m_pLightKinds;
@@ -360,6 +361,8 @@ int CZN3D::ResetDevice(const RECT *rect)
         m_pStateBlock->Release();
         m_pStateBlock = nullptr;
     }
+    // States kept from before the reset are not brought back over the new ones.
+    ReleaseSnapshotStates();
     ReleaseFont();
     if (FAILED(m_pDevice->Reset(&m_PresentParameters)))
         return 0;
@@ -552,8 +555,37 @@ void CZN3D::CaptureStateBlock()
 
 void CZN3D::ApplyStateBlock()
 {
-    if (m_pStateBlock)
-        m_pStateBlock->Apply();
+    if (!m_pStateBlock)
+        return;
+    m_pStateBlock->Apply();
+    // The block holds the lights it was created with as they were at the capture; a scene light
+    // added, switched or moved since then (a level just opened reuses the slots its predecessor's
+    // lights left switched off) would otherwise be taken back on every frame.
+    SendLightsToDevice();
+}
+
+void CZN3D::SendLightsToDevice()
+{
+    if (!m_pDevice)
+        return;
+    const BOOL defaults = m_DefaultLighting ? TRUE : FALSE;
+    for (DWORD i = 0; i < 2; ++i) {
+        if (const D3DLIGHT9 *light = GetLightRecord(i)) {
+            m_pDevice->SetLight(i, light);
+            m_pDevice->LightEnable(i, defaults);
+        }
+    }
+    for (WORD slot = 0; slot < m_SceneLightCount; ++slot) {
+        const BYTE kind = m_pLightKinds[slot];
+        const D3DLIGHT9 *light = GetLightRecord(slot + 2u);
+        if ((kind == 1 || kind == 2) && light) {
+            m_pDevice->SetLight(slot + 2u, light);
+            m_pDevice->LightEnable(slot + 2u, kind == 1 ? TRUE : FALSE);
+        } else {
+            m_pDevice->LightEnable(slot + 2u, FALSE);
+        }
+    }
+    m_pDevice->SetRenderState(D3DRS_AMBIENT, m_DefaultLighting ? kDefaultAmbient : m_SceneAmbient);
 }
 
 void CZN3D::PushState()
@@ -569,6 +601,17 @@ void CZN3D::PushState()
         m_pDevice->GetViewport(&m_pSnapshot->Viewport);
     m_pSnapshot->DefaultLighting = m_DefaultLighting;
     m_pSnapshot->Camera = m_Camera;
+    ReleaseSnapshotStates();
+    if (m_pDevice && FAILED(m_pDevice->CreateStateBlock(D3DSBT_ALL, &m_pSnapshot->DeviceStates)))
+        m_pSnapshot->DeviceStates = nullptr;
+}
+
+void CZN3D::ReleaseSnapshotStates()
+{
+    if (m_pSnapshot && m_pSnapshot->DeviceStates) {
+        m_pSnapshot->DeviceStates->Release();
+        m_pSnapshot->DeviceStates = nullptr;
+    }
 }
 
 void CZN3D::PopState()
@@ -587,6 +630,12 @@ void CZN3D::PopState()
     m_pDevice->LightEnable(0, on);
     m_pDevice->LightEnable(1, on);
     m_pDevice->SetRenderState(D3DRS_AMBIENT, on ? kDefaultAmbient : m_SceneAmbient);
+    // Then every device state as it was: the scene lights' records and switches, the material,
+    // the transforms, the texture, the render states the foreign drawing set.
+    if (m_pSnapshot->DeviceStates) {
+        m_pSnapshot->DeviceStates->Apply();
+        ReleaseSnapshotStates();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -36,12 +36,15 @@ struct ZNADAPTERINFO {
     D3DCAPS9 Caps;
 };
 
-// What PushState keeps and PopState brings back. The camera is a copy of its values.
+// What PushState keeps and PopState brings back. The camera is a copy of its values; the device
+// states (render, texture stage and sampler states, transforms, viewport, material, the lights
+// there are and whether each is on, the bound textures) are a state block, null without a device.
 struct ZN3DSTATESNAPSHOT {
     HWND TargetWindow;
     D3DVIEWPORT9 Viewport;
     DWORD DefaultLighting;
     CZNCAMERA Camera;
+    IDirect3DStateBlock9 *DeviceStates;
 };
 
 class ZN_API CZN3D
@@ -127,7 +130,13 @@ public:
     void SetBlendMode(signed char source, signed char destination);
 
     void CaptureStateBlock();
+    // Applies the block, then gives the device the lights as the wrapper holds them (records,
+    // switches by the default-lighting flag and the scene lights' kinds, and the ambient colour):
+    // the lights the 3D view sets up between capture and apply are not taken back.
     void ApplyStateBlock();
+    // PushState keeps the target window, the default-lighting flag, the camera and every state
+    // of the device; PopState brings them all back, so that a foreign rendering in between (a
+    // preview) leaves the scene's drawing as it found it. One snapshot, not a stack.
     void PushState();
     void PopState();
 
@@ -193,6 +202,11 @@ private:
     void CutMaterialList(DWORD count);
     void SetDefaultLights();
     void DeleteLights();
+    // Lets go of the device states PushState kept.
+    void ReleaseSnapshotStates();
+    // The default lights and the scene lights with their switches, and the ambient colour, sent
+    // to the device as the wrapper holds them.
+    void SendLightsToDevice();
     void SetKindArrayCapacity(WORD capacity);
     void ClientSize(const RECT *rect, LONG *width, LONG *height) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "app/editor_app.h"
@@ -465,6 +466,71 @@ TEST_F(ZnWrapperTest, PushAndPopStateRetargetForAMoment)
     Device()->GetLightEnable(0, &enabled);
     EXPECT_TRUE(enabled);
     EXPECT_EQ(RenderState(D3DRS_AMBIENT), 0xFF4C4C4Cu);
+}
+
+// What a foreign rendering changes on the device between PushState and PopState is put back:
+// the lights it set or switched, the material, the texture stage, the world transform, a render
+// state. A second pop changes nothing more.
+TEST_F(ZnWrapperTest, PopStatePutsBackEveryDeviceStateThePushFound)
+{
+    CZN3D &d3d = Start(120, 90);
+    D3DLIGHT9 scene = {};
+    scene.Type = D3DLIGHT_POINT;
+    scene.Diffuse = {1, 1, 1, 1};
+    scene.Range = 100;
+    d3d.SetDefaultLighting(0);
+    d3d.AddLight(&scene);
+    D3DMATERIAL9 material = {};
+    material.Diffuse = {0.25f, 0.5f, 0.75f, 1};
+    d3d.SetMaterial(&material);
+    Device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    d3d.PushState();
+
+    ZnRecordingWindow preview(64, 64);
+    d3d.SetTargetWindow(&preview);
+    d3d.SetDefaultLighting(1);
+    D3DLIGHT9 own = scene;
+    own.Type = D3DLIGHT_DIRECTIONAL;
+    Device()->SetLight(0, &own);
+    Device()->LightEnable(0, TRUE);
+    Device()->LightEnable(2, TRUE);
+    D3DMATERIAL9 other = {};
+    other.Emissive = {1, 0, 0, 1};
+    d3d.SetMaterial(&other);
+    Device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, 1, 2, 3);
+    Device()->SetTransform(D3DTS_WORLD, &world);
+    Device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+
+    for (int pop = 0; pop < 2; ++pop) {
+        SCOPED_TRACE(pop);
+        d3d.PopState();
+        BOOL on = 2;
+        Device()->GetLightEnable(0, &on);
+        EXPECT_EQ(on, FALSE);
+        Device()->GetLightEnable(2, &on);
+        EXPECT_EQ(on, TRUE);
+        D3DLIGHT9 light0 = {};
+        Device()->GetLight(0, &light0);
+        EXPECT_EQ(light0.Type, D3DLIGHT_DIRECTIONAL);
+        EXPECT_EQ(light0.Diffuse.a, 0.0f) << "the default light's record";
+        D3DMATERIAL9 now = {};
+        d3d.GetMaterial(&now);
+        EXPECT_EQ(std::memcmp(&now, &material, sizeof now), 0);
+        DWORD op = 0;
+        Device()->GetTextureStageState(0, D3DTSS_COLOROP, &op);
+        EXPECT_NE(op, static_cast<DWORD>(D3DTOP_SELECTARG1));
+        D3DXMATRIX back;
+        Device()->GetTransform(D3DTS_WORLD, &back);
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        EXPECT_EQ(back, identity);
+        EXPECT_EQ(RenderState(D3DRS_CULLMODE), static_cast<DWORD>(D3DCULL_CW));
+        EXPECT_EQ(d3d.IsDefaultLighting(), 0u);
+        EXPECT_EQ(d3d.GetLightKind(0), 1);
+        EXPECT_EQ(d3d.GetTargetWindow(), window.get());
+    }
 }
 
 TEST_F(ZnWrapperTest, TextureFormatsOfTheAdapter)

@@ -233,3 +233,51 @@ TEST_F(LightsTest, DefaultAndSceneLightingLightAFaceDifferently)
     // Lit per vertex: each corner sees the light at a third of full strength.
     EXPECT_NEAR(static_cast<int>((scene >> 8) & 0xFF), 85, 3);
 }
+
+// The 3D view captures the state block, sets up the scene lights, then applies the block: the
+// lights come out of that as the wrapper holds them, also in slots the block knew switched off (a
+// level opened reuses the slots of the lights its predecessor removed). Render states the block
+// holds are taken back.
+TEST_F(LightsTest, ApplyingTheStateBlockKeepsTheLightsAsTheWrapperHoldsThem)
+{
+    CZN3D &d3d = Start();
+    D3DLIGHT9 light = PointLight(1.0f);
+    d3d.SetDefaultLighting(0);
+    d3d.AddLight(&light);
+    d3d.AddLight(&light);
+    // A reset makes the block anew: it knows the two scene lights.
+    ASSERT_EQ(d3d.ResetDevice(nullptr), 1);
+    d3d.RemoveLight(0);
+    d3d.RemoveLight(1);
+    d3d.SetAmbientLight(0xFF000000);
+    ASSERT_EQ(Enabled(Device(), 2), FALSE);
+
+    d3d.CaptureStateBlock();
+    D3DLIGHT9 moved = PointLight(0.5f);
+    EXPECT_EQ(d3d.AddLight(&moved), 0);
+    EXPECT_EQ(d3d.AddLight(&moved), 1);
+    D3DXVECTOR3 position(5, 6, 7), direction(0, 0, 1);
+    d3d.SetLightPosition(1, &position, &direction);
+    d3d.RemoveLight(1);
+    d3d.SetAmbientLight(0xFF203040);
+    Device()->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d3d.ApplyStateBlock();
+
+    EXPECT_EQ(Enabled(Device(), 0), FALSE);
+    EXPECT_EQ(Enabled(Device(), 1), FALSE);
+    EXPECT_EQ(Enabled(Device(), 2), TRUE);
+    EXPECT_EQ(Enabled(Device(), 3), FALSE);
+    D3DLIGHT9 onDevice = {};
+    Device()->GetLight(2, &onDevice);
+    EXPECT_EQ(onDevice.Diffuse.r, 0.5f);
+    EXPECT_EQ(RenderState(D3DRS_AMBIENT), 0xFF203040u);
+    EXPECT_EQ(RenderState(D3DRS_FOGENABLE), static_cast<DWORD>(TRUE));
+
+    // With the default lighting on, the default lights shine and the scene lights wait.
+    d3d.SetDefaultLighting(1);
+    d3d.CaptureStateBlock();
+    d3d.ApplyStateBlock();
+    EXPECT_EQ(Enabled(Device(), 0), TRUE);
+    EXPECT_EQ(Enabled(Device(), 2), FALSE);
+    EXPECT_EQ(RenderState(D3DRS_AMBIENT), 0xFF4C4C4Cu);
+}

@@ -306,10 +306,14 @@ TEST_F(OptionsPropertyPagesTest, LockedWithNothingSelectedChangesTheDefaultOverl
     TypeZBias("9");
     EXPECT_EQ(fallback->GetFaceFlag(), 9);
     EXPECT_EQ(doc->GetUndoList(), nullptr);
-    // With nothing to undo Ctrl+Z does nothing: the edit has no undo of its own.
+    // Ctrl+Z in the edit takes the typing back, and the template follows the text, still
+    // without a level.
     QTest::keyClick(Overlays()->GetZBiasSpin()->GetBuddy(), Qt::Key_Z, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Overlays()->GetZBiasSpin()->GetBuddy()->text().toStdString(), "9");
+    EXPECT_EQ(Overlays()->GetZBiasSpin()->GetBuddy()->text().toStdString(), "0");
+    EXPECT_EQ(fallback->GetFaceFlag(), 0);
+    EXPECT_EQ(doc->GetUndoList(), nullptr);
+    TypeZBias("9");
     EXPECT_EQ(fallback->GetFaceFlag(), 9);
 
     // The next overlay placed copies the template.
@@ -425,7 +429,9 @@ INSTANTIATE_TEST_SUITE_P(Typed, ZBiasTypingTest,
                                            ZBiasCase{"Negative", "-5", 1, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(OptionsPropertyPagesTest, CtrlZInTheZBiasEditIsTheEditorsUndo)
+// Ctrl+Z in the z-bias edit is the edit's own: it takes the typing back, which sets the z-bias
+// the text shows as any change of the text does; the editor's Undo does not run.
+TEST_F(OptionsPropertyPagesTest, CtrlZInTheZBiasEditTakesBackTheTyping)
 {
     CZNOverlay *overlay = OverlayOnBox();
     Add(ZNSELECT_OVERLAY, overlay);
@@ -437,9 +443,9 @@ TEST_F(OptionsPropertyPagesTest, CtrlZInTheZBiasEditIsTheEditorsUndo)
     ASSERT_TRUE(edit->hasFocus());
     QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    // The document took its newest level back; the edit's own undo would have changed the text
-    // and so written a third level.
-    EXPECT_EQ(UndoLevels(), std::vector<std::string>{"Modify Z-Bias"});
+    // The last key typed is taken back.
+    EXPECT_EQ(edit->text().toStdString(), "1");
+    EXPECT_EQ(UndoLevels(), std::vector<std::string>(3, "Modify Z-Bias"));
     EXPECT_TRUE(FacesCarry(overlay, 1));
 }
 

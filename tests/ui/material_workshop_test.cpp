@@ -8,11 +8,15 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/d3d9/direct3d_base_texture9.h"
+#include "platform/d3d9/direct3d_device9.h"
 #include "platform/os/command_ids.h"
 #include "render/view/3d_view.h"
 #include "scene/container.h"
@@ -26,6 +30,7 @@
 #include "ui/dialogs/material_workshop_dlg.h"
 #include "ui/options/num_spin_ctrl.h"
 #include "ui/options/texture_combo_box.h"
+#include "ui/splitter_wnd.h"
 
 namespace
 {
@@ -49,6 +54,85 @@ ZNFACESTATE StateOf(const ZNFACE *face)
     for (short i = 0; i < static_cast<short>(face->GetVertexCount()); ++i)
         state.coords.emplace_back(face->GetVertex(i).tu, face->GetVertex(i).tv);
     return state;
+}
+
+// What the scene's drawing finds on the device and in its wrapper: the render states, the
+// states of texture stage 0 and its sampler, every light of the wrapper's list with its record and
+// whether it is on, the material, the transforms, the bound texture; the default-lighting flag,
+// the scene lights' kinds and the scene ambient colour. Diff names what differs.
+struct ZNDEVICESTATE {
+    std::vector<DWORD> renderStates, stageStates, samplerStates;
+    std::vector<BOOL> lightsOn;
+    std::vector<D3DLIGHT9> lights;
+    D3DMATERIAL9 material{};
+    D3DMATRIX world{}, view{}, projection{};
+    IDirect3DBaseTexture9 *texture = nullptr;
+    DWORD defaultLighting = 0;
+    std::vector<BYTE> kinds;
+    D3DCOLOR sceneAmbient = 0;
+};
+
+ZNDEVICESTATE DeviceStateOf(CZN3D *d3d)
+{
+    ZNDEVICESTATE s;
+    IDirect3DDevice9 *device = d3d->GetDevice();
+    for (DWORD i = 0; i < D3DRS_COUNT; ++i)
+        device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(i), &s.renderStates.emplace_back());
+    for (DWORD i = 0; i < D3DTSS_COUNT; ++i)
+        device->GetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(i), &s.stageStates.emplace_back());
+    for (DWORD i = 0; i < D3DSAMP_COUNT; ++i)
+        device->GetSamplerState(0, static_cast<D3DSAMPLERSTATETYPE>(i), &s.samplerStates.emplace_back());
+    for (DWORD i = 0; i < 2u + d3d->GetSceneLightCount(); ++i) {
+        device->GetLightEnable(i, &s.lightsOn.emplace_back());
+        device->GetLight(i, &s.lights.emplace_back());
+    }
+    device->GetMaterial(&s.material);
+    device->GetTransform(D3DTS_WORLD, &s.world);
+    device->GetTransform(D3DTS_VIEW, &s.view);
+    device->GetTransform(D3DTS_PROJECTION, &s.projection);
+    device->GetTexture(0, &s.texture);
+    if (s.texture)
+        s.texture->Release();
+    s.defaultLighting = d3d->IsDefaultLighting();
+    for (WORD slot = 0; slot < d3d->GetSceneLightCount(); ++slot)
+        s.kinds.push_back(d3d->GetLightKind(slot));
+    s.sceneAmbient = d3d->GetAmbientLight();
+    return s;
+}
+
+template <typename T> bool SameBytes(const T &a, const T &b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+std::vector<std::string> Diff(const ZNDEVICESTATE &a, const ZNDEVICESTATE &b)
+{
+    std::vector<std::string> out;
+    auto table = [&out](const char *name, const std::vector<DWORD> &x, const std::vector<DWORD> &y) {
+        for (size_t i = 0; i < x.size(); ++i)
+            if (x[i] != y[i])
+                out.push_back(std::string(name) + " " + std::to_string(i));
+    };
+    table("render state", a.renderStates, b.renderStates);
+    table("stage state", a.stageStates, b.stageStates);
+    table("sampler state", a.samplerStates, b.samplerStates);
+    if (a.lightsOn.size() != b.lightsOn.size())
+        out.push_back("light count");
+    for (size_t i = 0; i < std::min(a.lightsOn.size(), b.lightsOn.size()); ++i) {
+        if (a.lightsOn[i] != b.lightsOn[i])
+            out.push_back("light " + std::to_string(i) + (b.lightsOn[i] ? " on" : " off"));
+        if (!SameBytes(a.lights[i], b.lights[i]))
+            out.push_back("light " + std::to_string(i) + " record");
+    }
+    if (!SameBytes(a.material, b.material))
+        out.push_back("material");
+    if (!SameBytes(a.world, b.world) || !SameBytes(a.view, b.view) || !SameBytes(a.projection, b.projection))
+        out.push_back("transforms");
+    if (a.texture != b.texture)
+        out.push_back("texture");
+    if (a.defaultLighting != b.defaultLighting || a.kinds != b.kinds || a.sceneAmbient != b.sceneAmbient)
+        out.push_back("wrapper lighting");
+    return out;
 }
 
 class MaterialWorkshopTest : public ZnMaterialPagesTest
@@ -638,6 +722,75 @@ TEST_F(MaterialWorkshopTest, MaterialSettingsIsDisabledWhileTheSphereNamesNoMate
 
     SelectFaces(first, {0});
     EXPECT_TRUE(Page()->GetMaterialSettingsButton()->isEnabled());
+}
+
+// Pixels of the picture lit grey: red, green and blue alike and above 80.
+int GreyPixels(const QImage &picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            count += qRed(p) > 80 && qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);
+        }
+    return count;
+}
+
+// A level saved with default lighting off and lit by its own lights, opened again: its lights light
+// it from the first frame on. A face of it shown on the Faces page, the workshop opened and closed
+// with OK or with Escape: the device and its wrapper hold every state as before it (its preview
+// lights the sphere its own way), and the 3D view draws the same picture.
+TEST_F(MaterialWorkshopTest, TheLevelsLightsLightItBeforeAndAfterTheWorkshop)
+{
+    frame->show();
+    QCoreApplication::processEvents();
+    CZN3D *d3d = GetEditorApp()->Get3D();
+    ASSERT_NE(doc->PlaceEntity(Plugin("Light"), D3DXVECTOR3(0, 0, -100)), nullptr);
+    ASSERT_NE(doc->PlaceEntity(Plugin("Light"), D3DXVECTOR3(300, 0, 0)), nullptr);
+    if (d3d->IsDefaultLighting())
+        frame->RunCommand(ZNCMD_3D_DEFAULT_LIGHTING);
+    const D3DXVECTOR3 eye(60, 40, -250), target(60, 0, 0), up(0, 1, 0);
+    d3d->GetCamera()->LookAt(&eye, &target, &up, 1);
+    SaveLevelAs(ScratchPath("workshop_lighting_level.iwf"));
+    frame->RunCommand(ZNCMD_FILE_OPEN);
+    ASSERT_EQ(d3d->IsDefaultLighting(), 0u);
+    ASSERT_EQ(d3d->GetSceneLightCount(), 2u);
+    QWidget *view = frame->GetSplitter()->GetPane(1, 1);
+    view->repaint();
+    const QImage opened = view->grab().toImage();
+    // The cubes' faces towards the lights are lit: the picture is what any later frame draws.
+    EXPECT_GT(GreyPixels(opened), 3000);
+    frame->Get3DView()->Redraw(0, 0, 1);
+    view->repaint();
+    EXPECT_TRUE(view->grab().toImage() == opened);
+
+    SelectFaces(doc->GetBrushList(), {0});
+    QCoreApplication::processEvents();
+    frame->Get3DView()->Redraw(0, 0, 1);
+    view->repaint();
+    const QImage picture = view->grab().toImage();
+    const ZNDEVICESTATE before = DeviceStateOf(d3d);
+    EXPECT_EQ(before.renderStates[D3DRS_LIGHTING], 1u);
+    EXPECT_EQ(before.lightsOn, (std::vector<BOOL>{FALSE, FALSE, TRUE, TRUE}));
+
+    struct Close {
+        const char *name;
+        std::function<void(CZNMaterialWorkshopDlg *)> close;
+    };
+    const Close closes[] = {{"OK", [](CZNMaterialWorkshopDlg *w) { ClickOK(w); }},
+                            {"Escape", [](CZNMaterialWorkshopDlg *w) { QTest::keyClick(w, Qt::Key_Escape); }}};
+    for (const Close &c : closes) {
+        SCOPED_TRACE(c.name);
+        WithWorkshop([&](CZNMaterialWorkshopDlg *workshop) {
+            workshop->GetPreview()->repaint();
+            QCoreApplication::processEvents();
+            c.close(workshop);
+        });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Diff(before, DeviceStateOf(d3d)), std::vector<std::string>{});
+        view->repaint();
+        EXPECT_TRUE(view->grab().toImage() == picture);
+    }
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "ui/options/options_page.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTextEdit>
 
 #include "ui/options/slider_ctrl.h"
 #include "ui/program_cursor.h"
@@ -15,7 +20,48 @@
 namespace
 {
 constexpr int kSliderRoom = 14;
+
+// A control the user types text into: a line edit (a spin's field, a label being renamed, a
+// plug-in's text box), a spin box, an editable combo box or a text box of several lines.
+bool IsTextField(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget) ||
+        qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget))
+        return true;
+    const auto *combo = qobject_cast<const QComboBox *>(widget);
+    return combo && combo->isEditable();
 }
+
+// The keys that edit or move through text: select all, copy, paste, cut and undo, delete and
+// backspace, Home, End and the arrows (with Shift to select, with Ctrl by words). A text field
+// keeps them even where a window shortcut has the same key (Ctrl+Del deletes a word).
+bool IsTextEditingKey(const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_V:
+    case Qt::Key_X:
+        return modifiers == Qt::ControlModifier;
+    case Qt::Key_Z:
+        return (modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier)) == 0;
+    default:
+        return false;
+    }
+}
+} // namespace
 
 CZNOptionsPage::CZNOptionsPage(const QString &title, int contentHeight, QWidget *parent)
     : QWidget(parent), m_Title(title), m_Scroll(contentHeight), m_Content(new QWidget(this))
@@ -131,6 +177,17 @@ bool CZNOptionsPage::eventFilter(QObject *watched, QEvent *event)
         // The override is taken so that the window's own shortcut does not fire as well; the key
         // press that follows runs the action here, before the focused control sees it.
         auto *key = static_cast<QKeyEvent *>(event);
+        // A text field holding the keyboard keeps the keys that edit its text: the override is
+        // taken so that no window shortcut of the same key fires instead, and a key the field
+        // leaves unused (an arrow a line edit has no use for) goes no further up the page.
+        QWidget *focus = QApplication::focusWidget();
+        if (IsTextField(focus) && isAncestorOf(focus) && IsTextEditingKey(key)) {
+            if (type == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            return watched != focus && static_cast<QWidget *>(watched)->isAncestorOf(focus);
+        }
         if (type == QEvent::ShortcutOverride) {
             if (TranslateAccelerator(key, false)) {
                 event->accept();

@@ -9,7 +9,9 @@
 //
 // Accelerators first: a key sequence of a main-window action pressed with the focus anywhere in
 // the page (a line edit or the tree included, the dock floating or not) runs that action, and
-// keypad + and - reach the main window, which steps the grid.
+// keypad + and - reach the main window, which steps the grid. The keys that edit text (Ctrl+A,
+// Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z, Delete, Backspace, Home, End and the arrows) are the exception:
+// while a text field of the page holds the keyboard they go to that field.
 #include <QString>
 #include <QWidget>
 

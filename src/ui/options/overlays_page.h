@@ -7,8 +7,7 @@
 // "Locked" and the z-bias are each one undo level of the selection ("Modify Locked State",
 // "Modify Z-Bias"); with an empty band they change the default overlay and write no level. A
 // z-bias typed outside 0 to 255 is stored clamped and its text stays as typed until the next
-// refresh; Ctrl+Z in it is the editor's Undo. Changes the page makes itself while filling its controls (edits disabled)
-// write nothing.
+// refresh. Changes the page makes itself while filling its controls (edits disabled) write nothing.
 #include "platform/os/win_types.h"
 #include "ui/options/options_page.h"
 
@@ -36,11 +35,6 @@ public:
     QPushButton *GetBuildButton() const { return m_Build; }
     QPushButton *GetDestroyButton() const { return m_Destroy; }
     CZNNumSpinCtrl *GetZBiasSpin() const { return m_ZBias; }
-
-protected:
-    // The z-bias edit has no undo of its own: Ctrl+Z there is the editor's Undo, which the page
-    // base's filter runs when it is enabled; otherwise the key does nothing.
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void OnLocked();
