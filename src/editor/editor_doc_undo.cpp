@@ -644,7 +644,7 @@ void CZNEDITORDoc::RestoreUndoRecord(ZNUNDORECORD *record)
             brush->CalculateWorldTextureCoords();
             brush->CalculateFaceCenterPoints();
         }
-        RebuildDirtyOverlays();
+        // Overlays built on the moved brushes come back through their own record of the level.
         band->Update();
     } else if (StoresImage(type)) {
         const DWORD mode = band->GetBandMode();
@@ -792,8 +792,6 @@ void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
         for (CZNGROUP *&g : scene.m_Groups)
             if (g && groups.Relink(g))
                 g = nullptr;
-        if (!steps[kBrushes].empty())
-            RebuildDirtyOverlays();
         return;
     }
     for (const Step &s : steps[kBrushes]) {
@@ -822,8 +820,6 @@ void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
         live->m_AutoRebuild = copy->m_AutoRebuild;
         TakeFaces(live, copy);
     }
-    if (!steps[kBrushes].empty())
-        RebuildDirtyOverlays();
     GetEditorApp()->GetSelectionBand()->Update();
 }
 

@@ -461,6 +461,10 @@ private:
     // The undo level of the drag under way, from its first record to the release.
     std::unique_ptr<CZNUndoLevel> m_DragLevel;
     ZNBRUSH *m_ExtrudedBrush = nullptr;
+    // Every brush the drag's extrusion made, and the offset it was made with: later steps move
+    // the new faces by what the drag adds to that offset.
+    std::vector<ZNBRUSH *> m_ExtrudedBrushes;
+    D3DXVECTOR3 m_ExtrudeOffset{0, 0, 0};
     ZNBBOX m_StartBox{};
     D3DXVECTOR3 m_PressPoint{0, 0, 0};
     BYTE m_RecordViewlessMove = 0;

@@ -153,7 +153,6 @@ void CZNSelectionBand::EndDrag2D(CZN2DView *view, UINT flags, int x, int y)
     const bool rubberWasActive = m_RubberActive != 0;
     EndRubberBand(flags);
     CZNEDITORApp *app = GetEditorApp();
-    CZNEDITORDoc *document = Document();
     if (app->GetEditMode() == ZNEDITMODE_OVERLAY) {
         m_ShowHandles = 1;
         m_ClickConsumed = 0;
@@ -171,18 +170,18 @@ void CZNSelectionBand::EndDrag2D(CZN2DView *view, UINT flags, int x, int y)
     if (m_Dragged) {
         if (m_BandMode == ZNBAND_OBJECTS)
             CommitObjects(view);
-        CommitDragLevel();
         m_Dragged = 0;
         if (m_BandMode == ZNBAND_FACES || m_BandMode == ZNBAND_VERTICES)
             CommitFacesOrVertices();
-        // Overlays that follow the brushes take their surfaces from where the brushes are now.
-        if (document)
-            document->RebuildDirtyOverlays();
+        // The level is kept once the brushes are final: the overlays that follow them take their
+        // surfaces from where the brushes are now, inside it.
+        CommitDragLevel();
         // The band's picture goes back to the world axes.
         m_Look = D3DXVECTOR3(0, 0, 1);
         m_Up = D3DXVECTOR3(0, 1, 0);
         m_Right = D3DXVECTOR3(1, 0, 0);
         m_ExtrudedBrush = nullptr;
+        m_ExtrudedBrushes.clear();
         m_ShowHandles = 1;
         Update();
         RedrawViews();
@@ -334,10 +333,8 @@ void CZNSelectionBand::EndDrag3D()
         DragLevel().RecordSelection(ZNUNDO_MOVE, 0, "Move Objects");
         document->SetModifiedFlag(TRUE);
     }
-    CommitDragLevel();
     SettleObjects();
-    if (document)
-        document->RebuildDirtyOverlays();
+    CommitDragLevel();
     Update();
     RedrawViews();
 }
