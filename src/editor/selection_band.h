@@ -408,8 +408,10 @@ private:
     void ExtrudeEntry(ZNSELECTIONENTRY &entry, const D3DXVECTOR3 &offset);
     // The release's commit of a drag in objects, and in face or vertex band mode.
     void CommitObjects(CZN2DView *view);
-    // The moved objects' snapshots go and their derived data follows their new place.
-    void SettleObjects();
+    // The moved objects' snapshots go and their derived data follows their new place. With
+    // cachedOnly, brushes and overlays without a snapshot (the drag did not move them: a press
+    // outside the band, a rubber band) are left as they are.
+    void SettleObjects(bool cachedOnly);
     void CommitFacesOrVertices();
     // Deselects one entry's item by band mode and frees its drag cache.
     void DeselectEntry(const ZNSELECTIONENTRY &entry);

@@ -209,12 +209,14 @@ void CZNSelectionBand::CommitObjects(CZN2DView *view)
         }
         DragLevel().RecordSelection(ZNUNDO_MOVE, 0, "Move Objects");
     }
-    SettleObjects();
+    SettleObjects(true);
 }
 
-void CZNSelectionBand::SettleObjects()
+void CZNSelectionBand::SettleObjects(bool cachedOnly)
 {
-    auto settleBrush = [](ZNBRUSH *brush) {
+    auto settleBrush = [cachedOnly](ZNBRUSH *brush) {
+        if (cachedOnly && !brush->IsCached())
+            return;
         brush->ClearCache();
         // The stored box follows the geometry, for culling, the rubber band and CSG.
         brush->UpdateBoundingBox();
@@ -224,7 +226,9 @@ void CZNSelectionBand::SettleObjects()
     };
     auto settleEntity = [](CZNEntity *entity) { entity->FreeSavedData(); };
     auto settleCamera = [](CZNCAMERA *camera) { camera->ClearCache(); };
-    auto settleOverlay = [](CZNOverlay *overlay) {
+    auto settleOverlay = [cachedOnly](CZNOverlay *overlay) {
+        if (cachedOnly && !overlay->IsCached())
+            return;
         overlay->ClearCache();
         overlay->CalculateFacePlanes();
         overlay->CalculateWorldTextureCoords();
@@ -333,7 +337,8 @@ void CZNSelectionBand::EndDrag3D()
         DragLevel().RecordSelection(ZNUNDO_MOVE, 0, "Move Objects");
         document->SetModifiedFlag(TRUE);
     }
-    SettleObjects();
+    // The 3D drag moves without snapshots.
+    SettleObjects(false);
     CommitDragLevel();
     Update();
     RedrawViews();
