@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
