@@ -250,11 +250,29 @@ void CZNEDITORDoc::DeleteAllOverlays()
     }
 }
 
-void CZNEDITORDoc::RebuildDirtyOverlays()
+void CZNEDITORDoc::RebuildDirtyOverlays(CZNUndoLevel &level)
 {
-    for (CZNOverlay *overlay = m_OverlayList; overlay; overlay = overlay->m_Next)
-        if (overlay->IsDirty())
-            overlay->Rebuild();
+    if (GetEditorApp()->GetDocument() != this)
+        return;
+    std::vector<ZNSELECTIONENTRY> stale;
+    for (CZNOverlay *overlay = m_OverlayList; overlay; overlay = overlay->m_Next) {
+        if (!overlay->IsDirty() || !overlay->BuildsOtherSurfaces())
+            continue;
+        ZNSELECTIONENTRY e;
+        e.Type = ZNSELECT_OVERLAY;
+        e.Object = reinterpret_cast<uintptr_t>(overlay);
+        stale.push_back(e);
+    }
+    if (stale.empty())
+        return;
+    // The record keeps the name of the edit it ends. One that cannot be written has been
+    // reported; the overlays follow their brushes all the same.
+    std::vector<CZNOverlay *> overlays;
+    for (const ZNSELECTIONENTRY &e : stale)
+        overlays.push_back(reinterpret_cast<CZNOverlay *>(e.Object));
+    level.Record(ZNUNDO_REBUILDSURFACES, stale, 0, m_UndoList ? m_UndoList->Description : nullptr);
+    for (CZNOverlay *overlay : overlays)
+        overlay->Rebuild();
 }
 
 void *CZNEDITORDoc::FindObjectByName(const char *name) const

@@ -309,9 +309,12 @@ public:
     void SetVertexPickList(ZNVERTEXPICKDESC *list);
     // Deletes the three lists: they name objects that an edit may have changed.
     void FreePickLists();
-    // Every overlay that rebuilds its surfaces by itself builds them again from the brushes as
-    // they are now, in list order (after an edit moved or changed brushes).
-    void RebuildDirtyOverlays();
+    // The end of every edit, inside its level: each overlay that rebuilds its surfaces by itself
+    // and whose build from the brushes as they are now gives other surfaces is kept in one record
+    // of the level, then built again, in list order. So one Undo gives back the brushes and the
+    // overlays on them together. Nothing for a document that is not the current one (a build
+    // reads the current document's brushes).
+    void RebuildDirtyOverlays(CZNUndoLevel &level);
 
 private:
     // Out of the selection, its group and the list, and destroyed.

@@ -297,6 +297,15 @@ struct PropertyTarget {
     std::vector<ZNVERTEX *> vertices;
 };
 
+// An overlay's faces are textured as a whole: their vertices' texture coordinates are kept with
+// them.
+void AddFaceVertices(PropertyTarget &target)
+{
+    for (ZNFACE *face : target.faces)
+        for (short v = 0; v < face->GetVertexCount(); ++v)
+            target.vertices.push_back(face->GetVertices() + v);
+}
+
 } // namespace
 
 uint64_t CZNEDITORDoc::GetUndoBufferSize() const
@@ -644,7 +653,7 @@ void CZNEDITORDoc::RestoreUndoRecord(ZNUNDORECORD *record)
             brush->CalculateWorldTextureCoords();
             brush->CalculateFaceCenterPoints();
         }
-        RebuildDirtyOverlays();
+        // Overlays built on the moved brushes come back through their own record of the level.
         band->Update();
     } else if (StoresImage(type)) {
         const DWORD mode = band->GetBandMode();
@@ -792,8 +801,6 @@ void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
         for (CZNGROUP *&g : scene.m_Groups)
             if (g && groups.Relink(g))
                 g = nullptr;
-        if (!steps[kBrushes].empty())
-            RebuildDirtyOverlays();
         return;
     }
     for (const Step &s : steps[kBrushes]) {
@@ -822,8 +829,6 @@ void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
         live->m_AutoRebuild = copy->m_AutoRebuild;
         TakeFaces(live, copy);
     }
-    if (!steps[kBrushes].empty())
-        RebuildDirtyOverlays();
     GetEditorApp()->GetSelectionBand()->Update();
 }
 
@@ -900,6 +905,7 @@ void CZNEDITORDoc::WriteUndoProperties(DWORD type, CZNStreamIO &stream, const st
             PutValue<int32_t>(stream, GetObjectIndex(kOverlayCategory, target.overlay));
             for (DWORD i = 0; i < target.overlay->GetFaceCount(); ++i)
                 target.faces.push_back(target.overlay->GetFace(i));
+            AddFaceVertices(target);
             break;
         case ZNSELECT_OVERLAYFACE: {
             target.overlay = reinterpret_cast<CZNOverlay *>(e.Object);
@@ -909,6 +915,7 @@ void CZNEDITORDoc::WriteUndoProperties(DWORD type, CZNStreamIO &stream, const st
             if (!face)
                 throw UndoFailure{};
             target.faces.push_back(face);
+            AddFaceVertices(target);
             break;
         }
         default: // nothing but the category
@@ -1033,6 +1040,7 @@ void CZNEDITORDoc::RestoreUndoProperties(DWORD type, CZNStreamIO &stream)
                 if (category == ZNSELECT_OVERLAY) {
                     for (DWORD i = 0; i < target.overlay->GetFaceCount(); ++i)
                         target.faces.push_back(target.overlay->GetFace(i));
+                    AddFaceVertices(target);
                     break;
                 }
                 const int32_t face = GetValue<int32_t>(stream);
@@ -1040,6 +1048,7 @@ void CZNEDITORDoc::RestoreUndoProperties(DWORD type, CZNStreamIO &stream)
                 if (!f)
                     throw UndoFailure{};
                 target.faces.push_back(f);
+                AddFaceVertices(target);
                 break;
             }
             default:

@@ -91,8 +91,13 @@ CZNSelectionBand::~CZNSelectionBand()
 
 void CZNSelectionBand::SetFirstStep(BYTE first)
 {
-    if (first)
+    if (first) {
         CommitDragLevel();
+        // A new drag extrudes afresh.
+        m_ExtrudedBrush = nullptr;
+        m_ExtrudedBrushes.clear();
+        m_ExtrudeOffset = D3DXVECTOR3(0, 0, 0);
+    }
     m_FirstStep = first ? 1 : 0;
 }
 

@@ -413,8 +413,10 @@ private:
     void ExtrudeEntry(ZNSELECTIONENTRY &entry, const D3DXVECTOR3 &offset);
     // The release's commit of a drag in objects, and in face or vertex band mode.
     void CommitObjects(CZN2DView *view);
-    // The moved objects' snapshots go and their derived data follows their new place.
-    void SettleObjects();
+    // The moved objects' snapshots go and their derived data follows their new place. With
+    // cachedOnly, brushes and overlays without a snapshot (the drag did not move them: a press
+    // outside the band, a rubber band) are left as they are.
+    void SettleObjects(bool cachedOnly);
     void CommitFacesOrVertices();
     // Deselects one entry's item by band mode and frees its drag cache.
     void DeselectEntry(const ZNSELECTIONENTRY &entry);
@@ -466,6 +468,10 @@ private:
     // The undo level of the drag under way, from its first record to the release.
     std::unique_ptr<CZNUndoLevel> m_DragLevel;
     ZNBRUSH *m_ExtrudedBrush = nullptr;
+    // Every brush the drag's extrusion made, and the offset it was made with: later steps move
+    // the new faces by what the drag adds to that offset.
+    std::vector<ZNBRUSH *> m_ExtrudedBrushes;
+    D3DXVECTOR3 m_ExtrudeOffset{0, 0, 0};
     ZNBBOX m_StartBox{};
     D3DXVECTOR3 m_PressPoint{0, 0, 0};
     BYTE m_RecordViewlessMove = 0;

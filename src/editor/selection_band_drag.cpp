@@ -153,7 +153,6 @@ void CZNSelectionBand::EndDrag2D(CZN2DView *view, UINT flags, int x, int y)
     const bool rubberWasActive = m_RubberActive != 0;
     EndRubberBand(flags);
     CZNEDITORApp *app = GetEditorApp();
-    CZNEDITORDoc *document = Document();
     if (app->GetEditMode() == ZNEDITMODE_OVERLAY) {
         m_ShowHandles = 1;
         m_ClickConsumed = 0;
@@ -171,18 +170,18 @@ void CZNSelectionBand::EndDrag2D(CZN2DView *view, UINT flags, int x, int y)
     if (m_Dragged) {
         if (m_BandMode == ZNBAND_OBJECTS)
             CommitObjects(view);
-        CommitDragLevel();
         m_Dragged = 0;
         if (m_BandMode == ZNBAND_FACES || m_BandMode == ZNBAND_VERTICES)
             CommitFacesOrVertices();
-        // Overlays that follow the brushes take their surfaces from where the brushes are now.
-        if (document)
-            document->RebuildDirtyOverlays();
+        // The level is kept once the brushes are final: the overlays that follow them take their
+        // surfaces from where the brushes are now, inside it.
+        CommitDragLevel();
         // The band's picture goes back to the world axes.
         m_Look = D3DXVECTOR3(0, 0, 1);
         m_Up = D3DXVECTOR3(0, 1, 0);
         m_Right = D3DXVECTOR3(1, 0, 0);
         m_ExtrudedBrush = nullptr;
+        m_ExtrudedBrushes.clear();
         m_ShowHandles = 1;
         Update();
         RedrawViews();
@@ -210,12 +209,14 @@ void CZNSelectionBand::CommitObjects(CZN2DView *view)
         }
         DragLevel().RecordSelection(ZNUNDO_MOVE, 0, "Move Objects");
     }
-    SettleObjects();
+    SettleObjects(true);
 }
 
-void CZNSelectionBand::SettleObjects()
+void CZNSelectionBand::SettleObjects(bool cachedOnly)
 {
-    auto settleBrush = [](ZNBRUSH *brush) {
+    auto settleBrush = [cachedOnly](ZNBRUSH *brush) {
+        if (cachedOnly && !brush->IsCached())
+            return;
         brush->ClearCache();
         // The stored box follows the geometry, for culling, the rubber band and CSG.
         brush->UpdateBoundingBox();
@@ -225,7 +226,9 @@ void CZNSelectionBand::SettleObjects()
     };
     auto settleEntity = [](CZNEntity *entity) { entity->FreeSavedData(); };
     auto settleCamera = [](CZNCAMERA *camera) { camera->ClearCache(); };
-    auto settleOverlay = [](CZNOverlay *overlay) {
+    auto settleOverlay = [cachedOnly](CZNOverlay *overlay) {
+        if (cachedOnly && !overlay->IsCached())
+            return;
         overlay->ClearCache();
         overlay->CalculateFacePlanes();
         overlay->CalculateWorldTextureCoords();
@@ -334,10 +337,9 @@ void CZNSelectionBand::EndDrag3D()
         DragLevel().RecordSelection(ZNUNDO_MOVE, 0, "Move Objects");
         document->SetModifiedFlag(TRUE);
     }
+    // The 3D drag moves without snapshots.
+    SettleObjects(false);
     CommitDragLevel();
-    SettleObjects();
-    if (document)
-        document->RebuildDirtyOverlays();
     Update();
     RedrawViews();
 }

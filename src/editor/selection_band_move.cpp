@@ -1,6 +1,7 @@
 // Moving the selection: whole objects, faces (or their extrusion into new brushes) and
 // vertices, each step starting again from the snapshots of the drag's first step; and the two
 // marker points that follow it.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -113,7 +114,8 @@ void CZNSelectionBand::MoveObjects(const D3DXVECTOR3 &offset, int fromCache, boo
 
 void CZNSelectionBand::MoveFaces(const D3DXVECTOR3 &offset, bool records)
 {
-    if (records && m_HandleMode != ZNHANDLE_EXTRUDE) {
+    const bool extrudeMode = m_HandleMode == ZNHANDLE_EXTRUDE;
+    if (records && !extrudeMode) {
         std::vector<ZNSELECTIONENTRY> touched;
         for (void *object : m_Touched)
             touched.push_back(ObjectEntry(object));
@@ -134,23 +136,44 @@ void CZNSelectionBand::MoveFaces(const D3DXVECTOR3 &offset, bool records)
                 overlay->Cache();
         }
     }
-    D3DXVECTOR3 d = offset;
-    const bool extrude = m_FirstStep && m_HandleMode == ZNHANDLE_EXTRUDE;
+    // The extrusion is made at the drag's first step that moves the faces once snapped (a drag's
+    // first mouse steps snap to nothing); until then the step changes nothing. Later steps move
+    // the new faces on from the offset they were made with; a face that could not be extruded
+    // stays where it is.
+    const bool extrudeNow = extrudeMode && m_ExtrudedBrushes.empty() && offset != D3DXVECTOR3(0, 0, 0);
+    if (extrudeNow)
+        m_ExtrudeOffset = offset;
+    D3DXVECTOR3 d = extrudeMode ? offset - m_ExtrudeOffset : offset;
     // Extrusion changes entries and the touched list: walk by index over a stable count.
     const size_t count = m_Entries.size();
     for (size_t i = 0; i < count; ++i) {
         ZNSELECTIONENTRY &e = m_Entries[i];
         void *object = reinterpret_cast<void *>(e.Object);
-        if (!object)
+        if (!object || e.Type != ZNSELECT_FACE || GetObjectType(object) != ZNOBJECT_BRUSH)
             continue;
-        if (e.Type == ZNSELECT_FACE && GetObjectType(object) == ZNOBJECT_BRUSH) {
-            if (extrude)
-                ExtrudeEntry(e, offset);
-            else
-                static_cast<ZNBRUSH *>(object)->MoveFace(&d, static_cast<DWORD>(e.Face), 0);
-        } else if (e.Type == ZNSELECT_OVERLAY && GetObjectType(object) == ZNOBJECT_OVERLAY) {
-            static_cast<CZNOverlay *>(object)->Move(&d, 0);
-        }
+        ZNBRUSH *brush = static_cast<ZNBRUSH *>(object);
+        if (extrudeNow)
+            ExtrudeEntry(e, offset);
+        else if (!extrudeMode || std::find(m_ExtrudedBrushes.begin(), m_ExtrudedBrushes.end(), brush) !=
+                                     m_ExtrudedBrushes.end())
+            brush->MoveFace(&d, static_cast<DWORD>(e.Face), 0);
+    }
+    // Overlays of the band go with the faces; in an extrusion from the step that made it, with a
+    // record of their own in the drag's level.
+    const bool overlaysMove = !extrudeMode || !m_ExtrudedBrushes.empty();
+    if (extrudeNow && overlaysMove) {
+        std::vector<ZNSELECTIONENTRY> overlays;
+        for (void *object : m_Touched)
+            if (GetObjectType(object) == ZNOBJECT_OVERLAY)
+                overlays.push_back(ObjectEntry(object));
+        if (!overlays.empty())
+            DragLevel().Record(ZNUNDO_MOVEFACES, overlays, 0, "Extrude Faces");
+    }
+    D3DXVECTOR3 whole = offset;
+    for (const ZNSELECTIONENTRY &e : m_Entries) {
+        void *object = reinterpret_cast<void *>(e.Object);
+        if (overlaysMove && object && e.Type == ZNSELECT_OVERLAY && GetObjectType(object) == ZNOBJECT_OVERLAY)
+            static_cast<CZNOverlay *>(object)->Move(&whole, 0);
     }
     for (void *object : m_Touched) {
         if (GetObjectType(object) == ZNOBJECT_BRUSH) {
@@ -175,9 +198,9 @@ void CZNSelectionBand::ExtrudeEntry(ZNSELECTIONENTRY &entry, const D3DXVECTOR3 &
     ZNBRUSH *created = oldBrush->ExtrudeFace(&d, oldFace, &newFace);
     if (!created)
         return;
-    const bool first = m_ExtrudedBrush == nullptr;
-    if (first)
+    if (!m_ExtrudedBrush)
         m_ExtrudedBrush = created;
+    m_ExtrudedBrushes.push_back(created);
     if (ZNFACE *face = oldBrush->GetFace(oldFace))
         face->SelectFace(0);
     entry.Object = reinterpret_cast<uintptr_t>(created);
@@ -195,7 +218,6 @@ void CZNSelectionBand::ExtrudeEntry(ZNSELECTIONENTRY &entry, const D3DXVECTOR3 &
         face->SelectFace(1);
     AddTouchedBrush(created);
     created->ClearCache();
-    m_MoveTotal = D3DXVECTOR3(0, 0, 0);
     std::vector<ZNSELECTIONENTRY> added{ObjectEntry(created)};
     DragLevel().Record(ZNUNDO_ADD, added, 0, "Extrude Faces");
 }

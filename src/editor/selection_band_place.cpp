@@ -167,9 +167,8 @@ void CZNSelectionBand::PlaceObjects(int x, int y, CZN3DView *view)
     SetRecordViewlessMove(1);
     Move(nullptr, &m_MoveTotal);
     SetRecordViewlessMove(0);
-    // Self-building overlays follow the brushes, as after a drag.
-    doc->RebuildDirtyOverlays();
     doc->SetModifiedFlag(TRUE);
+    // Self-building overlays follow the brushes inside the level, as after a drag.
     CommitDragLevel();
 }
 

@@ -59,11 +59,15 @@ bool CZNUndoLevel::Written(const char *description)
 
 void CZNUndoLevel::Commit(const char *description)
 {
-    if (!m_Open)
+    if (!m_Open || !m_Doc) {
+        m_Open = false;
         return;
+    }
+    // An edit ends with the self-building overlays following the brushes it changed, inside its
+    // level.
+    if (!m_Records.empty())
+        m_Doc->RebuildDirtyOverlays(*this);
     m_Open = false;
-    if (!m_Doc)
-        return;
     if (IsBegun()) {
         if (description)
             m_Doc->SetUndoDescription(description);

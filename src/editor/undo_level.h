@@ -45,8 +45,10 @@ public:
     bool IsOpen() const { return m_Open; }
     CZNEDITORDoc *GetDocument() const { return m_Doc; }
 
-    // Ends the level: when it began, a description given here names its newest record and the
-    // undo buffer is trimmed; when it wrote a record the document is marked modified (not by a
+    // Ends the level: when it wrote a record, the overlays that rebuild themselves and no longer
+    // fit the brushes are kept in one more record and rebuilt (CZNEDITORDoc::RebuildDirtyOverlays);
+    // when it began, a description given here names its newest record and the undo buffer is
+    // trimmed; when it wrote a record the document is marked modified (not by a
     // joining level); the views are redrawn either way.
     void Commit(const char *description = nullptr);
     // Ends the level without keeping it: its records leave the undo list, newest first, as long

@@ -108,6 +108,9 @@ public:
     // brush faces clipped to the box; a face that cannot be copied or appended is reported and
     // ends the build.
     void Rebuild();
+    // True when Rebuild would give surfaces of other positions (or another number of faces or
+    // vertices) than the overlay holds now; the overlay itself is left as it is.
+    bool BuildsOtherSurfaces() const;
     // 0 when the box lies wholly outside the overlay's first two planes.
     int TouchesBox(const ZNBBOX *box) const;
     // A generated face with the source's geometry; null when memory runs out.

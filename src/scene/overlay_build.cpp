@@ -65,6 +65,28 @@ void CZNOverlay::Rebuild()
     SmoothVertexNormals();
 }
 
+bool CZNOverlay::BuildsOtherSurfaces() const
+{
+    CZNOverlay fresh;
+    std::memcpy(fresh.m_Corners, m_Corners, sizeof(m_Corners));
+    fresh.m_FaceFlag = m_FaceFlag;
+    fresh.m_SurfacesOff = m_SurfacesOff;
+    fresh.Rebuild();
+    if (fresh.m_FaceCount != m_FaceCount)
+        return true;
+    for (DWORD i = 0; i < m_FaceCount; ++i) {
+        const ZNFACE *a = fresh.m_Faces[i], *b = m_Faces[i];
+        if (a->GetVertexCount() != b->GetVertexCount())
+            return true;
+        for (short k = 0; k < a->GetVertexCount(); ++k) {
+            const ZNVERTEX &p = a->m_Vertices[k], &q = b->m_Vertices[k];
+            if (p.x != q.x || p.y != q.y || p.z != q.z)
+                return true;
+        }
+    }
+    return false;
+}
+
 int CZNOverlay::TouchesBox(const ZNBBOX *box) const
 {
     if (!box)

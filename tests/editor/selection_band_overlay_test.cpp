@@ -2,6 +2,7 @@
 // their groups, generated faces in overlay-face bands, bounds and removal.
 #include <gtest/gtest.h>
 
+#include "editor/undo_level.h"
 #include "scene/object_type.h"
 #include "scene/overlay.h"
 #include "undo_fixture.h"
@@ -111,4 +112,36 @@ TEST_F(BandOverlayTest, RemovingWithTheDeleteFlagDeletesTheOverlay)
     Band()->RemoveEntry(1, 1);
     EXPECT_EQ(doc->GetOverlayList(), nullptr);
     EXPECT_EQ(Band()->GetEntryCount(), 1u);
+}
+
+// The texture coordinates of a whole overlay or of one of its faces are kept by a coordinates
+// record (the Textures page writes one before a new texture computes them again), and one Undo
+// gives them back.
+TEST_F(BandOverlayTest, ACoordinatesRecordGivesBackAnOverlaysTextureCoordinates)
+{
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole overlay" : "one overlay face");
+        GetEditorApp()->SetEditMode(whole ? ZNEDITMODE_BRUSH : ZNEDITMODE_OVERLAY);
+        const ZNSELECTIONENTRY e = whole ? Entry(ZNSELECT_OVERLAY, overlay) : Entry(ZNSELECT_OVERLAYFACE, overlay, 1);
+        ASSERT_EQ(Band()->AddToSelection(&e, 1, 0), 1);
+        const IwfBytes before = SceneImage();
+        {
+            CZNUndoLevel level(doc.get(), "Set Texture");
+            std::vector<ZNSELECTIONENTRY> entries;
+            Band()->GetEntries(entries);
+            ASSERT_TRUE(level.Record(ZNUNDO_TEXTURECOORDS, entries, 0));
+            for (DWORD f = whole ? 0 : 1; f < (whole ? overlay->GetFaceCount() : 2); ++f)
+                for (short k = 0; k < overlay->GetFace(f)->GetVertexCount(); ++k) {
+                    overlay->GetFace(f)->m_Vertices[k].tu += 0.25f * static_cast<float>(k + 1);
+                    overlay->GetFace(f)->m_Vertices[k].tv -= 0.5f;
+                }
+            level.Commit();
+        }
+        ASSERT_FALSE(SceneImage() == before);
+        ASSERT_EQ(doc->OnEditUndo(), 1);
+        EXPECT_EQ(doc->GetUndoList(), nullptr);
+        const IwfBytes undone = SceneImage();
+        EXPECT_TRUE(undone == before) << "first difference " << IwfDifference(undone, before);
+        Band()->Clear(1, 0);
+    }
 }

@@ -1,5 +1,6 @@
 // Random edits and Undos through the started editor's main window: clicks, rubber bands and drags
-// of objects, handles, faces and vertices in the Top pane, placements, every CSG command in both
+// of objects, handles, faces and vertices in the Top pane, placements, self-building overlays,
+// extrusions with grid snap on, every CSG command in both
 // carve modes, group, hide, delete, cut, copy, paste, sanitize, options-page setters, save and
 // reopen, and Undo. After every step: the step added at most one undo level, or the scene's IWF
 // image is as it was; every brush is closed and finite; every selection entry names an object
@@ -30,6 +31,7 @@
 #include "render/view/2d_view.h"
 #include "scene/entity.h"
 #include "scene/group.h"
+#include "scene/overlay.h"
 #include "scene/solid_checks.h"
 #include "support/band_liveness.h"
 #include "ui/material_pages_fixture.h"
@@ -50,7 +52,8 @@ unsigned FromEnvironment(const char *name, unsigned fallback)
 
 // The floats of the scene's geometry that moves and turns compute, object by object: per brush,
 // for each face its normal, its mapping origin and every vertex; per entity the world matrix at
-// the head of its data.
+// the head of its data; per overlay its corners and its faces as a brush's (a file keeps them in
+// the box's own frame).
 std::vector<std::vector<float *>> GeometryFloats(const CZNEDITORDoc &doc)
 {
     std::vector<std::vector<float *>> out;
@@ -70,6 +73,19 @@ std::vector<std::vector<float *>> GeometryFloats(const CZNEDITORDoc &doc)
         if (e->GetData() && e->GetDataSize() >= 16 * sizeof(float))
             for (int k = 0; k < 16; ++k)
                 floats.push_back(reinterpret_cast<float *>(e->GetData()) + k);
+    }
+    for (CZNOverlay *o = doc.GetOverlayList(); o; o = o->m_Next) {
+        std::vector<float *> &floats = out.emplace_back();
+        for (D3DXVECTOR3 &corner : o->m_Corners)
+            floats.insert(floats.end(), {&corner.x, &corner.y, &corner.z});
+        for (DWORD f = 0; f < o->GetFaceCount(); ++f) {
+            ZNFACE *face = o->GetFace(f);
+            for (float *v : {&face->m_Normal.x, &face->m_MappingOrigin.x})
+                floats.insert(floats.end(), {v, v + 1, v + 2});
+            float *vertices = &face->m_Vertices[0].x;
+            for (int k = 0; k < face->GetVertexCount() * 10; ++k)
+                floats.push_back(vertices + k);
+        }
     }
     return out;
 }
@@ -162,6 +178,8 @@ protected:
         kSanitize,
         kPage,
         kSaveAndReopen,
+        kOverlay,
+        kExtrude,
         kUndo,
         kKinds
     };
@@ -173,6 +191,9 @@ protected:
             return;
         GetEditorApp()->Options().m_SnapToGrid = 1;
         GetEditorApp()->Options().m_SnapRotation = 1;
+        // Placed overlays build themselves from the brushes and follow them.
+        savedAutoRebuild = GetEditorApp()->GetDefaultOverlay()->m_AutoRebuild;
+        GetEditorApp()->GetDefaultOverlay()->m_AutoRebuild = 1;
         frame->SetFileDialog([this](ZNFILEDIALOG, std::string *path) {
             *path = level;
             return true;
@@ -180,13 +201,16 @@ protected:
         frame->show();
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-        Top()->SetZoom(1);
-        Top()->SetCentre(0, 0);
+        for (int index = 0; index < 3; ++index) {
+            frame->Get2DView(index)->SetZoom(1);
+            frame->Get2DView(index)->SetCentre(0, 0);
+        }
         doc->SetCursorPoint(D3DXVECTOR3(0, 0, 0));
     }
     void TearDown() override
     {
         GetEditorApp()->SetPlacementMode(ZNPLACE_SELECT);
+        GetEditorApp()->GetDefaultOverlay()->m_AutoRebuild = savedAutoRebuild;
         ZnMaterialPagesTest::TearDown();
     }
 
@@ -406,9 +430,100 @@ protected:
             EnsureSelection();
             PageSetter();
             break;
+        case kOverlay:
+            Run(ZNCMD_PLACE_OVERLAY);
+            Click(WindowPixel(PointOnABrush(false)));
+            break;
+        case kExtrude:
+            Extrude();
+            break;
         default:
             break;
         }
+    }
+
+    // The pixel of a world point in the pane of the 2D view of that index (0 Top, 1 Right,
+    // 2 Front), in the window's coordinates.
+    QPoint PanePixel(int index, const D3DXVECTOR3 &world) const
+    {
+        static const int cells[3][2] = {{0, 0}, {0, 1}, {1, 0}};
+        POINT p;
+        frame->Get2DView(index)->WorldToScreen(&p, &world);
+        return frame->GetSplitter()->GetPane(cells[index][0], cells[index][1])->mapTo(frame, QPoint(p.x, p.y));
+    }
+
+    // In face mode, a click on the middle of the longest edge in Top of some face that is not
+    // seen flat there selects it or a face beside it (once a click on empty ground let the band
+    // go); its handles are turned to extrusion and its band is dragged outwards by whole grid
+    // steps, in four mouse steps of which the first may be under half a step, in Top, or in Front
+    // for a face that Top sees flat.
+    void Extrude()
+    {
+        if (GetEditorApp()->GetEditMode() != ZNEDITMODE_FACE)
+            Run(ZNCMD_EDITMODE_FACE);
+        std::vector<const ZNFACE *> faces;
+        for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next)
+            for (DWORD f = 0; f < b->GetFaceCount(); ++f)
+                if (std::fabs(b->GetFace(f)->m_Normal.y) < 0.9f && b->GetFace(f)->GetVertexCount() > 0)
+                    faces.push_back(b->GetFace(f));
+        if (faces.empty())
+            return;
+        const ZNFACE *target = faces[static_cast<size_t>(Pick(static_cast<int>(faces.size())))];
+        D3DXVECTOR3 at = Position(target->m_Vertices[0]);
+        float longest = -1;
+        for (int k = 0, n = target->GetVertexCount(); k < n; ++k) {
+            const D3DXVECTOR3 p = Position(target->m_Vertices[k]), q = Position(target->m_Vertices[(k + 1) % n]);
+            const float length = std::fabs(p.x - q.x) + std::fabs(p.z - q.z);
+            if (length > longest) {
+                longest = length;
+                at = (p + q) * 0.5f;
+            }
+        }
+        Click(TopPane()->mapTo(frame, QPoint(8, 8)));
+        Click(WindowPixel(at));
+        CZNSelectionBand *band = Band();
+        if (band->GetBandMode() != ZNBAND_FACES || band->GetEntryCount() != 1)
+            return;
+        const ZNSELECTIONENTRY &e = band->Entries()[0];
+        const ZNFACE *face = reinterpret_cast<ZNBRUSH *>(e.Object)->GetFace(static_cast<DWORD>(e.Face));
+        if (!face)
+            return;
+        // Outwards along the face's normal, on screen: x runs right in Top and Front, z up in
+        // Top, y up in Front.
+        const D3DXVECTOR3 n = face->m_Normal;
+        int index = 0;
+        QPoint direction;
+        if (std::fabs(n.x) > 0.9f)
+            direction = QPoint(n.x > 0 ? 1 : -1, 0);
+        else if (std::fabs(n.z) > 0.9f)
+            direction = QPoint(0, n.z > 0 ? -1 : 1);
+        else if (std::fabs(n.y) > 0.9f) {
+            direction = QPoint(0, n.y > 0 ? -1 : 1);
+            index = 2;
+        } else {
+            return;
+        }
+        // The band's middle has to lie well inside its pane.
+        QWidget *pane = frame->GetSplitter()->GetPane(index == 0 ? 0 : 1, 0);
+        if (!pane->rect().adjusted(40, 40, -40, -40).contains(pane->mapFrom(frame, PanePixel(index, band->GetCentre()))))
+            return;
+        QWindow *window = frame->windowHandle();
+        for (int k = 0; k < 3 && band->GetHandleMode() != ZNHANDLE_EXTRUDE; ++k) {
+            const QPoint centre = PanePixel(index, band->GetCentre());
+            QTest::mouseMove(window, centre);
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+            QCoreApplication::processEvents();
+        }
+        if (band->GetHandleMode() != ZNHANDLE_EXTRUDE)
+            return;
+        const int grid = static_cast<int>(GetEditorApp()->GetGridSize() * frame->Get2DView(index)->GetZoom());
+        const QPoint from = PanePixel(index, band->GetCentre()), to = from + direction * grid * (1 + Pick(2));
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(window, from + (to - from) * i / 4);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        QCoreApplication::processEvents();
     }
 
     // One value set through a control of the Textures, Faces or General page, for what is
@@ -513,7 +628,7 @@ protected:
         rng.seed(seed);
         Build();
         // Kinds by weight, in the order of Kind: clicks, drags, CSG and Undo often, saving seldom.
-        const std::vector<int> weights = {8, 3, 8, 8, 3, 4, 4, 10, 2, 2, 2, 4, 2, 2, 4, 1, 10};
+        const std::vector<int> weights = {8, 3, 8, 8, 3, 4, 4, 10, 2, 2, 2, 4, 2, 2, 4, 1, 2, 3, 10};
         std::discrete_distribution<int> kinds(weights.begin(), weights.end());
         std::vector<SceneState> before; // the scene before each level still in the list
         int counts[kKinds] = {};
@@ -581,6 +696,7 @@ protected:
 
     const std::string level = (dir.Path() / "edit_undo_random.iwf").string();
     std::mt19937 rng;
+    BYTE savedAutoRebuild = 0;
 };
 
 TEST_F(EditUndoRandomTest, EveryStepKeepsItsLevelAndEveryUndoGivesBackTheScene)
