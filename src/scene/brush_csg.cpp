@@ -380,7 +380,7 @@ int ZNBRUSH::IsClosed() const
         return 0;
 
     // Each edge is cut at the corners of other faces lying inside it, as RemoveTJunctions would
-    // cut it, and each piece has to be met once by its reverse.
+    // cut it, and each piece has to be run once each way.
     using Edge = std::pair<int, int>;
     std::map<Edge, int> pieces;
     CornerGrid grid(m_Faces, m_FaceCount);
@@ -407,9 +407,10 @@ int ZNBRUSH::IsClosed() const
                 }
             ++pieces[{at, to}];
         }
+    // Once each way: an edge run twice the same way has two faces over each other there.
     for (const auto &[edge, count] : pieces) {
         const auto back = pieces.find({edge.second, edge.first});
-        if (back == pieces.end() || back->second != count)
+        if (count != 1 || back == pieces.end() || back->second != 1)
             return 0;
     }
     return 1;
