@@ -265,10 +265,15 @@ bool CarveTarget(ZNBRUSH *brush, const ZNBRUSH *only)
     return (!only || brush == only) && !brush->IsBrushSelected() && !IsDetail(brush);
 }
 
-// The carvers that meet a brush, and whether every one of them is closed.
+// The carvers that meet a brush.
 struct CarversMet {
     std::vector<ZNBSPCARVER> Tools;
-    bool Closed = true;
+    std::vector<ZNBRUSH *> Brushes;
+    // True when every one of them is closed.
+    bool Closed() const
+    {
+        return std::all_of(Brushes.begin(), Brushes.end(), [](const ZNBRUSH *b) { return b->IsClosed() != 0; });
+    }
 };
 
 // The carvers of a carve command: every selected brush that is not a detail brush, with its tree
@@ -291,7 +296,6 @@ public:
             if (!tree->BuildFromBrush(carver))
                 continue;
             m_Brushes.push_back(carver);
-            m_Closed.push_back(carver->IsClosed() != 0);
             m_Tools.push_back({tree.get(), carver->GetBoundingBox(1)});
             m_Trees.push_back(std::move(tree));
         }
@@ -344,7 +348,7 @@ public:
         for (size_t i : Meeting(*target, box)) {
             meeting.push_back(m_Tools[i]);
             met.Tools.push_back(m_Tools[i]);
-            met.Closed = met.Closed && m_Closed[i];
+            met.Brushes.push_back(m_Brushes[i]);
         }
         if (meeting.empty())
             return nullptr;
@@ -373,7 +377,6 @@ private:
 
     int m_Result = 1;
     std::vector<ZNBRUSH *> m_Brushes;
-    std::vector<bool> m_Closed; // per carver, whether it is closed
     std::vector<ZNBSPCARVER> m_Tools;
     std::vector<TreePtr> m_Trees;
 };
@@ -571,7 +574,7 @@ int CZNSelectionBand::IntersectWithScene()
         BrushPtr made;
         if ((HasSurvivors(*a) || HasSurvivors(*b)) && !(made = Rebuilt(*a, b.get())))
             return 0;
-        if (made && made->GetFaceCount() > 0 && toolClosed && brush->IsClosed() && !made->IsClosed()) {
+        if (made && made->GetFaceCount() > 0 && !made->IsClosed() && toolClosed && brush->IsClosed()) {
             // Left open by the trees: the part inside is worked out in convex cells.
             CutSolid solid;
             if ((toolUse.empty() && !TreesOf({tool}, toolTree, toolUse)) || !solid.Make(*brush, toolUse, true, true))
@@ -686,7 +689,6 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
             // what the carve left of it; when that is not closed its planes cannot be trusted,
             // and the brush is cut down the carvers' trees instead. When no plane had to cut
             // it, nothing a brush can hold was taken, and it stays.
-            const bool solid = met.Closed && brush->IsClosed();
             const BrushPtr shape = Rebuilt(carved);
             std::vector<TreePtr> own;
             std::vector<ZNBSPCARVER> use;
@@ -695,7 +697,7 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
                 result = 0;
                 return;
             }
-            const bool ok = !solid || shape->IsClosed()
+            const bool ok = shape->IsClosed() || !brush->IsClosed() || !met.Closed()
                                 ? TreesOf({shape.get()}, own, use) && cells.Make(*brush, use, true, false)
                                 : cells.Make(*brush, met.Tools, false, false);
             if (!ok || !cells.Pieces(*brush, made)) {
@@ -743,7 +745,7 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             result = 0; // no memory
             return;
         }
-        if (made && made->GetFaceCount() > 0 && met.Closed && brush->IsClosed() && !made->IsClosed()) {
+        if (made && made->GetFaceCount() > 0 && !made->IsClosed() && brush->IsClosed() && met.Closed()) {
             // Left open by the trees: what is left is worked out in convex cells. When no plane
             // had to cut the brush, nothing a brush can hold was taken, and it stays as it was.
             CutSolid solid;

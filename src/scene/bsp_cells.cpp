@@ -191,8 +191,7 @@ std::vector<Corner> CapRing(std::vector<Corner> points, const double normal[3])
 
 // Splits a convex cell by a plane. kFront or kBack when it lies on that side as a whole (a cell
 // within the tolerance of the plane counts as in front), else kOn with both parts made: each
-// crossed face split, each part closed by a face on the plane (cap, given its properties and its
-// plane's key; the back part's faces along the plane's normal).
+// crossed face split, each part closed by a face on the plane with the properties of cap.
 int SplitCell(const Cell &cell, const Plane &plane, Face cap, Cell &front, Cell &back)
 {
     bool anyFront = false, anyBack = false;
@@ -276,12 +275,10 @@ int SplitCell(const Cell &cell, const Plane &plane, Face cap, Cell &front, Cell 
     }
     if (onPlane.size() >= 3) {
         Face backCap = cap;
-        backCap.Back = true;
         for (int k = 0; k < 3; ++k)
             backCap.Normal[k] = plane.N[k];
         backCap.Ring = CapRing(onPlane, backCap.Normal);
         Face frontCap = backCap;
-        frontCap.Back = false;
         for (int k = 0; k < 3; ++k)
             frontCap.Normal[k] = -plane.N[k];
         std::reverse(frontCap.Ring.begin(), frontCap.Ring.end());
@@ -310,9 +307,6 @@ Cell BoxCell(const ZNBBOX &box)
         for (int k = 0; k < 3; ++k)
             face.Normal[k] = normals[f][k];
         face.Property = -1;
-        face.Tree = nullptr;
-        face.Plane = -1;
-        face.Back = false;
         cell.Faces.push_back(std::move(face));
     }
     Bound(cell);
@@ -497,9 +491,6 @@ bool CZNBSPCELLS::AddBrush(ZNBRUSH &brush, CZNBSPTREE &own)
             properties.CopyFaceProperties(*face);
             Face out;
             out.Property = Property(properties);
-            out.Tree = nullptr;
-            out.Plane = -1;
-            out.Back = false;
             const D3DXVECTOR3 n = face->m_Normal;
             const double length = std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
             out.Normal[0] = n.x / length;
@@ -588,9 +579,6 @@ bool CZNBSPCELLS::CutCell(Cell cell, const ZNBSPCARVER &tool, LONG from, bool ke
         };
         Face cap;
         cap.Property = -1;
-        cap.Tree = &tree;
-        cap.Plane = split.Plane;
-        cap.Back = false;
         if (faces) {
             const auto key = std::make_pair(&tree, split.Plane);
             const auto known = m_PlaneProperties.find(key);
@@ -750,10 +738,15 @@ bool CZNBSPCELLS::SurfacePolygons(CZNBSPTREE &tree) const
                             for (const Filed &g : found->second) {
                                 if (Dot(f.Normal, g.F->Normal) > -0.9999 || std::fabs(g.D - d) > kOnPlane)
                                     continue;
-                                bool on = true;
+                                // One face within the tolerance of the other's plane.
+                                bool on = true, onOther = true;
                                 for (const Corner &c : g.F->Ring)
                                     on = on && std::fabs(f.Normal[0] * c.X + f.Normal[1] * c.Y + f.Normal[2] * c.Z +
                                                          d) <= kOnPlane;
+                                for (const Corner &c : f.Ring)
+                                    onOther = onOther && std::fabs(g.F->Normal[0] * c.X + g.F->Normal[1] * c.Y +
+                                                                   g.F->Normal[2] * c.Z - g.D) <= kOnPlane;
+                                on = on || onOther;
                                 double glo[3], ghi[3];
                                 FaceBounds(*g.F, glo, ghi);
                                 if (on && Overlap(lo, hi, glo, ghi))

@@ -31,16 +31,12 @@ public:
         double X, Y, Z;
         float U, V;
     };
-    // A face: a convex ring wound about its outward normal; the properties of polygon Property
-    // (-1 for a cut that takes none), and the plane that made it (Tree null for a face of the
-    // brush itself), with Back set when the face faces along that plane's normal.
+    // A face: a convex ring wound about its outward normal, with the properties of polygon
+    // Property (-1 for a cut that takes none).
     struct Face {
         std::vector<Corner> Ring;
         double Normal[3];
         LONG Property;
-        const CZNBSPTREE *Tree;
-        LONG Plane;
-        bool Back;
     };
     struct Cell {
         std::vector<Face> Faces;
@@ -53,7 +49,7 @@ public:
     CZNBSPCELLS &operator=(const CZNBSPCELLS &) = delete;
 
     // Adds the cells of a brush's solid: its faces as one cell when it is convex, else the cells
-    // of its own tree (then every face lies on a plane of that tree, which must outlive the cells).
+    // of its own tree, built into own. Every tree the cells are cut by must outlive them.
     // False when memory runs out or the tree is damaged.
     bool AddBrush(ZNBRUSH &brush, CZNBSPTREE &own);
     // Adds the solid cells of a brush's tree, every face on one of its planes.
@@ -75,7 +71,8 @@ public:
     // out.
     bool CellPolygons(size_t i, CZNBSPTREE &tree) const;
     // The surface of the union of the cells as polygons of tree: the faces of every cell less
-    // the parts another cell has on the other side. Corners closer than the tolerance become one.
+    // the parts where a face of another cell lies against them, facing the other way, within the
+    // tolerance. Corners closer than the tolerance become one.
     bool SurfacePolygons(CZNBSPTREE &tree) const;
 
 private:
