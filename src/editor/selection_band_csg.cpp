@@ -704,6 +704,13 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
                 result = 0;
                 return;
             }
+            // The cells are closed as they are cut; a piece that still comes out open (a face
+            // of more corners than the tolerance keeps apart) cannot be made.
+            if (brush->IsClosed() &&
+                !std::all_of(made.begin(), made.end(), [](const BrushPtr &p) { return p->IsClosed() != 0; })) {
+                result = 0;
+                return;
+            }
             if (cells.Uncut() && made.size() == 1)
                 return;
         }

@@ -641,8 +641,10 @@ bool CZNBSPCELLS::Emit(const std::vector<const Face *> &faces, CZNBSPTREE &tree)
                 ring.push_back(at);
             }
             Tidy(ring);
-            if (ring.size() < 3 || ring.size() > 0x7FFF)
+            if (ring.size() < 3)
                 continue;
+            if (ring.size() > 0x7FFF)
+                return false; // more corners than a face holds: the piece cannot be made
             const float n[3] = {static_cast<float>(face->Normal[0]), static_cast<float>(face->Normal[1]),
                                 static_cast<float>(face->Normal[2])};
             std::vector<ZNVERTEX> vertices;

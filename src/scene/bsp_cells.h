@@ -68,11 +68,11 @@ public:
     bool Split() const { return m_Split; }
 
     // The faces of cell i as polygons of tree (which holds nothing else); false when memory runs
-    // out.
+    // out or a face would have more corners than a face holds.
     bool CellPolygons(size_t i, CZNBSPTREE &tree) const;
     // The surface of the union of the cells as polygons of tree: the faces of every cell less
     // the parts where a face of another cell lies against them, facing the other way, within the
-    // tolerance. Corners closer than the tolerance become one.
+    // tolerance. Corners closer than the tolerance become one. False as for CellPolygons.
     bool SurfacePolygons(CZNBSPTREE &tree) const;
 
 private:
