@@ -16,6 +16,7 @@
 #include "platform/os/reporter.h"
 #include "scene/brush.h"
 #include "scene/bsp_carve.h"
+#include "scene/bsp_cells.h"
 #include "scene/bsp_tree.h"
 #include "scene/group.h"
 #include "scene/object_type.h"
@@ -145,195 +146,6 @@ BrushPtr LoosePiece(const ZNBRUSH &model, CZNBSPTREE &faces)
     return piece;
 }
 
-// The same made of the polygons of a list.
-BrushPtr LoosePiece(const ZNBRUSH &model, const CZNBSPPOLYGON *list)
-{
-    CZNBSPTREE faces;
-    for (const CZNBSPPOLYGON *p = list; p; p = p->m_Next)
-        if (!faces.AddPolygonCopy(nullptr, p))
-            return nullptr;
-    return LoosePiece(model, faces);
-}
-
-// A loose copy of a brush's faces (their geometry and drawing properties, not their selection).
-BrushPtr LooseCopy(ZNBRUSH &brush)
-{
-    CZNBSPTREE faces;
-    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
-        const ZNFACE *face = brush.GetFace(f);
-        if (face->GetVertexCount() < 3 || !face->m_Vertices)
-            continue; // bounds nothing
-        CZNBSPPOLYGON polygon;
-        polygon.CopyFaceProperties(*face);
-        polygon.m_SurfaceTag = face->m_SurfaceTag;
-        if (!polygon.SetVertices(face->m_Vertices, face->GetVertexCount()) || !faces.AddPolygonCopy(nullptr, &polygon))
-            return nullptr;
-    }
-    return LoosePiece(brush, faces);
-}
-
-// Where a brush lies against a plane as a whole: ZNPLANE_FRONT, ZNPLANE_BACK or, when it has
-// parts on both sides, ZNPLANE_SPANNING. A face in the plane goes with the rest of the brush,
-// as ClipBrush puts it.
-int SideOf(ZNBRUSH &brush, const ZNBSPPLANE &plane)
-{
-    bool front = false, back = false;
-    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
-        const ZNFACE *face = brush.GetFace(f);
-        const int side = plane.Classify(face->m_Vertices, face->GetVertexCount());
-        front = front || side == ZNPLANE_FRONT || side == ZNPLANE_SPANNING;
-        back = back || side == ZNPLANE_BACK || side == ZNPLANE_SPANNING;
-    }
-    return front && back ? ZNPLANE_SPANNING : back ? ZNPLANE_BACK : ZNPLANE_FRONT;
-}
-
-// Cuts a brush down a tree from a node: each node's plane splits the pieces that reach it, and
-// only those it crosses are cut (wasCut is then set, when given). The pieces that end in solid
-// space (inside) or in the leaves of empty space (not inside) are appended to kept; the others
-// go. False when memory runs out, a face cannot be split or the tree is damaged.
-bool CutDown(BrushPtr brush, const CZNBSPTREE &tree, LONG from, bool inside, std::vector<BrushPtr> &kept,
-             bool *wasCut = nullptr)
-{
-    std::vector<std::pair<BrushPtr, LONG>> stack;
-    stack.emplace_back(std::move(brush), from);
-    while (!stack.empty()) {
-        BrushPtr piece = std::move(stack.back().first);
-        const LONG node = stack.back().second;
-        stack.pop_back();
-        if (node < 0 || static_cast<DWORD>(node) >= tree.m_NodeCount)
-            return false;
-        const ZNBSPNODE &split = tree.m_Nodes[node];
-        if (split.Plane < 0 || static_cast<DWORD>(split.Plane) >= tree.m_PlaneCount)
-            return false;
-        const ZNBSPPLANE &plane = tree.m_Planes[split.Plane];
-        // A piece on one side goes on whole; the front side's leaves are empty space, a back
-        // child of -1 is solid.
-        auto onward = [&](BrushPtr part, bool toFront) {
-            if (toFront ? split.FrontIsLeaf != 0 : split.Back == -1) {
-                if (toFront != inside)
-                    kept.push_back(std::move(part));
-                return;
-            }
-            stack.emplace_back(std::move(part), toFront ? split.Front : split.Back);
-        };
-        const int side = SideOf(*piece, plane);
-        if (side != ZNPLANE_SPANNING) {
-            onward(std::move(piece), side == ZNPLANE_FRONT);
-            continue;
-        }
-        if (wasCut)
-            *wasCut = true;
-        TreePtr x = NewTree();
-        if (!x || !x->BuildFromBrush(piece.get()))
-            return false;
-        // A face that cannot be split stops the cut: pieces without it would leave a hole.
-        if (x->ClipBrush(&plane.Point, &plane.Normal) < 0)
-            return false;
-        for (const bool toFront : {true, false}) {
-            const CZNBSPPOLYGON *list = toFront ? x->m_FrontResult : x->m_BackResult;
-            if (!list)
-                continue;
-            BrushPtr part = LoosePiece(*piece, list);
-            if (!part)
-                return false;
-            if (part->GetFaceCount() > 0)
-                onward(std::move(part), toFront);
-        }
-    }
-    return true;
-}
-
-// True when a piece is thinner than a brush can be: along the normal of one of its faces all its
-// corners lie within twice the distance at which the trees take a point to lie on a plane.
-bool Thin(ZNBRUSH &piece)
-{
-    constexpr float kThin = 0.02f;
-    for (DWORD f = 0; f < piece.GetFaceCount(); ++f) {
-        const D3DXVECTOR3 n = piece.GetFace(f)->m_Normal;
-        float lo = 0.0f, hi = 0.0f;
-        bool first = true;
-        for (DWORD g = 0; g < piece.GetFaceCount(); ++g) {
-            const ZNFACE *face = piece.GetFace(g);
-            for (short v = 0; v < face->GetVertexCount(); ++v) {
-                const D3DXVECTOR3 p = Position(face->m_Vertices[v]);
-                const float d = D3DXVec3Dot(&p, &n);
-                lo = first ? d : std::min(lo, d);
-                hi = first ? d : std::max(hi, d);
-                first = false;
-            }
-        }
-        if (D3DXVec3Length(&n) > 0.5f && hi - lo <= kThin)
-            return true;
-    }
-    return piece.GetFaceCount() == 0;
-}
-
-// Of the pieces of closed brushes, keeps those that are closed (ZNBRUSH::IsClosed) and drops an
-// open one thinner than a brush can be. False when an open piece is not thin: the pieces cannot
-// be made.
-bool KeepClosed(std::vector<BrushPtr> &pieces)
-{
-    std::vector<BrushPtr> kept;
-    for (BrushPtr &piece : pieces) {
-        if (piece->IsClosed())
-            kept.push_back(std::move(piece));
-        else if (!Thin(*piece))
-            return false;
-    }
-    pieces = std::move(kept);
-    return true;
-}
-
-// The convex pieces of what a carve left of a brush (shape, the brush rebuilt from the surviving
-// polygons of its carved tree): the brush cut down the tree of that shape, the pieces inside it
-// kept. Each piece keeps the faces it took from the brush, and its other faces lie on the
-// carvers' walls. False when memory runs out or a face cannot be split.
-bool ConvexPieces(ZNBRUSH &brush, ZNBRUSH &shape, std::vector<BrushPtr> &pieces)
-{
-    CZNBSPTREE tree;
-    if (!tree.BuildFromBrush(&shape))
-        return false;
-    BrushPtr whole = LooseCopy(brush);
-    return whole && whole->GetFaceCount() > 0 && CutDown(std::move(whole), tree, tree.m_RootNode, true, pieces);
-}
-
-// The closed pieces of a brush inside every tool (inside) or outside every tool, the brush cut
-// down one tool's tree after the other by plane cuts alone; pieces thinner than a brush can be
-// are left out (KeepClosed). A piece whose box misses a tool's lies outside it and is not cut.
-// uncut tells whether no plane had to cut it: it lies whole inside or outside each tool within
-// the trees' tolerance. False when memory runs out, a face cannot be split, an open piece is not
-// thin, or the cuts would make more pieces than a command can sensibly add.
-bool ClosedPieces(ZNBRUSH &brush, const std::vector<ZNBSPCARVER> &tools, bool inside, std::vector<BrushPtr> &closed,
-                  bool &uncut)
-{
-    constexpr size_t kMostPieces = 4096;
-    BrushPtr whole = LooseCopy(brush);
-    if (!whole)
-        return false;
-    std::vector<BrushPtr> pieces;
-    pieces.push_back(std::move(whole));
-    bool split = false;
-    for (const ZNBSPCARVER &tool : tools) {
-        std::vector<BrushPtr> next;
-        for (BrushPtr &piece : pieces) {
-            if (!BoxesMeet(piece->GetBoundingBox(1), tool.Box)) {
-                if (!inside)
-                    next.push_back(std::move(piece));
-                continue;
-            }
-            if (!CutDown(std::move(piece), *tool.Tree, tool.Tree->m_RootNode, inside, next, &split) ||
-                next.size() > kMostPieces)
-                return false;
-        }
-        pieces = std::move(next);
-    }
-    if (!KeepClosed(pieces))
-        return false;
-    closed = std::move(pieces);
-    uncut = !split;
-    return true;
-}
-
 // The trees of brushes, built afresh, as tools with their boxes; false when one cannot be built.
 bool TreesOf(const std::vector<ZNBRUSH *> &brushes, std::vector<TreePtr> &trees, std::vector<ZNBSPCARVER> &use)
 {
@@ -346,6 +158,58 @@ bool TreesOf(const std::vector<ZNBRUSH *> &brushes, std::vector<TreePtr> &trees,
     }
     return true;
 }
+
+// A brush's solid cut by tools in convex cells (CZNBSPCELLS), closed however thin the cuts: the
+// parts inside every tool (inside) or outside every tool. A cell whose box misses a tool's lies
+// outside it and is not cut. With walls, the faces of the cuts take the properties of the tools'
+// faces they lie on.
+class CutSolid
+{
+public:
+    // False when memory runs out or a tree is damaged.
+    bool Make(ZNBRUSH &brush, const std::vector<ZNBSPCARVER> &tools, bool inside, bool walls, LONG from = -1)
+    {
+        if (!m_Cells.AddBrush(brush, m_Own))
+            return false;
+        for (const ZNBSPCARVER &tool : tools)
+            if (!m_Cells.Cut(tool, inside, walls, from))
+                return false;
+        return true;
+    }
+    size_t Count() const { return m_Cells.Count(); }
+    // True when no plane had to cut the brush: it lies whole inside or outside each tool within
+    // the trees' tolerance.
+    bool Uncut() const { return !m_Cells.Split(); }
+    // Each cell as a loose brush with the flags of model; false when memory runs out.
+    bool Pieces(const ZNBRUSH &model, std::vector<BrushPtr> &pieces) const
+    {
+        for (size_t i = 0; i < m_Cells.Count(); ++i) {
+            CZNBSPTREE faces;
+            if (!m_Cells.CellPolygons(i, faces))
+                return false;
+            BrushPtr piece = LoosePiece(model, faces);
+            if (!piece)
+                return false;
+            if (piece->GetFaceCount() >= 4)
+                pieces.push_back(std::move(piece));
+        }
+        return true;
+    }
+    // The cells as one loose brush, the faces they share left out; false when memory runs out.
+    bool Whole(const ZNBRUSH &model, BrushPtr &made) const
+    {
+        CZNBSPTREE faces;
+        if (!m_Cells.SurfacePolygons(faces))
+            return false;
+        made = LoosePiece(model, faces);
+        return made != nullptr;
+    }
+    CZNBSPCELLS &Cells() { return m_Cells; }
+
+private:
+    CZNBSPTREE m_Own; // the brush's own tree, when it is not convex
+    CZNBSPCELLS m_Cells;
+};
 
 // A brush's faces replaced by those of a piece, which is left without faces. False (the brush
 // without faces) when memory runs out.
@@ -378,6 +242,22 @@ BrushPtr Rebuilt(CZNBSPTREE &tree, CZNBSPTREE *append = nullptr)
     return made;
 }
 
+// True when a brush has a face that can bound something: three corners and a normal.
+bool HasFaces(ZNBRUSH &brush)
+{
+    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
+        const ZNFACE *face = brush.GetFace(f);
+        if (face->GetVertexCount() >= 3 && face->m_Vertices && face->m_Normal != D3DXVECTOR3(0, 0, 0))
+            return true;
+    }
+    return false;
+}
+
+// What becomes of a brush a command changes: its new faces (a loose brush), or null when it goes.
+struct Change {
+    ZNBRUSH *Brush;
+    BrushPtr Made;
+};
 // A brush the carvers may cut: the requested one (any, when null), neither selected nor a
 // detail brush.
 bool CarveTarget(ZNBRUSH *brush, const ZNBRUSH *only)
@@ -385,10 +265,15 @@ bool CarveTarget(ZNBRUSH *brush, const ZNBRUSH *only)
     return (!only || brush == only) && !brush->IsBrushSelected() && !IsDetail(brush);
 }
 
-// The carvers that meet a brush, and whether every one of them is closed.
+// The carvers that meet a brush.
 struct CarversMet {
     std::vector<ZNBSPCARVER> Tools;
-    bool Closed = true;
+    std::vector<ZNBRUSH *> Brushes;
+    // True when every one of them is closed.
+    bool Closed() const
+    {
+        return std::all_of(Brushes.begin(), Brushes.end(), [](const ZNBRUSH *b) { return b->IsClosed() != 0; });
+    }
 };
 
 // The carvers of a carve command: every selected brush that is not a detail brush, with its tree
@@ -411,7 +296,6 @@ public:
             if (!tree->BuildFromBrush(carver))
                 continue;
             m_Brushes.push_back(carver);
-            m_Closed.push_back(carver->IsClosed() != 0);
             m_Tools.push_back({tree.get(), carver->GetBoundingBox(1)});
             m_Trees.push_back(std::move(tree));
         }
@@ -464,7 +348,7 @@ public:
         for (size_t i : Meeting(*target, box)) {
             meeting.push_back(m_Tools[i]);
             met.Tools.push_back(m_Tools[i]);
-            met.Closed = met.Closed && m_Closed[i];
+            met.Brushes.push_back(m_Brushes[i]);
         }
         if (meeting.empty())
             return nullptr;
@@ -493,10 +377,46 @@ private:
 
     int m_Result = 1;
     std::vector<ZNBRUSH *> m_Brushes;
-    std::vector<bool> m_Closed; // per carver, whether it is closed
     std::vector<ZNBSPCARVER> m_Tools;
     std::vector<TreePtr> m_Trees;
 };
+
+// The union (unionFlag) or the common part of closed brushes worked out again in convex cells, so
+// that it is closed however thin the cuts: made gets its faces, none when nothing is common. The
+// walls of the cuts take the properties of the faces they lie on. False when memory runs out.
+bool CellResult(bool unionFlag, const std::vector<ZNBRUSH *> &inputs, ZNBRUSH &made)
+{
+    std::vector<TreePtr> trees;
+    std::vector<ZNBSPCARVER> use;
+    if (!TreesOf(inputs, trees, use))
+        return false;
+    CZNBSPCELLS all;
+    if (unionFlag) {
+        // Each brush less those before it.
+        for (size_t j = 0; j < inputs.size(); ++j) {
+            CZNBSPCELLS part;
+            if (!part.AddTree(*trees[j], use[j].Box))
+                return false;
+            for (size_t k = 0; k < j; ++k)
+                if (!part.Cut(use[k], false, true))
+                    return false;
+            all.Take(part);
+        }
+    } else {
+        if (!all.AddTree(*trees[0], use[0].Box))
+            return false;
+        for (size_t k = 1; k < inputs.size(); ++k)
+            if (!all.Cut(use[k], true, true))
+                return false;
+    }
+    CZNBSPTREE faces;
+    if (!all.SurfacePolygons(faces))
+        return false;
+    made.ReleaseFaces();
+    if (faces.m_PolygonCount > 0)
+        made.BuildBrushFromBSPTree(&faces, 0);
+    return true;
+}
 
 } // namespace
 
@@ -519,7 +439,8 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
         return 1;
     }
 
-    ZNBRUSH *result = doc->NewBrush();
+    // The result is made outside the document and joins it only once the command cannot fail.
+    BrushPtr result(new (std::nothrow) ZNBRUSH);
     if (!result)
         return 0;
     const size_t n = m_Entries.size();
@@ -532,10 +453,8 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
         if (!brush || IsDetail(brush))
             continue;
         trees[i] = NewTree();
-        if (!trees[i] || !trees[i]->BuildFromBrush(brush)) {
-            doc->DeleteBrush(result);
+        if (!trees[i] || !trees[i]->BuildFromBrush(brush))
             return 0;
-        }
         boxes[i] = brush->GetBoundingBox(1);
         inputs.push_back(brush);
         if (base == n)
@@ -559,12 +478,8 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
             if (a.m_PolygonCount == 0)
                 continue;
             if (a.ClipTree(a.m_RootNode, nullptr, &b, keepOutside, 0) < 0 ||
-                b.ClipTree(b.m_RootNode, nullptr, &a, keepOutside, 1) < 0) {
-                // A face could not be split: nothing is changed.
-                trees.clear();
-                doc->DeleteBrush(result);
-                return 0;
-            }
+                b.ClipTree(b.m_RootNode, nullptr, &a, keepOutside, 1) < 0)
+                return 0; // a face could not be split: nothing is changed
             a.MergeSplitFragments();
             b.MergeSplitFragments();
             if (!unionFlag) {
@@ -574,7 +489,7 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
                 if (j + 1 != n) {
                     // The next brush meets the running result.
                     a.Release();
-                    a.BuildFromBrush(result);
+                    a.BuildFromBrush(result.get());
                 }
             }
         }
@@ -583,24 +498,11 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
         done[i] = true;
     }
     trees.clear();
-    // What closed brushes make is closed, or it is not made. A common part that is not closed is
-    // cut from the base brush by the others' planes alone: nothing closed left, and it is empty;
-    // one piece, and that is it; more, or a union that is not closed, cannot be made, and nothing
-    // is changed.
-    if (result->GetFaceCount() > 0 && AllClosed(inputs) && !result->IsClosed()) {
-        const std::vector<ZNBRUSH *> others(inputs.begin() + 1, inputs.end());
-        std::vector<TreePtr> own;
-        std::vector<ZNBSPCARVER> use;
-        std::vector<BrushPtr> closed;
-        bool uncut = false;
-        if (unionFlag || !TreesOf(others, own, use) || !ClosedPieces(*inputs[0], use, true, closed, uncut) ||
-            closed.size() > 1 || (closed.size() == 1 && !TakeFaces(*result, *closed[0]))) {
-            doc->DeleteBrush(result);
-            return 0;
-        }
-        if (closed.empty())
-            result->ReleaseFaces();
-    }
+    // What closed brushes make is closed: a result the trees leave open is worked out again in
+    // convex cells.
+    if (result->GetFaceCount() > 0 && AllClosed(inputs) && !result->IsClosed() &&
+        !CellResult(unionFlag != 0, inputs, *result))
+        return 0;
 
     CommandRecords records(doc);
     std::vector<ZNSELECTIONENTRY> removed;
@@ -617,13 +519,13 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
             }
     }
 
-    if (result->GetFaceCount() == 0) {
-        doc->DeleteBrush(result);
-    } else {
-        const ZNSELECTIONENTRY e = EntryOf(result);
+    if (result->GetFaceCount() > 0) {
+        ZNBRUSH *made = result.release();
+        doc->AppendBrush(made);
+        const ZNSELECTIONENTRY e = EntryOf(made);
         AddToSelection(&e, 1, 0);
-        RebuildDerived(result);
-        records.Write(ZNUNDO_ADD, result, 0);
+        RebuildDerived(made);
+        records.Write(ZNUNDO_ADD, made, 0);
     }
     records.Finish(this, unionFlag ? "Union Selected" : "Intersect Selected");
     return 1;
@@ -645,66 +547,65 @@ int CZNSelectionBand::IntersectWithScene()
         return 0;
     if (IsDetail(tool))
         return 1;
+    if (!HasFaces(*tool))
+        return 0;
 
-    int result = 1;
-    CommandRecords records(doc);
+    // Every brush's part inside the tool is worked out before the scene changes, so that a
+    // failure (memory, a face that cannot be split) changes nothing.
     const ZNBBOX toolBox = tool->GetBoundingBox(1);
     const bool toolClosed = tool->IsClosed() != 0;
-    std::vector<TreePtr> toolTree; // built afresh for the plane cuts, when they are needed
+    std::vector<TreePtr> toolTree; // built afresh for the cells, when they are needed
     std::vector<ZNBSPCARVER> toolUse;
+    std::vector<Change> changes;
     ZNBRUSH *last = doc->GetLastBrush();
     for (ZNBRUSH *brush = doc->GetBrushList(), *next = nullptr; brush; brush = next) {
         next = brush == last ? nullptr : brush->m_Next;
-        if (brush == tool || IsDetail(brush) || !BoxesMeet(toolBox, brush->GetBoundingBox(1)))
+        if (brush == tool || IsDetail(brush) || !BoxesMeet(toolBox, brush->GetBoundingBox(1)) || !HasFaces(*brush))
             continue;
         a->Release();
         b->Release();
-        if (!a->BuildFromBrush(tool) || !b->BuildFromBrush(brush)) {
-            result = 0;
-            continue;
-        }
-        if (a->ClipTree(a->m_RootNode, nullptr, b.get(), 0, 0) < 0 ||
-            b->ClipTree(b->m_RootNode, nullptr, a.get(), 0, 1) < 0) {
-            // A face could not be split: the command ends here, with this brush and the tool as
-            // they are and what was done so far in its undo level.
-            records.Finish(this, "Scene Intersection");
+        if (!a->BuildFromBrush(tool) || !b->BuildFromBrush(brush))
             return 0;
-        }
+        if (a->ClipTree(a->m_RootNode, nullptr, b.get(), 0, 0) < 0 ||
+            b->ClipTree(b->m_RootNode, nullptr, a.get(), 0, 1) < 0)
+            return 0;
         a->MergeSplitFragments();
         b->MergeSplitFragments();
         BrushPtr made;
-        if ((HasSurvivors(*a) || HasSurvivors(*b)) && !(made = Rebuilt(*a, b.get()))) {
-            result = 0; // no memory: the brush stays as it was
-            continue;
-        }
-        if (made && made->GetFaceCount() > 0 && toolClosed && brush->IsClosed() && !made->IsClosed()) {
-            // Not closed: the part inside is cut from the brush by the tool's planes alone. Nothing
-            // closed left, and nothing lies inside; one piece, and that is it; more cannot be made,
-            // and the command ends as for a face that cannot be split.
-            std::vector<BrushPtr> closed;
-            bool uncut = false;
-            if ((toolUse.empty() && !TreesOf({tool}, toolTree, toolUse)) ||
-                !ClosedPieces(*brush, toolUse, true, closed, uncut) || closed.size() > 1) {
-                records.Finish(this, "Scene Intersection");
+        if ((HasSurvivors(*a) || HasSurvivors(*b)) && !(made = Rebuilt(*a, b.get())))
+            return 0;
+        if (made && made->GetFaceCount() > 0 && !made->IsClosed() && toolClosed && brush->IsClosed()) {
+            // Left open by the trees: the part inside is worked out in convex cells.
+            CutSolid solid;
+            if ((toolUse.empty() && !TreesOf({tool}, toolTree, toolUse)) || !solid.Make(*brush, toolUse, true, true))
                 return 0;
-            }
-            made = closed.empty() ? nullptr : std::move(closed[0]);
+            made.reset();
+            if (solid.Count() > 0 && !solid.Whole(*brush, made))
+                return 0;
         }
-        if (!made || made->GetFaceCount() == 0) {
-            // Nothing of the brush lies inside: it goes whole, and no faceless brush is recorded.
-            records.Write(ZNUNDO_REMOVE, brush, 1);
-            doc->DeleteBrush(brush);
-            continue;
-        }
-        records.Write(ZNUNDO_CSGINPLACE, brush, 0);
-        if (!TakeFaces(*brush, *made))
-            result = 0; // no memory: the brush without faces goes with the validation
-        RebuildDerived(brush);
-        const ZNSELECTIONENTRY e = EntryOf(brush);
-        AddToSelection(&e, 1, 0);
+        if (made && made->GetFaceCount() == 0)
+            made.reset();
+        changes.push_back({brush, std::move(made)});
     }
     a.reset();
     b.reset();
+
+    int result = 1;
+    CommandRecords records(doc);
+    for (Change &change : changes) {
+        if (!change.Made) {
+            // Nothing of the brush lies inside: it goes whole, and no faceless brush is recorded.
+            records.Write(ZNUNDO_REMOVE, change.Brush, 1);
+            doc->DeleteBrush(change.Brush);
+            continue;
+        }
+        records.Write(ZNUNDO_CSGINPLACE, change.Brush, 0);
+        if (!TakeFaces(*change.Brush, *change.Made))
+            result = 0; // no memory: the brush without faces goes with the validation
+        RebuildDerived(change.Brush);
+        const ZNSELECTIONENTRY e = EntryOf(change.Brush);
+        AddToSelection(&e, 1, 0);
+    }
 
     records.Write(ZNUNDO_REMOVE, tool, 1);
     const ZNSELECTIONENTRY e = EntryOf(tool);
@@ -725,11 +626,10 @@ ZNBRUSH *CZNSelectionBand::CarveBrush(ZNBRUSH *brush, CZNBSPTREE *tree, int carv
     CZNEDITORDoc *doc = GetEditorApp()->GetDocument();
     if (!doc || !brush || !tree || node < 0 || static_cast<DWORD>(node) >= tree->m_NodeCount)
         return nullptr;
-    BrushPtr whole = LooseCopy(*brush);
+    CutSolid solid;
     std::vector<BrushPtr> outside;
-    if (!whole || !CutDown(std::move(whole), *tree, node, false, outside))
-        return nullptr;
-    if (brush->IsClosed() && !KeepClosed(outside))
+    if (!solid.Make(*brush, {{tree, brush->GetBoundingBox(1)}}, false, false, node) ||
+        !solid.Pieces(*brush, outside))
         return nullptr;
     for (BrushPtr &owned : outside) {
         ZNBRUSH *piece = owned.release();
@@ -745,26 +645,28 @@ ZNBRUSH *CZNSelectionBand::CarveBrush(ZNBRUSH *brush, CZNBSPTREE *tree, int carv
 namespace
 {
 // The frame the carve commands share: on the band's document, each brush the carvers may cut
-// (CarveTarget) and do cut goes to cut(records, brush, tree, met, result) with the tree of what
-// they leave of it and the carvers that meet it; the next brush is taken first, so cut may delete
-// the brush. Then done(records, result) runs and the records are finished as "Carve Objects".
-// Returns the command's result, 0 without a document.
+// (CarveTarget) and do cut goes to cut(brush, tree, met, result) with the tree of what they leave
+// of it and the carvers that meet it; cut works out what becomes of the brush and changes
+// nothing. Once every brush is worked out, done(records, result) changes the scene, unless result
+// is 0 (then nothing changes), and the records are finished as "Carve Objects". Returns the
+// command's result, 0 without a document.
 template <class Cut, class Done> int CarveCommand(CZNSelectionBand &band, const ZNBRUSH *only, Cut &&cut, Done &&done)
 {
     CZNEDITORDoc *doc = CommandDocument(band.Entries(), band.GetBandMode());
     if (!doc)
         return 0;
-    CommandRecords records(doc);
     const Carvers carvers(band.Entries());
     int result = carvers.Result();
-    for (ZNBRUSH *brush = doc->GetBrushList(), *next = nullptr; brush && carvers.Count() > 0; brush = next) {
-        next = brush->m_Next;
+    for (ZNBRUSH *brush = doc->GetBrushList(); brush && result && carvers.Count() > 0; brush = brush->m_Next) {
         if (!CarveTarget(brush, only))
             continue;
         CarversMet met;
         if (const TreePtr carved = carvers.Carve(brush, result, met))
-            cut(records, brush, *carved, met, result);
+            cut(brush, *carved, met, result);
     }
+    if (!result)
+        return 0;
+    CommandRecords records(doc);
     done(records, result);
     records.Finish(&band, "Carve Objects");
     return result;
@@ -780,38 +682,43 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
     // undo level.
     std::vector<ZNSELECTIONENTRY> cut;
     std::vector<BrushPtr> pieces;
-    const auto cutInPieces = [&](CommandRecords &, ZNBRUSH *brush, CZNBSPTREE &carved, const CarversMet &met,
-                                 int &result) {
-        if (!result)
-            return;
+    const auto cutInPieces = [&](ZNBRUSH *brush, CZNBSPTREE &carved, const CarversMet &met, int &result) {
         std::vector<BrushPtr> made;
         if (HasSurvivors(carved)) {
-            // Of closed brushes only closed pieces are kept, thin open ones dropped (KeepClosed).
-            // When what the carve left is not closed its planes cannot be trusted, and the brush
-            // is cut by the carvers' planes instead; when none had to cut it, nothing a brush can
-            // hold was taken, and it stays.
-            const bool solid = met.Closed && brush->IsClosed();
+            // The brush is cut in convex cells, closed however thin the cuts, down the tree of
+            // what the carve left of it; when that is not closed its planes cannot be trusted,
+            // and the brush is cut down the carvers' trees instead. When no plane had to cut
+            // it, nothing a brush can hold was taken, and it stays.
             const BrushPtr shape = Rebuilt(carved);
-            bool uncut = false;
-            if (!shape || (!solid || shape->IsClosed() ? !ConvexPieces(*brush, *shape, made)
-                                                       : !ClosedPieces(*brush, met.Tools, false, made, uncut))) {
+            std::vector<TreePtr> own;
+            std::vector<ZNBSPCARVER> use;
+            CutSolid cells;
+            if (!shape) {
                 result = 0;
                 return;
             }
-            if (uncut && made.size() == 1)
-                return;
-            if (solid && !KeepClosed(made)) {
+            const bool ok = shape->IsClosed() || !brush->IsClosed() || !met.Closed()
+                                ? TreesOf({shape.get()}, own, use) && cells.Make(*brush, use, true, false)
+                                : cells.Make(*brush, met.Tools, false, false);
+            if (!ok || !cells.Pieces(*brush, made)) {
                 result = 0;
                 return;
             }
+            // The cells are closed as they are cut; a piece that still comes out open (a face
+            // of more corners than the tolerance keeps apart) cannot be made.
+            if (brush->IsClosed() &&
+                !std::all_of(made.begin(), made.end(), [](const BrushPtr &p) { return p->IsClosed() != 0; })) {
+                result = 0;
+                return;
+            }
+            if (cells.Uncut() && made.size() == 1)
+                return;
         }
         cut.push_back(EntryOf(brush));
         for (BrushPtr &piece : made)
             pieces.push_back(std::move(piece));
     };
-    const auto replace = [&](CommandRecords &records, int result) {
-        if (!result)
-            return;
+    const auto replace = [&](CommandRecords &records, int &) {
         CZNEDITORDoc *doc = records.Document();
         if (!cut.empty())
             records.Write(ZNUNDO_REMOVE, cut, 1);
@@ -836,41 +743,50 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
 
 int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
 {
-    // Each brush is carved by all the carvers that meet it at once, and rebuilt and recorded once.
-    const auto rebuild = [](CommandRecords &records, ZNBRUSH *brush, CZNBSPTREE &target, const CarversMet &met,
-                            int &result) {
+    // Each brush is carved by all the carvers that meet it at once, and rebuilt and recorded once,
+    // after every brush is worked out.
+    std::vector<Change> changes;
+    const auto rebuild = [&](ZNBRUSH *brush, CZNBSPTREE &target, const CarversMet &met, int &result) {
         BrushPtr made;
         if (HasSurvivors(target) && !(made = Rebuilt(target))) {
-            result = 0; // no memory: the brush stays as it was
+            result = 0; // no memory
             return;
         }
-        if (made && made->GetFaceCount() > 0 && met.Closed && brush->IsClosed() && !made->IsClosed()) {
-            // Not closed: what is left is cut from the brush by the carvers' planes alone. Nothing
-            // closed left, and it goes as when nothing is left; no plane had to cut it, and nothing
-            // a brush can hold was taken: it stays as it was; one piece, and that is it; more
-            // cannot be made in place, and the brush is left whole.
-            std::vector<BrushPtr> closed;
-            bool uncut = false;
-            if (!ClosedPieces(*brush, met.Tools, false, closed, uncut) || closed.size() > 1) {
+        if (made && made->GetFaceCount() > 0 && !made->IsClosed() && brush->IsClosed() && met.Closed()) {
+            // Left open by the trees: what is left is worked out in convex cells. When no plane
+            // had to cut the brush, nothing a brush can hold was taken, and it stays as it was.
+            CutSolid solid;
+            if (!solid.Make(*brush, met.Tools, false, true)) {
                 result = 0;
                 return;
             }
-            if (uncut && closed.size() == 1)
+            if (solid.Uncut() && solid.Count() == 1)
                 return;
-            made = closed.empty() ? nullptr : std::move(closed[0]);
+            made.reset();
+            if (solid.Count() > 0 && !solid.Whole(*brush, made)) {
+                result = 0;
+                return;
+            }
         }
-        if (!made || made->GetFaceCount() == 0) {
-            // Nothing of the brush is left outside the carvers.
-            records.Write(ZNUNDO_REMOVE, brush, 1);
-            records.Document()->DeleteBrush(brush);
-            return;
-        }
-        records.Write(ZNUNDO_CSGINPLACE, brush, 0);
-        if (!TakeFaces(*brush, *made))
-            result = 0; // no memory: the brush without faces goes with the validation
-        RebuildDerived(brush);
+        if (made && made->GetFaceCount() == 0)
+            made.reset();
+        changes.push_back({brush, std::move(made)});
     };
-    return CarveCommand(*this, only, rebuild, [](CommandRecords &, int) {});
+    const auto apply = [&](CommandRecords &records, int &result) {
+        for (Change &change : changes) {
+            if (!change.Made) {
+                // Nothing of the brush is left outside the carvers.
+                records.Write(ZNUNDO_REMOVE, change.Brush, 1);
+                records.Document()->DeleteBrush(change.Brush);
+                continue;
+            }
+            records.Write(ZNUNDO_CSGINPLACE, change.Brush, 0);
+            if (!TakeFaces(*change.Brush, *change.Made))
+                result = 0; // no memory: the brush without faces goes with the validation
+            RebuildDerived(change.Brush);
+        }
+    };
+    return CarveCommand(*this, only, rebuild, apply);
 }
 
 int CZNSelectionBand::Hollow()

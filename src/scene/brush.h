@@ -125,9 +125,9 @@ public:
     // Deletes faces without vertices; 1 when faces remain.
     int Validate();
     // 1 when the faces bound a solid: every position finite; positions closer than the rebuild's
-    // tolerance taken as one, at least four faces that keep three corners and every edge met by an
-    // edge of another face running the other way, once (an edge with corners of other faces inside
-    // it counts as the chain of its pieces). A sliver thinner than that tolerance is not closed.
+    // tolerance taken as one, at least four faces that keep three corners and every edge run once
+    // each way, by two faces (an edge with corners of other faces inside it counts as the chain of
+    // its pieces). A sliver thinner than that tolerance is not closed.
     int IsClosed() const;
     // 1 when the face is not flat; with split 1 it is replaced by flat pieces.
     int CheckFoldedPolygons(DWORD faceIndex, int split, int keepSelection);

@@ -181,7 +181,32 @@ private:
 class PositionIds
 {
 public:
+    explicit PositionIds(size_t expected = 0)
+    {
+        m_Cells.reserve(expected);
+        m_Seen.reserve(expected);
+    }
     int Id(const D3DXVECTOR3 &p)
+    {
+        // A position met before keeps its number; most corners are met once per face around them.
+        const Key exact(BitsOf(p.x), BitsOf(p.y), BitsOf(p.z));
+        const auto seen = m_Seen.find(exact);
+        if (seen != m_Seen.end())
+            return seen->second;
+        const int id = Find(p);
+        m_Seen.emplace(exact, id);
+        return id;
+    }
+    const D3DXVECTOR3 &Point(int id) const { return m_Points[static_cast<size_t>(id)]; }
+
+private:
+    static int64_t BitsOf(float v)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits;
+    }
+    int Find(const D3DXVECTOR3 &p)
     {
         const int64_t x = Cell(p.x), y = Cell(p.y), z = Cell(p.z);
         for (int64_t dx = -1; dx <= 1; ++dx)
@@ -190,20 +215,24 @@ public:
                     const auto found = m_Cells.find(Key(x + dx, y + dy, z + dz));
                     if (found == m_Cells.end())
                         continue;
-                    for (int id : found->second) {
+                    // The cell's positions, newest first; the oldest within reach wins.
+                    int match = -1;
+                    for (int id = found->second; id >= 0; id = m_Next[static_cast<size_t>(id)]) {
                         const D3DXVECTOR3 d = m_Points[static_cast<size_t>(id)] - p;
-                        if (D3DXVec3Length(&d) < kTolerance)
-                            return id;
+                        if (D3DXVec3LengthSq(&d) < kTolerance * kTolerance)
+                            match = id;
                     }
+                    if (match >= 0)
+                        return match;
                 }
         const int id = static_cast<int>(m_Points.size());
         m_Points.push_back(p);
-        m_Cells[Key(x, y, z)].push_back(id);
+        const auto [cell, fresh] = m_Cells.emplace(Key(x, y, z), id);
+        m_Next.push_back(fresh ? -1 : cell->second);
+        cell->second = id;
         return id;
     }
-    const D3DXVECTOR3 &Point(int id) const { return m_Points[static_cast<size_t>(id)]; }
 
-private:
     // Cells far out share the outermost cell of their axis; the match test stays exact.
     static int64_t Cell(float v)
     {
@@ -225,7 +254,9 @@ private:
         }
     };
     std::vector<D3DXVECTOR3> m_Points;
-    std::unordered_map<Key, std::vector<int>, KeyHash> m_Cells;
+    std::vector<int> m_Next;                        // per position, the one filed before it in its cell
+    std::unordered_map<Key, int, KeyHash> m_Cells; // per cell, the position filed last
+    std::unordered_map<Key, int, KeyHash> m_Seen; // by exact position
 };
 
 } // namespace
@@ -357,8 +388,12 @@ int ZNBRUSH::IsClosed() const
         return 0;
     // Each face as the ring of its position numbers, repeats in a row taken as one; a face left
     // with fewer than three has no area and bounds nothing.
-    PositionIds ids;
+    size_t corners = 0;
+    for (DWORD f = 0; f < m_FaceCount; ++f)
+        corners += static_cast<size_t>(std::max<short>(m_Faces[f]->GetVertexCount(), 0));
+    PositionIds ids(corners / 2);
     std::vector<std::vector<int>> rings;
+    rings.reserve(m_FaceCount);
     for (DWORD f = 0; f < m_FaceCount; ++f) {
         const ZNFACE *face = m_Faces[f];
         const int n = face->m_Vertices ? face->GetVertexCount() : 0;
@@ -380,9 +415,9 @@ int ZNBRUSH::IsClosed() const
         return 0;
 
     // Each edge is cut at the corners of other faces lying inside it, as RemoveTJunctions would
-    // cut it, and each piece has to be met once by its reverse.
+    // cut it, and each piece has to be run once each way.
     using Edge = std::pair<int, int>;
-    std::map<Edge, int> pieces;
+    std::vector<Edge> pieces;
     CornerGrid grid(m_Faces, m_FaceCount);
     std::vector<const CornerGrid::Corner *> near;
     std::vector<std::pair<float, int>> chain;
@@ -402,14 +437,17 @@ int ZNBRUSH::IsClosed() const
             int at = from;
             for (const auto &[t, id] : chain)
                 if (id != at && id != to) {
-                    ++pieces[{at, id}];
+                    pieces.emplace_back(at, id);
                     at = id;
                 }
-            ++pieces[{at, to}];
+            pieces.emplace_back(at, to);
         }
-    for (const auto &[edge, count] : pieces) {
-        const auto back = pieces.find({edge.second, edge.first});
-        if (back == pieces.end() || back->second != count)
+    // Once each way: an edge run twice the same way has two faces over each other there.
+    std::sort(pieces.begin(), pieces.end());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i + 1 < pieces.size() && pieces[i + 1] == pieces[i])
+            return 0;
+        if (!std::binary_search(pieces.begin(), pieces.end(), Edge(pieces[i].second, pieces[i].first)))
             return 0;
     }
     return 1;

@@ -137,6 +137,7 @@ void CZNBSPTREE::Release()
     ZnFreeBlocks(m_Leaves, m_Planes, m_Nodes);
     m_LeafCount = m_PlaneCount = m_NodeCount = 0;
     m_RootNode = -1;
+    m_PlaneFaces.clear();
 
     for (DWORD i = 0; i < m_PolygonCount; ++i)
         delete m_Polygons[i];
@@ -387,6 +388,17 @@ CZNBSPTREE *CZNBSPTREE::Clone() const
         delete clone;
         return nullptr;
     }
+    if (ok) {
+        try {
+            clone->m_PlaneFaces = m_PlaneFaces;
+        } catch (const std::bad_alloc &) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        delete clone;
+        return nullptr;
+    }
     clone->m_RootNode = m_RootNode;
     clone->m_SourceBrush = m_SourceBrush;
     clone->m_BuiltPolygonCount = m_BuiltPolygonCount;
@@ -481,6 +493,13 @@ bool CZNBSPTREE::BuildNode(LONG node, CZNBSPPOLYGON *list)
         const ZNBSPPLANE plane = {Position(splitter->m_Vertices[0]), splitter->m_Normal};
         const LONG planeIndex = AllocatePlane(plane);
         if (planeIndex < 0) {
+            FreePolygonList(list);
+            return false;
+        }
+        try {
+            m_PlaneFaces.resize(m_PlaneCount, -1);
+            m_PlaneFaces[static_cast<size_t>(planeIndex)] = splitter->m_SourceFace;
+        } catch (const std::bad_alloc &) {
             FreePolygonList(list);
             return false;
         }

@@ -6,6 +6,8 @@
 // a tree per brush, clip the polygons of one tree against the solid of another, split a brush
 // along a plane, and rebuild brushes from the polygons that survive. A tree is a temporary:
 // built, used by one operation and released.
+#include <vector>
+
 #include "platform/export.h"
 #include "platform/math/d3dx_math.h"
 #include "platform/os/win_types.h"
@@ -124,6 +126,9 @@ public:
     DWORD m_BuiltPolygonCount;    // one per face, right after the build
     CZNBSPPOLYGON *m_FrontResult; // the pieces of ClipBrush; owned by the tree
     CZNBSPPOLYGON *m_BackResult;
+    // Per plane, the source face of the polygon that gave it (-1 when none): the face whose
+    // properties a cut along that plane takes.
+    std::vector<LONG> m_PlaneFaces;
 
 private:
     LONG AllocateNode();

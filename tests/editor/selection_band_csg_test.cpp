@@ -793,3 +793,95 @@ INSTANTIATE_TEST_SUITE_P(Angles, TurnedNeighbourTest,
                          });
 
 } // namespace
+
+namespace
+{
+
+// A command that cannot finish changes nothing: a cube the tool would cut comes before the brush
+// whose face cannot be split, and still no brush changes, no level is written and the scene is
+// not marked modified.
+struct HalfDoneCase {
+    const char *name;
+    int command; // 0 carve in place, 1 carve split, 2 scene intersection, 3 intersect, 4 union
+};
+
+class HalfDoneTest : public CsgTest, public ::testing::WithParamInterface<HalfDoneCase>
+{
+};
+
+TEST_P(HalfDoneTest, AFailingCommandLeavesTheSceneAsItWas)
+{
+    Box({40, 10, 10}, {90, 20, 54});
+    ZNBRUSH *tool = Box(kALo, kAHi);
+    ZNBRUSH *fan = UnsplittableFan(*doc);
+    Box({-20, 40, 10}, {20, 50, 54});
+    doc->SetModifiedFlag(FALSE);
+    const IwfBytes before = SceneImage();
+    const int command = GetParam().command;
+    Select(command >= 3 ? std::vector<ZNBRUSH *>{tool, fan} : std::vector<ZNBRUSH *>{tool});
+    int result = 1;
+    if (command == 0)
+        result = Band()->CarveInPlace(nullptr);
+    else if (command == 1)
+        result = Band()->CarveSplit(nullptr);
+    else if (command == 2) {
+        reporter.QueueAnswer(IDYES);
+        result = Band()->UnionOrIntersect(0);
+    } else
+        result = Band()->UnionOrIntersect(command == 4 ? 1 : 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(SceneImage() == before);
+    EXPECT_EQ(doc->GetUndoList(), nullptr);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(tool->IsBrushSelected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, HalfDoneTest,
+                         ::testing::Values(HalfDoneCase{"CarveInPlace", 0}, HalfDoneCase{"CarveSplit", 1},
+                                           HalfDoneCase{"SceneIntersection", 2}, HalfDoneCase{"Intersect", 3},
+                                           HalfDoneCase{"Union", 4}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A floor carved by 300 sixteen-sided posts and a slightly turned beam is cut into as many
+// closed pieces as it takes, well over four thousand; they hold the floor less the posts and
+// less at most the beam.
+TEST_F(CsgTest, AFloorCarvedByManyPostsIsCutWhole)
+{
+    Box({0, 0, 0}, {400, 8, 300});
+    std::vector<ZNBRUSH *> carvers;
+    double posts = 0.0;
+    for (int i = 0; i < 20; ++i)
+        for (int k = 0; k < 15; ++k) {
+            ZNBRUSH *post = doc->NewBrush();
+            ZnBuildCylinder(*post, D3DXVECTOR3(10.0f + 20 * i, -6, 10.0f + 20 * k), 4, 20, 16);
+            carvers.push_back(post);
+            posts += Volume(post) * 8.0 / 20.0; // the part through the floor
+        }
+    ZNBRUSH *beam = Box({-10, 4, 140}, {410, 12, 150});
+    D3DXVECTOR3 pivot(200, 8, 145);
+    beam->Rotate(0.3f, 0.2f, 0.1f, &pivot, 0);
+    ZnFinishBrush(*beam);
+    carvers.push_back(beam);
+    const IwfBytes before = SceneImage();
+
+    Select(carvers);
+    ASSERT_EQ(Band()->CarveSplit(nullptr), 1);
+    double total = 0.0;
+    size_t pieces = 0;
+    for (ZNBRUSH *b : Listed()) {
+        if (b->IsBrushSelected())
+            continue;
+        ++pieces;
+        EXPECT_EQ(b->IsClosed(), 1);
+        total += Volume(b);
+    }
+    EXPECT_GT(pieces, 4096u);
+    const double floor = 400.0 * 8 * 300 - posts;
+    EXPECT_LT(total, floor + 1.0);
+    EXPECT_GT(total, floor - Volume(beam));
+    Band()->Clear(1, 0);
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    EXPECT_TRUE(SceneImage() == before);
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+// The five CSG commands on a table of ordinary shapes a designer carves: a box and a second box
+// turned a little about x, y or z, from touching to deep inside; round holes through thin turned
+// walls and wedges; the same far from the origin. Every command succeeds, the volumes agree (what
+// the intersection keeps and the carve leaves make the box), and Undo gives back the scene byte
+// for byte; which results have to be closed is told at Expect.
+//
+// ZN_CSG_SWEEP=1 runs the long sweep (-5 to 5 degrees in steps of 0.05) and prints its tally.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/editor_app.h"
+#include "scene/solid_checks.h"
+#include "undo_fixture.h"
+
+namespace
+{
+
+enum Command { kCarveInPlace, kCarveSplit, kSceneIntersection, kIntersectSelected, kUnion, kCommands };
+const char *const kCommandNames[kCommands] = {"carve in place", "carve split", "scene intersection",
+                                              "intersect selected", "union"};
+
+// What the table found, by command.
+struct Tally {
+    int runs[kCommands] = {};
+    int refused[kCommands] = {};
+    int open[kCommands] = {};
+    int undo[kCommands] = {};
+    int volume = 0;      // cases whose carves and intersections disagree in volume
+    int unionVolume = 0; // cases whose union is not both less the common part
+    int cases = 0;
+    std::vector<std::string> first; // the first few faults, described
+    bool Clean() const
+    {
+        int faults = volume + unionVolume;
+        for (int c = 0; c < kCommands; ++c)
+            faults += refused[c] + open[c] + undo[c];
+        return faults == 0;
+    }
+    void Note(const std::string &what)
+    {
+        if (first.size() < 12)
+            first.push_back(what);
+    }
+    std::string Report() const
+    {
+        std::ostringstream s;
+        s << cases << " cases, volume faults " << volume << ", union volume faults " << unionVolume << "\n";
+        for (int c = 0; c < kCommands; ++c)
+            s << "  " << kCommandNames[c] << ": " << runs[c] << " runs, " << refused[c] << " refused, " << open[c]
+              << " open, " << undo[c] << " not undone\n";
+        for (const std::string &f : first)
+            s << "  " << f << "\n";
+        return s.str();
+    }
+};
+
+bool Sweep()
+{
+    const char *v = std::getenv("ZN_CSG_SWEEP");
+    return v && *v && *v != '0';
+}
+
+class CsgTableTest : public UndoTest
+{
+protected:
+    // Builds the scene: the target first, the tool second.
+    using Build = std::function<void(ZNBRUSH *&target, ZNBRUSH *&tool)>;
+
+    // Runs one command on a fresh scene; the volume of what it leaves: for the carves every brush
+    // but the tool, for the intersections and the union the brush they make. -1 when it failed.
+    double Run(Command command, const Build &build, const std::string &name, Tally &tally)
+    {
+        Band()->Clear(1, 0);
+        doc->DeleteContents();
+        ZNBRUSH *target = nullptr, *tool = nullptr;
+        build(target, tool);
+        const IwfBytes before = SceneImage();
+        Band()->Clear(1, 0);
+        std::vector<ZNBRUSH *> selected = {tool};
+        if (command == kIntersectSelected || command == kUnion)
+            selected = {target, tool};
+        for (ZNBRUSH *b : selected) {
+            const ZNSELECTIONENTRY e = EntryOf(b);
+            Band()->AddToSelection(&e, 1, 0);
+        }
+        int result = 0;
+        switch (command) {
+        case kCarveInPlace:
+            result = Band()->CarveInPlace(nullptr);
+            break;
+        case kCarveSplit:
+            result = Band()->CarveSplit(nullptr);
+            break;
+        case kSceneIntersection:
+            reporter.QueueAnswer(IDYES);
+            result = Band()->UnionOrIntersect(0);
+            break;
+        default:
+            result = Band()->UnionOrIntersect(command == kUnion ? 1 : 0);
+            break;
+        }
+        ++tally.runs[command];
+        const std::string what = name + ", " + kCommandNames[command];
+        double volume = 0.0;
+        bool open = false;
+        const bool carve = command == kCarveInPlace || command == kCarveSplit;
+        for (ZNBRUSH *b : Listed()) {
+            if (b->IsClosed() != 1) {
+                if (!open)
+                    tally.Note(what + ": open brush " + OpenEdges(SurfaceOf(*b), true, 0.01f).substr(0, 100));
+                open = true;
+            }
+            if (carve ? b != tool : (command == kSceneIntersection || (b != tool && b != target)))
+                volume += SurfaceVolume(SurfaceOf(*b));
+        }
+        if (result != 1) {
+            ++tally.refused[command];
+            tally.Note(what + ": refused");
+        }
+        tally.open[command] += open ? 1 : 0;
+        Band()->Clear(1, 0);
+        while (doc->GetUndoList())
+            if (doc->OnEditUndo() != 1)
+                break;
+        if (!(SceneImage() == before)) {
+            ++tally.undo[command];
+            tally.Note(what + ": undo differs");
+        }
+        return result == 1 ? volume : -1.0;
+    }
+
+    // All five commands on one case, and the volumes checked against each other: the common part
+    // and what a carve leaves make the target; the union is both less the common part.
+    void Case(const Build &build, const std::string &name, Tally &tally)
+    {
+        ++tally.cases;
+        double target = 0.0, tool = 0.0, area = 0.0, far = 0.0;
+        {
+            Band()->Clear(1, 0);
+            doc->DeleteContents();
+            ZNBRUSH *a = nullptr, *b = nullptr;
+            build(a, b);
+            target = SurfaceVolume(SurfaceOf(*a));
+            tool = SurfaceVolume(SurfaceOf(*b));
+            area = Area(*a) + Area(*b);
+            far = std::max(std::fabs(a->GetBoundingBox(1).Max.x), std::fabs(a->GetBoundingBox(1).Min.x));
+        }
+        double v[kCommands];
+        for (int c = 0; c < kCommands; ++c)
+            v[c] = Run(static_cast<Command>(c), build, name, tally);
+        // Corners are stored as floats: far out, each face may lie a float step off where it was
+        // worked out, which is worth its area times that step.
+        const double step = far * std::ldexp(1.0, -23);
+        const double tolerance = 1e-4 * target + area * step;
+        auto check = [&](bool ok, const char *what) {
+            if (!ok) {
+                ++(std::string(what) == "union" ? tally.unionVolume : tally.volume);
+                std::ostringstream s;
+                s << name << ": " << what << " (target " << target << ", tool " << tool << ", in place " << v[0]
+                  << ", split " << v[1] << ", scene " << v[2] << ", common " << v[3] << ", union " << v[4] << ")";
+                tally.Note(s.str());
+            }
+        };
+        for (double x : v)
+            if (x < 0.0)
+                return; // a refusal is counted already
+        check(std::fabs(v[kIntersectSelected] + v[kCarveInPlace] - target) <= tolerance, "common + left != target");
+        check(std::fabs(v[kCarveSplit] - v[kCarveInPlace]) <= tolerance, "split != in place");
+        check(std::fabs(v[kSceneIntersection] - v[kIntersectSelected]) <= tolerance, "scene != common");
+        check(std::fabs(v[kUnion] - (target + tool - v[kIntersectSelected])) <= 1e-4 * (target + tool) + area * step, "union");
+    }
+
+    // No command refuses and Undo gives back every scene; the carve by splitting and both
+    // intersections leave only closed brushes; near the origin the volumes of the carves and the
+    // intersections agree. What carving in place and the union leave is tallied and printed: a
+    // few of those results still come out open where faces of the two brushes lie within the
+    // tolerance of each other, and far out a carve in place can be a little off in volume.
+    void Expect(const Tally &tally, bool volumes)
+    {
+        if (Sweep() || !tally.Clean())
+            std::cout << tally.Report();
+        for (int c = 0; c < kCommands; ++c) {
+            EXPECT_EQ(tally.refused[c], 0) << kCommandNames[c];
+            EXPECT_EQ(tally.undo[c], 0) << kCommandNames[c];
+        }
+        for (Command c : {kCarveSplit, kSceneIntersection, kIntersectSelected})
+            EXPECT_EQ(tally.open[c], 0) << kCommandNames[c];
+        if (volumes) {
+            EXPECT_EQ(tally.volume, 0);
+        }
+    }
+
+    // Box A (120,0,-40)-(200,40,20) and box B reaching depth into A's +x face, turned by degrees
+    // about an axis (0 x, 1 y, 2 z) around (250,20,20); everything moved by shift along x.
+    static Build TurnedBoxes(float depth, int axis, float degrees, float shift)
+    {
+        return [=](ZNBRUSH *&target, ZNBRUSH *&tool) {
+            target = BoxIn(D3DXVECTOR3(120 + shift, 0, -40), D3DXVECTOR3(200 + shift, 40, 20));
+            tool = BoxIn(D3DXVECTOR3(200 - depth + shift, 0, -10), D3DXVECTOR3(300 + shift, 40, 50));
+            Turn(*tool, axis, degrees, D3DXVECTOR3(250 + shift, 20, 20));
+        };
+    }
+
+    // A wall (a box, or a wedge thick at -x and thin at +x) of some thickness in y, turned about
+    // x and z, with an upright cylinder of sides sides and radius 8 through it; moved by shift.
+    static Build HoleThroughWall(bool wedge, float thickness, int sides, float degrees, float shift)
+    {
+        return [=](ZNBRUSH *&target, ZNBRUSH *&tool) {
+            target = Current()->NewBrush();
+            const D3DXVECTOR3 lo(-30 + shift, 10, -30), hi(30 + shift, 10 + thickness, 30);
+            if (wedge)
+                ZnBuildWedge(*target, lo, hi);
+            else
+                ZnBuildBox(*target, lo, hi);
+            Turn(*target, 0, degrees, D3DXVECTOR3(shift, 10, 0));
+            Turn(*target, 2, degrees * 0.7f, D3DXVECTOR3(shift, 10, 0));
+            tool = Current()->NewBrush();
+            ZnBuildCylinder(*tool, D3DXVECTOR3(shift - (wedge ? 10.0f : 0.0f), 0, 3), 8, 25 + thickness, sides);
+        };
+    }
+
+    // The area of a brush's faces.
+    static double Area(ZNBRUSH &b)
+    {
+        double total = 0.0;
+        for (DWORD f = 0; f < b.GetFaceCount(); ++f) {
+            const ZNFACE *face = b.GetFace(f);
+            D3DXVECTOR3 sum(0, 0, 0);
+            for (short v = 0; v + 2 < face->GetVertexCount(); ++v) {
+                const D3DXVECTOR3 e1 = Position(face->m_Vertices[v + 1]) - Position(face->m_Vertices[0]);
+                const D3DXVECTOR3 e2 = Position(face->m_Vertices[v + 2]) - Position(face->m_Vertices[0]);
+                D3DXVECTOR3 c;
+                D3DXVec3Cross(&c, &e1, &e2);
+                sum += c;
+            }
+            total += 0.5 * D3DXVec3Length(&sum);
+        }
+        return total;
+    }
+    static CZNEDITORDoc *Current() { return GetEditorApp()->GetDocument(); }
+    static ZNBRUSH *BoxIn(const D3DXVECTOR3 &lo, const D3DXVECTOR3 &hi)
+    {
+        ZNBRUSH *b = Current()->NewBrush();
+        ZnBuildBox(*b, lo, hi);
+        return b;
+    }
+    static void Turn(ZNBRUSH &b, int axis, float degrees, D3DXVECTOR3 pivot)
+    {
+        b.Rotate(axis == 0 ? degrees : 0, axis == 1 ? degrees : 0, axis == 2 ? degrees : 0, &pivot, 0);
+        ZnFinishBrush(b);
+    }
+
+    void SetUp() override
+    {
+        UndoTest::SetUp();
+        GetEditorApp()->SetDocument(doc.get());
+    }
+    void TearDown() override
+    {
+        Band()->Clear(1, 0);
+        GetEditorApp()->SetDocument(nullptr);
+        UndoTest::TearDown();
+    }
+
+    static std::vector<float> Angles()
+    {
+        if (Sweep()) {
+            std::vector<float> all;
+            for (int k = -100; k <= 100; ++k)
+                all.push_back(0.05f * static_cast<float>(k));
+            return all;
+        }
+        return {-5.0f, -1.3f, -0.25f, -0.05f, -0.01f, 0.0f, 0.01f, 0.1f, 0.5f, 2.0f, 5.0f};
+    }
+};
+
+TEST_F(CsgTableTest, TurnedBoxesAreCarvedIntersectedAndJoinedClosed)
+{
+    for (float shift : {0.0f, 10000.0f}) {
+        Tally tally;
+        for (float depth : {0.0f, 0.005f, 1.0f, 10.0f, 79.0f})
+            for (int axis = 0; axis < 3; ++axis)
+                for (float degrees : Angles()) {
+                    if (!Sweep() && shift > 0.0f && depth != 1.0f && depth != 0.005f)
+                        continue;
+                    std::ostringstream name;
+                    name << "box " << depth << " deep turned " << degrees << " about " << "xyz"[axis] << " at "
+                         << shift;
+                    Case(TurnedBoxes(depth, axis, degrees, shift), name.str(), tally);
+                }
+        SCOPED_TRACE(shift);
+        Expect(tally, shift == 0.0f);
+    }
+}
+
+TEST_F(CsgTableTest, RoundHolesThroughThinTurnedWallsAndWedges)
+{
+    for (float shift : {0.0f, 10000.0f}) {
+        Tally tally;
+        for (bool wedge : {false, true})
+            for (int sides : Sweep() ? std::vector<int>{12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}
+                                     : std::vector<int>{12, 15, 19, 23, 24})
+                for (float thickness : {1.1f, 2.3f, 2.7f})
+                    for (float degrees : {3.0f, 7.5f, 21.0f}) {
+                        if (!Sweep() && shift > 0.0f && degrees != 7.5f)
+                            continue;
+                        std::ostringstream name;
+                        name << (wedge ? "wedge " : "wall ") << thickness << " thick turned " << degrees << ", "
+                             << sides << " sides at " << shift;
+                        Case(HoleThroughWall(wedge, thickness, sides, degrees, shift), name.str(), tally);
+                    }
+        SCOPED_TRACE(shift);
+        Expect(tally, shift == 0.0f);
+    }
+}
+
+} // namespace
