@@ -136,11 +136,23 @@ void CZNSelectionBand::MoveFaces(const D3DXVECTOR3 &offset, bool records)
                 overlay->Cache();
         }
     }
-    // The extrusion is made at the drag's first step that moves the faces once snapped (a drag's
-    // first mouse steps snap to nothing); until then the step changes nothing. Later steps move
-    // the new faces on from the offset they were made with; a face that could not be extruded
-    // stays where it is.
-    const bool extrudeNow = extrudeMode && m_ExtrudedBrushes.empty() && offset != D3DXVECTOR3(0, 0, 0);
+    // The extrusion is made at the drag's first step that takes a face out of its plane once
+    // snapped (a drag's first mouse steps snap to nothing, and an offset along the face would make
+    // a brush without volume); until then the step changes nothing. Later steps move the new faces
+    // on from the offset they were made with; a face that could not be extruded stays where it is.
+    const auto leavesPlane = [&offset](const ZNSELECTIONENTRY &e) {
+        const ZNBRUSH *brush = reinterpret_cast<const ZNBRUSH *>(e.Object);
+        const ZNFACE *face = brush->GetFace(static_cast<DWORD>(e.Face));
+        constexpr float kOnPlane = 0.01f; // the distance at which the trees take a point to lie on a plane
+        return face && std::fabs(D3DXVec3Dot(&offset, &face->m_Normal)) > kOnPlane;
+    };
+    bool extrudeNow = false;
+    if (extrudeMode && m_ExtrudedBrushes.empty())
+        for (const ZNSELECTIONENTRY &e : m_Entries) {
+            void *object = reinterpret_cast<void *>(e.Object);
+            if (object && e.Type == ZNSELECT_FACE && GetObjectType(object) == ZNOBJECT_BRUSH && leavesPlane(e))
+                extrudeNow = true;
+        }
     if (extrudeNow)
         m_ExtrudeOffset = offset;
     D3DXVECTOR3 d = extrudeMode ? offset - m_ExtrudeOffset : offset;
@@ -152,8 +164,10 @@ void CZNSelectionBand::MoveFaces(const D3DXVECTOR3 &offset, bool records)
         if (!object || e.Type != ZNSELECT_FACE || GetObjectType(object) != ZNOBJECT_BRUSH)
             continue;
         ZNBRUSH *brush = static_cast<ZNBRUSH *>(object);
-        if (extrudeNow)
-            ExtrudeEntry(e, offset);
+        if (extrudeNow) {
+            if (leavesPlane(e))
+                ExtrudeEntry(e, offset);
+        }
         else if (!extrudeMode || std::find(m_ExtrudedBrushes.begin(), m_ExtrudedBrushes.end(), brush) !=
                                      m_ExtrudedBrushes.end())
             brush->MoveFace(&d, static_cast<DWORD>(e.Face), 0);

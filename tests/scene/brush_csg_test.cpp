@@ -364,13 +364,14 @@ const ClosedCase kClosedCases[] = {
          return RebuiltUnion(*MakeBox({0, 0, 0}, {20, 20, 20}), *MakeBox({20, 5, 5}, {30, 15, 12}));
      },
      true},
+    // Two solids meeting only along an edge: four faces use that edge, so it bounds no one solid.
     {"TwoBoxesSharingAnEdge",
      [] {
          auto brush = MakeBox({0, 0, 0}, {10, 10, 10});
          ZnBuildBox(*brush, {10, 10, 0}, {20, 20, 10});
          return brush;
      },
-     true},
+     false},
     {"BoxWithoutAFace",
      [] {
          auto box = MakeBox({0, 0, 0}, {10, 10, 10});

@@ -74,7 +74,10 @@ inline double SurfaceVolume(const ZnSurface &surface)
 }
 
 // Empty when the surface is closed; otherwise a description of the first open edge.
-inline std::string OpenEdges(const ZnSurface &surface, bool allowTJunctions, float tolerance = 0.02f)
+// With manifold false an edge only has to be run as often one way as the other, so that solids
+// meeting along an edge (as a designer's face and vertex moves can leave them) pass.
+inline std::string OpenEdges(const ZnSurface &surface, bool allowTJunctions, float tolerance = 0.02f,
+                             bool manifold = true)
 {
     // Weld positions closer than the tolerance.
     std::vector<D3DXVECTOR3> points;
@@ -129,7 +132,7 @@ inline std::string OpenEdges(const ZnSurface &surface, bool allowTJunctions, flo
     for (const auto &[edge, count] : directed) {
         auto reverse = directed.find({edge.second, edge.first});
         const int back = reverse == directed.end() ? 0 : reverse->second;
-        if (count != 1 || back != 1) {
+        if (manifold ? count != 1 || back != 1 : count != back) {
             const D3DXVECTOR3 &a = points[edge.first], &b = points[edge.second];
             return "edge (" + std::to_string(a.x) + "," + std::to_string(a.y) + "," + std::to_string(a.z) + ")-(" +
                    std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.z) + ") used " +

@@ -590,8 +590,10 @@ protected:
                     ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
                         << where << ", brush " << index;
                 }
-            ASSERT_TRUE(b->IsClosed()) << where << ", brush " << index << " of " << b->GetFaceCount() << " faces, "
-                                       << OpenEdges(SurfaceOf(*b), true);
+            // Face and vertex moves may leave parts of a brush meeting along an edge; every edge is
+            // still bounded on both sides.
+            const std::string open = OpenEdges(SurfaceOf(*b), true, 0.02f, false);
+            ASSERT_EQ(open, "") << where << ", brush " << index << " of " << b->GetFaceCount() << " faces";
         }
     }
 

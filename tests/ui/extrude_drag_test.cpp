@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -32,7 +33,7 @@ void PrintTo(const ExtrudeCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ExtrudeDragTest : public ZnShownFrameTest, public ::testing::WithParamInterface<ExtrudeCase>
+class ExtrudeDragFixture : public ZnShownFrameTest
 {
 protected:
     QPoint InWindow(QPoint pane) const { return TopPane()->mapTo(frame.get(), pane); }
@@ -50,6 +51,45 @@ protected:
             ++n;
         return n;
     }
+    // Clicks on the face's band until its handles extrude; where the body was clicked.
+    QPoint ToExtrudeHandles()
+    {
+        QWindow *window = frame->windowHandle();
+        const QPoint body = Pixel(-185, -40);
+        EXPECT_TRUE(Band()->HitTestHandles2D(body.x(), body.y(), 0, Top()));
+        EXPECT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_BODY));
+        for (int k = 0; k < 3 && Band()->GetHandleMode() != ZNHANDLE_EXTRUDE; ++k) {
+            QTest::mouseMove(window, InWindow(body));
+            QTest::mouseClick(window, Qt::LeftButton, {}, InWindow(body));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(Band()->GetHandleMode(), static_cast<DWORD>(ZNHANDLE_EXTRUDE));
+        return body;
+    }
+    // A press on the pane, one-pixel steps by (dx, dy) each, and the release.
+    void Drag(QPoint from, QPoint step, int steps)
+    {
+        QWindow *window = frame->windowHandle();
+        QTest::mouseMove(window, InWindow(from));
+        QTest::mousePress(window, Qt::LeftButton, {}, InWindow(from));
+        for (int k = 1; k <= steps; ++k)
+            QTest::mouseMove(window, InWindow(from + step * k));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, InWindow(from + step * steps));
+        QCoreApplication::processEvents();
+    }
+    // The face of a brush whose normal points down z.
+    static DWORD NearFace(ZNBRUSH *box)
+    {
+        DWORD nearFace = box->GetFaceCount();
+        for (DWORD f = 0; f < box->GetFaceCount(); ++f)
+            if (box->GetFace(f)->m_Normal.z < -0.9f)
+                nearFace = f;
+        return nearFace;
+    }
+};
+
+class ExtrudeDragTest : public ExtrudeDragFixture, public ::testing::WithParamInterface<ExtrudeCase>
+{
 };
 
 TEST_P(ExtrudeDragTest, OneGridStepMakesOneBrushAndOneLevel)
@@ -63,10 +103,7 @@ TEST_P(ExtrudeDragTest, OneGridStepMakesOneBrushAndOneLevel)
         group->AddChild(box);
         group->AddChild(Box({-100, 0, -40}, {-60, 40, 20}));
     }
-    DWORD nearFace = box->GetFaceCount();
-    for (DWORD f = 0; f < box->GetFaceCount(); ++f)
-        if (box->GetFace(f)->m_Normal.z < -0.9f)
-            nearFace = f;
+    const DWORD nearFace = NearFace(box);
     ASSERT_LT(nearFace, box->GetFaceCount());
     Add(ZNSELECT_FACE, box, nearFace);
     GetEditorApp()->Options().m_SnapToGrid = c.snap ? 1 : 0;
@@ -74,26 +111,10 @@ TEST_P(ExtrudeDragTest, OneGridStepMakesOneBrushAndOneLevel)
     const IwfBytes before = IwfDocumentImage(*doc);
     const int brushes = BrushCount();
 
-    // Clicks on the face's band until its handles extrude.
-    QWindow *window = frame->windowHandle();
-    const QPoint body = Pixel(-185, -40);
-    ASSERT_TRUE(Band()->HitTestHandles2D(body.x(), body.y(), 0, Top()));
-    ASSERT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_BODY));
-    for (int k = 0; k < 3 && Band()->GetHandleMode() != ZNHANDLE_EXTRUDE; ++k) {
-        QTest::mouseMove(window, InWindow(body));
-        QTest::mouseClick(window, Qt::LeftButton, {}, InWindow(body));
-        QCoreApplication::processEvents();
-    }
-    ASSERT_EQ(Band()->GetHandleMode(), static_cast<DWORD>(ZNHANDLE_EXTRUDE));
+    const QPoint body = ToExtrudeHandles();
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(Levels(), 0u);
-
-    QTest::mouseMove(window, InWindow(body));
-    QTest::mousePress(window, Qt::LeftButton, {}, InWindow(body));
-    const int step = c.pixels > 0 ? 1 : -1;
-    for (int y = step; y != c.pixels + step; y += step)
-        QTest::mouseMove(window, InWindow(body + QPoint(0, y)));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, InWindow(body + QPoint(0, c.pixels)));
-    QCoreApplication::processEvents();
+    Drag(body, QPoint(0, c.pixels > 0 ? 1 : -1), std::abs(c.pixels));
 
     ASSERT_EQ(BrushCount(), brushes + 1);
     ASSERT_EQ(Levels(), 1u);
@@ -128,5 +149,30 @@ INSTANTIATE_TEST_SUITE_P(Drags, ExtrudeDragTest,
                                            ExtrudeCase{"FreeOutwardsGrouped", false, 10, true},
                                            ExtrudeCase{"FreeInwardsGrouped", false, -10, true}),
                          [](const ::testing::TestParamInfo<ExtrudeCase> &info) { return std::string(info.param.name); });
+
+// A drag along the face's own plane would make a brush without volume: with snap on or off it
+// makes nothing and writes no level.
+TEST_F(ExtrudeDragFixture, ADragAlongTheFaceMakesNothing)
+{
+    GetEditorApp()->SetGridSize(10.0f);
+    frame->RunCommand(ZNCMD_EDITMODE_FACE);
+    ZNBRUSH *box = Box({-200, 0, -40}, {-140, 40, 20});
+    const DWORD nearFace = NearFace(box);
+    ASSERT_LT(nearFace, box->GetFaceCount());
+    Add(ZNSELECT_FACE, box, nearFace);
+    for (const bool snap : {true, false}) {
+        SCOPED_TRACE(snap ? "snap on" : "snap off");
+        GetEditorApp()->Options().m_SnapToGrid = snap ? 1 : 0;
+        const IwfBytes before = IwfDocumentImage(*doc);
+        const int brushes = BrushCount();
+        const QPoint body = ToExtrudeHandles();
+        ASSERT_FALSE(HasFailure());
+        Drag(body, QPoint(1, 0), 20);
+        EXPECT_EQ(BrushCount(), brushes);
+        EXPECT_EQ(Levels(), 0u);
+        const IwfBytes after = IwfDocumentImage(*doc);
+        EXPECT_TRUE(after == before) << "first difference " << IwfDifference(after, before);
+    }
+}
 
 } // namespace
