@@ -74,10 +74,12 @@ bool HasSurvivors(const CZNBSPTREE &tree)
     return false;
 }
 
-// What a brush computes after its faces were rebuilt.
-void RebuildDerived(ZNBRUSH *brush)
+// What a brush computes after its faces were rebuilt; mended when its T-junctions were removed
+// since.
+void RebuildDerived(ZNBRUSH *brush, bool mended = false)
 {
-    brush->RemoveTJunctions();
+    if (!mended)
+        brush->RemoveTJunctions();
     brush->BuildTriIndices();
     brush->CalculateFaceNormals();
     brush->UpdateSharedFaceInfo();
@@ -253,10 +255,12 @@ bool HasFaces(ZNBRUSH &brush)
     return false;
 }
 
-// What becomes of a brush a command changes: its new faces (a loose brush), or null when it goes.
+// What becomes of a brush a command changes: its new faces (a loose brush), or null when it goes;
+// Mended when their T-junctions were removed.
 struct Change {
     ZNBRUSH *Brush;
     BrushPtr Made;
+    bool Mended = false;
 };
 // A brush the carvers may cut: the requested one (any, when null), neither selected nor a
 // detail brush.
@@ -265,15 +269,10 @@ bool CarveTarget(ZNBRUSH *brush, const ZNBRUSH *only)
     return (!only || brush == only) && !brush->IsBrushSelected() && !IsDetail(brush);
 }
 
-// The carvers that meet a brush.
+// The carvers that meet a brush, and whether every one of them is closed.
 struct CarversMet {
     std::vector<ZNBSPCARVER> Tools;
-    std::vector<ZNBRUSH *> Brushes;
-    // True when every one of them is closed.
-    bool Closed() const
-    {
-        return std::all_of(Brushes.begin(), Brushes.end(), [](const ZNBRUSH *b) { return b->IsClosed() != 0; });
-    }
+    bool Closed = true;
 };
 
 // The carvers of a carve command: every selected brush that is not a detail brush, with its tree
@@ -348,7 +347,7 @@ public:
         for (size_t i : Meeting(*target, box)) {
             meeting.push_back(m_Tools[i]);
             met.Tools.push_back(m_Tools[i]);
-            met.Brushes.push_back(m_Brushes[i]);
+            met.Closed = met.Closed && Closed(i);
         }
         if (meeting.empty())
             return nullptr;
@@ -375,7 +374,18 @@ private:
                inner.Max.y <= outer.Max.y + kSlack && inner.Max.z <= outer.Max.z + kSlack;
     }
 
+    // Whether carver i is closed, worked out once for the command.
+    bool Closed(size_t i) const
+    {
+        if (m_Closed.size() != m_Brushes.size())
+            m_Closed.assign(m_Brushes.size(), -1);
+        if (m_Closed[i] < 0)
+            m_Closed[i] = m_Brushes[i]->IsClosed() ? 1 : 0;
+        return m_Closed[i] == 1;
+    }
+
     int m_Result = 1;
+    mutable std::vector<signed char> m_Closed;
     std::vector<ZNBRUSH *> m_Brushes;
     std::vector<ZNBSPCARVER> m_Tools;
     std::vector<TreePtr> m_Trees;
@@ -697,19 +707,23 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
                 result = 0;
                 return;
             }
-            const bool ok = shape->IsClosed() || !brush->IsClosed() || !met.Closed()
+            const bool closed = brush->IsClosed() != 0;
+            const bool ok = !closed || !met.Closed || shape->IsClosed()
                                 ? TreesOf({shape.get()}, own, use) && cells.Make(*brush, use, true, false)
                                 : cells.Make(*brush, met.Tools, false, false);
             if (!ok || !cells.Pieces(*brush, made)) {
                 result = 0;
                 return;
             }
-            // The cells are closed as they are cut; a piece that still comes out open (a face
-            // of more corners than the tolerance keeps apart) cannot be made.
-            if (brush->IsClosed() &&
-                !std::all_of(made.begin(), made.end(), [](const BrushPtr &p) { return p->IsClosed() != 0; })) {
-                result = 0;
-                return;
+            // The cells are closed as they are cut; a piece that still comes out open once its
+            // T-junctions are mended (a face of more corners than the tolerance keeps apart)
+            // cannot be made.
+            for (BrushPtr &piece : made) {
+                piece->RemoveTJunctions();
+                if (closed && !piece->IsClosed(0)) {
+                    result = 0;
+                    return;
+                }
             }
             if (cells.Uncut() && made.size() == 1)
                 return;
@@ -730,7 +744,7 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
             for (BrushPtr &owned : pieces) {
                 ZNBRUSH *piece = owned.release();
                 doc->AppendBrush(piece);
-                RebuildDerived(piece);
+                RebuildDerived(piece, true);
                 if (group)
                     group->AddChild(piece);
                 added.push_back(EntryOf(piece));
@@ -752,7 +766,10 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             result = 0; // no memory
             return;
         }
-        if (made && made->GetFaceCount() > 0 && !made->IsClosed() && brush->IsClosed() && met.Closed()) {
+        // Mended here, so that the test of closedness takes its edges as they stand.
+        if (made)
+            made->RemoveTJunctions();
+        if (made && made->GetFaceCount() > 0 && met.Closed && !made->IsClosed(0) && brush->IsClosed()) {
             // Left open by the trees: what is left is worked out in convex cells. When no plane
             // had to cut the brush, nothing a brush can hold was taken, and it stays as it was.
             CutSolid solid;
@@ -767,10 +784,12 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
                 result = 0;
                 return;
             }
+            if (made)
+                made->RemoveTJunctions();
         }
         if (made && made->GetFaceCount() == 0)
             made.reset();
-        changes.push_back({brush, std::move(made)});
+        changes.push_back({brush, std::move(made), true});
     };
     const auto apply = [&](CommandRecords &records, int &result) {
         for (Change &change : changes) {
@@ -783,7 +802,7 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             records.Write(ZNUNDO_CSGINPLACE, change.Brush, 0);
             if (!TakeFaces(*change.Brush, *change.Made))
                 result = 0; // no memory: the brush without faces goes with the validation
-            RebuildDerived(change.Brush);
+            RebuildDerived(change.Brush, change.Mended);
         }
     };
     return CarveCommand(*this, only, rebuild, apply);

@@ -127,8 +127,9 @@ public:
     // 1 when the faces bound a solid: every position finite; positions closer than the rebuild's
     // tolerance taken as one, at least four faces that keep three corners and every edge run once
     // each way, by two faces (an edge with corners of other faces inside it counts as the chain of
-    // its pieces). A sliver thinner than that tolerance is not closed.
-    int IsClosed() const;
+    // its pieces). A sliver thinner than that tolerance is not closed. With cutEdges 0 the edges
+    // are taken as they stand, for a brush whose T-junctions were just removed.
+    int IsClosed(int cutEdges = 1) const;
     // 1 when the face is not flat; with split 1 it is replaced by flat pieces.
     int CheckFoldedPolygons(DWORD faceIndex, int split, int keepSelection);
     int CheckFoldedPolygons(int split, int keepSelection);

@@ -176,8 +176,8 @@ private:
 };
 
 // Positions numbered so that one closer than kTolerance to a position numbered before takes its
-// number. The positions are filed by cells kTolerance wide, so a match lies in one of the 27
-// cells around a position's own.
+// number. The positions are filed by cells twice kTolerance wide, so a match lies in the position's
+// own cell or the next one on the side of the cell's middle it lies on, along each axis: one of 8.
 class PositionIds
 {
 public:
@@ -209,10 +209,11 @@ private:
     int Find(const D3DXVECTOR3 &p)
     {
         const int64_t x = Cell(p.x), y = Cell(p.y), z = Cell(p.z);
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const auto found = m_Cells.find(Key(x + dx, y + dy, z + dz));
+        const int64_t sx = Side(p.x, x), sy = Side(p.y, y), sz = Side(p.z, z);
+        for (int64_t dx = 0; dx <= 1; ++dx)
+            for (int64_t dy = 0; dy <= 1; ++dy)
+                for (int64_t dz = 0; dz <= 1; ++dz) {
+                    const auto found = m_Cells.find(Key(x + dx * sx, y + dy * sy, z + dz * sz));
                     if (found == m_Cells.end())
                         continue;
                     // The cell's positions, newest first; the oldest within reach wins.
@@ -237,8 +238,15 @@ private:
     static int64_t Cell(float v)
     {
         constexpr double kFar = 1e15;
-        return static_cast<int64_t>(std::clamp(std::floor(static_cast<double>(v) / kTolerance), -kFar, kFar));
+        return static_cast<int64_t>(std::clamp(std::floor(static_cast<double>(v) / kWidth), -kFar, kFar));
     }
+    // The neighbouring cell along an axis that a position within kTolerance may lie in: -1 below
+    // the middle of cell, else +1 (also for the outermost cells, where every position shares one).
+    static int64_t Side(float v, int64_t cell)
+    {
+        return static_cast<double>(v) / kWidth - static_cast<double>(cell) < 0.5 ? -1 : 1;
+    }
+    static constexpr double kWidth = 2.0 * static_cast<double>(kTolerance);
     struct Key {
         int64_t x, y, z;
         Key(int64_t a, int64_t b, int64_t c) : x(a), y(b), z(c) {}
@@ -258,6 +266,20 @@ private:
     std::unordered_map<Key, int, KeyHash> m_Cells; // per cell, the position filed last
     std::unordered_map<Key, int, KeyHash> m_Seen; // by exact position
 };
+
+// 1 when each edge is run once each way: an edge run twice the same way has two faces over each
+// other there.
+int EachOnceEachWay(std::vector<std::pair<int, int>> &edges)
+{
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i < edges.size(); ++i) {
+        if (i + 1 < edges.size() && edges[i + 1] == edges[i])
+            return 0;
+        if (!std::binary_search(edges.begin(), edges.end(), std::make_pair(edges[i].second, edges[i].first)))
+            return 0;
+    }
+    return 1;
+}
 
 } // namespace
 
@@ -382,7 +404,7 @@ void ZNBRUSH::RemoveTJunctions()
     }
 }
 
-int ZNBRUSH::IsClosed() const
+int ZNBRUSH::IsClosed(int cutEdges) const
 {
     if (m_FaceCount < 4 || !m_Faces)
         return 0;
@@ -418,6 +440,12 @@ int ZNBRUSH::IsClosed() const
     // cut it, and each piece has to be run once each way.
     using Edge = std::pair<int, int>;
     std::vector<Edge> pieces;
+    if (!cutEdges) {
+        for (const std::vector<int> &ring : rings)
+            for (size_t k = 0; k < ring.size(); ++k)
+                pieces.emplace_back(ring[k], ring[(k + 1) % ring.size()]);
+        return EachOnceEachWay(pieces);
+    }
     CornerGrid grid(m_Faces, m_FaceCount);
     std::vector<const CornerGrid::Corner *> near;
     std::vector<std::pair<float, int>> chain;
@@ -442,15 +470,7 @@ int ZNBRUSH::IsClosed() const
                 }
             pieces.emplace_back(at, to);
         }
-    // Once each way: an edge run twice the same way has two faces over each other there.
-    std::sort(pieces.begin(), pieces.end());
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i + 1 < pieces.size() && pieces[i + 1] == pieces[i])
-            return 0;
-        if (!std::binary_search(pieces.begin(), pieces.end(), Edge(pieces[i].second, pieces[i].first)))
-            return 0;
-    }
-    return 1;
+    return EachOnceEachWay(pieces);
 }
 
 int ZNBRUSH::BuildBrushFromBSPTree(void *tree, int append)
