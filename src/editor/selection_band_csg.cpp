@@ -74,12 +74,14 @@ bool HasSurvivors(const CZNBSPTREE &tree)
     return false;
 }
 
-// What a brush computes after its faces were rebuilt; mended when its T-junctions were removed
-// since.
+// What a brush computes after its faces were rebuilt; mended when its corners were welded and
+// its T-junctions removed since.
 void RebuildDerived(ZNBRUSH *brush, bool mended = false)
 {
-    if (!mended)
+    if (!mended) {
+        brush->WeldCorners();
         brush->RemoveTJunctions();
+    }
     brush->BuildTriIndices();
     brush->CalculateFaceNormals();
     brush->UpdateSharedFaceInfo();
@@ -510,9 +512,21 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
     trees.clear();
     // What closed brushes make is closed: a result the trees leave open is worked out again in
     // convex cells.
-    if (result->GetFaceCount() > 0 && AllClosed(inputs) && !result->IsClosed() &&
-        !CellResult(unionFlag != 0, inputs, *result))
-        return 0;
+    if (result->GetFaceCount() > 0 && AllClosed(inputs) && !result->IsClosed()) {
+        if (!CellResult(unionFlag != 0, inputs, *result))
+            return 0;
+        // Faces of two brushes that meet at a slant within the tolerance can still leave a union
+        // open; taken the other way round (each brush less those after it) the slivers fall
+        // elsewhere, and that result is kept when it is closed.
+        if (unionFlag && result->GetFaceCount() > 0 && !result->IsClosed()) {
+            BrushPtr other(new (std::nothrow) ZNBRUSH);
+            std::vector<ZNBRUSH *> reversed(inputs.rbegin(), inputs.rend());
+            if (!other || !CellResult(true, reversed, *other))
+                return 0;
+            if (other->GetFaceCount() > 0 && other->IsClosed() && !TakeFaces(*result, *other))
+                return 0;
+        }
+    }
 
     CommandRecords records(doc);
     std::vector<ZNSELECTIONENTRY> removed;
@@ -767,8 +781,10 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             return;
         }
         // Mended here, so that the test of closedness takes its edges as they stand.
-        if (made)
+        if (made) {
+            made->WeldCorners();
             made->RemoveTJunctions();
+        }
         if (made && made->GetFaceCount() > 0 && met.Closed && !made->IsClosed(0) && brush->IsClosed()) {
             // Left open by the trees: what is left is worked out in convex cells. When no plane
             // had to cut the brush, nothing a brush can hold was taken, and it stays as it was.
@@ -786,6 +802,25 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             }
             if (made)
                 made->RemoveTJunctions();
+            if (made && made->GetFaceCount() > 0 && !made->IsClosed(0) && HasSurvivors(target)) {
+                // Cut down the tree of what the carvers left instead, as a split cuts, the
+                // slivers fall elsewhere; that result is taken when it is closed.
+                const BrushPtr shape = Rebuilt(target);
+                std::vector<TreePtr> own;
+                std::vector<ZNBSPCARVER> use;
+                CutSolid inside;
+                BrushPtr other;
+                if (!shape || !TreesOf({shape.get()}, own, use) || !inside.Make(*brush, use, true, true) ||
+                    (inside.Count() > 0 && !inside.Whole(*brush, other))) {
+                    result = 0;
+                    return;
+                }
+                if (other) {
+                    other->RemoveTJunctions();
+                    if (other->GetFaceCount() > 0 && other->IsClosed(0))
+                        made = std::move(other);
+                }
+            }
         }
         if (made && made->GetFaceCount() == 0)
             made.reset();

@@ -141,6 +141,10 @@ public:
     // polygons of a CZNBSPTREE, replacing the brush's own faces unless append is set.
     ZNBRUSH *ExtrudeFace(D3DXVECTOR3 *offset, DWORD faceIndex, DWORD *outIndex);
     void RemoveTJunctions();
+    // Corners closer than the rebuild's tolerance take the position of the first one met, and
+    // faces lose the repeats and spikes that leaves; faces left without area go. The float
+    // trees leave neighbouring faces' corners a few thousandths apart far from the origin.
+    void WeldCorners();
     int BuildBrushFromBSPTree(void *tree, int append);
 
     // Moves. With the drag flag each call starts again from the snapshot taken at the first step.

@@ -267,6 +267,57 @@ private:
     std::unordered_map<Key, int, KeyHash> m_Seen; // by exact position
 };
 
+// The corners of a ring of n to keep, in order, once repeats in a row and the corners where the
+// ring turns straight back (the corners before and after are the same, same(i, j)) are dropped:
+// mending T-junctions leaves such a spike where a sliver narrower than the tolerance ends at a
+// corner, and the sliver bounds nothing.
+template <class Same> std::vector<int> SpikeFree(int n, Same same)
+{
+    std::vector<int> kept;
+    kept.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+        while (kept.size() >= 2 && same(kept[kept.size() - 2], i))
+            kept.pop_back();
+        if (!kept.empty() && same(kept.back(), i))
+            continue;
+        kept.push_back(i);
+    }
+    // Where the ring closes.
+    for (bool changed = true; changed && kept.size() >= 2;) {
+        const size_t m = kept.size();
+        changed = true;
+        if (same(kept.front(), kept.back()) || (m >= 3 && same(kept[m - 2], kept.front())))
+            kept.pop_back();
+        else if (m >= 3 && same(kept.back(), kept[1]))
+            kept.erase(kept.begin());
+        else
+            changed = false;
+    }
+    if (kept.size() < 3)
+        kept.clear();
+    return kept;
+}
+
+// Drops a face's repeated corners and spikes (SpikeFree, by exact position); false, and the face
+// left as it was, when fewer than three corners would be left.
+bool DropSpikes(ZNFACE &face)
+{
+    const int count = face.m_Vertices ? face.GetVertexCount() : 0;
+    const std::vector<int> kept = SpikeFree(count, [&face](int i, int j) {
+        return Position(face.m_Vertices[i]) == Position(face.m_Vertices[j]);
+    });
+    if (kept.empty())
+        return count == 0;
+    // From the back, so that the indices before each one stay.
+    std::vector<bool> keep(static_cast<size_t>(count), false);
+    for (int i : kept)
+        keep[static_cast<size_t>(i)] = true;
+    for (int i = count - 1; i >= 0; --i)
+        if (!keep[static_cast<size_t>(i)] && !face.DeleteVertex(static_cast<short>(i)))
+            break;
+    return true;
+}
+
 // 1 when each edge is run once each way: an edge run twice the same way has two faces over each
 // other there.
 int EachOnceEachWay(std::vector<std::pair<int, int>> &edges)
@@ -401,7 +452,38 @@ void ZNBRUSH::RemoveTJunctions()
                 ++at;
             }
         }
+        DropSpikes(*face);
     }
+}
+
+void ZNBRUSH::WeldCorners()
+{
+    if (m_FaceCount == 0 || !m_Faces)
+        return;
+    size_t corners = 0;
+    for (DWORD f = 0; f < m_FaceCount; ++f)
+        corners += static_cast<size_t>(std::max<short>(m_Faces[f]->GetVertexCount(), 0));
+    PositionIds ids(corners / 2);
+    std::vector<ZNFACE *> empty;
+    for (DWORD f = 0; f < m_FaceCount; ++f) {
+        ZNFACE *face = m_Faces[f];
+        const int count = face->m_Vertices ? face->GetVertexCount() : 0;
+        for (int i = 0; i < count; ++i) {
+            ZNVERTEX &v = face->m_Vertices[i];
+            const D3DXVECTOR3 p = Position(v);
+            if (!Finite(p))
+                continue;
+            const D3DXVECTOR3 &at = ids.Point(ids.Id(p));
+            v.x = at.x;
+            v.y = at.y;
+            v.z = at.z;
+        }
+        if (!DropSpikes(*face))
+            empty.push_back(face);
+    }
+    // Faces that closed up into a point or a line bound nothing.
+    for (ZNFACE *face : empty)
+        DeleteFace(face);
 }
 
 int ZNBRUSH::IsClosed(int cutEdges) const
@@ -437,19 +519,27 @@ int ZNBRUSH::IsClosed(int cutEdges) const
         return 0;
 
     // Each edge is cut at the corners of other faces lying inside it, as RemoveTJunctions would
-    // cut it, and each piece has to be run once each way.
+    // cut it, the spikes that leaves are dropped as it drops them, and each piece has to be run
+    // once each way.
     using Edge = std::pair<int, int>;
     std::vector<Edge> pieces;
+    std::vector<int> cut;
+    const auto addRing = [&pieces](const std::vector<int> &ring) {
+        const std::vector<int> kept = SpikeFree(static_cast<int>(ring.size()),
+                                                [&ring](int i, int j) { return ring[i] == ring[j]; });
+        for (size_t k = 0; k < kept.size(); ++k)
+            pieces.emplace_back(ring[kept[k]], ring[kept[(k + 1) % kept.size()]]);
+    };
     if (!cutEdges) {
         for (const std::vector<int> &ring : rings)
-            for (size_t k = 0; k < ring.size(); ++k)
-                pieces.emplace_back(ring[k], ring[(k + 1) % ring.size()]);
+            addRing(ring);
         return EachOnceEachWay(pieces);
     }
     CornerGrid grid(m_Faces, m_FaceCount);
     std::vector<const CornerGrid::Corner *> near;
     std::vector<std::pair<float, int>> chain;
-    for (const std::vector<int> &ring : rings)
+    for (const std::vector<int> &ring : rings) {
+        cut.clear();
         for (size_t k = 0; k < ring.size(); ++k) {
             const int from = ring[k], to = ring[(k + 1) % ring.size()];
             const D3DXVECTOR3 a = ids.Point(from), b = ids.Point(to);
@@ -463,13 +553,15 @@ int ZNBRUSH::IsClosed(int cutEdges) const
                 }
             std::sort(chain.begin(), chain.end());
             int at = from;
+            cut.push_back(from);
             for (const auto &[t, id] : chain)
                 if (id != at && id != to) {
-                    pieces.emplace_back(at, id);
+                    cut.push_back(id);
                     at = id;
                 }
-            pieces.emplace_back(at, to);
         }
+        addRing(cut);
+    }
     return EachOnceEachWay(pieces);
 }
 

@@ -1,6 +1,8 @@
 #include "scene/bsp_cells.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -140,6 +142,35 @@ void Tidy(std::vector<Corner> &ring)
             kept.push_back(c);
     while (kept.size() > 1 && Same(kept.front(), kept.back()))
         kept.pop_back();
+    ring = std::move(kept);
+}
+
+// A ring without corners where it turns straight back (the corners before and after are one), as
+// a weld leaves where a sliver narrower than the tolerance collapses; empty when fewer than three
+// corners are left.
+void Unspike(std::vector<Corner> &ring)
+{
+    std::vector<Corner> kept;
+    kept.reserve(ring.size());
+    for (const Corner &c : ring) {
+        while (kept.size() >= 2 && Same(kept[kept.size() - 2], c))
+            kept.pop_back();
+        if (!kept.empty() && Same(kept.back(), c))
+            continue;
+        kept.push_back(c);
+    }
+    for (bool changed = true; changed && kept.size() >= 2;) {
+        const size_t m = kept.size();
+        changed = true;
+        if (Same(kept.front(), kept.back()) || (m >= 3 && Same(kept[m - 2], kept.front())))
+            kept.pop_back();
+        else if (m >= 3 && Same(kept.back(), kept[1]))
+            kept.erase(kept.begin());
+        else
+            changed = false;
+    }
+    if (kept.size() < 3)
+        kept.clear();
     ring = std::move(kept);
 }
 
@@ -313,33 +344,102 @@ Cell BoxCell(const ZNBBOX &box)
     return cell;
 }
 
-// Positions numbered so that one within the tolerance of a position numbered before takes its
-// number, filed by cells as wide as the tolerance.
+// Positions welded at the tolerance: every position is added first, then positions closer than
+// the tolerance join one group, also through others (a chain of near positions is one group, so
+// that positions that stay apart seldom lie within the tolerance), as long as the group stays
+// within twice the tolerance on every axis, so that a row of close corners does not run together
+// into one; each takes the position of its group's first. Filed by grid cells as wide as the tolerance; equal positions are filed
+// once, and a position is compared with at most kReach positions of each cell around it, so the
+// work stays linear however many positions crowd into one place.
 class Weld
 {
 public:
+    void Add(const Corner &c)
+    {
+        const Exact key{c.X, c.Y, c.Z};
+        if (m_Index.emplace(key, m_Points.size()).second) {
+            m_Points.push_back(c);
+            m_Parent.push_back(m_Points.size() - 1);
+            m_Lo.push_back({c.X, c.Y, c.Z});
+            m_Hi.push_back({c.X, c.Y, c.Z});
+        }
+    }
+    // Groups the positions added; At answers only after this.
+    void Join()
+    {
+        std::unordered_map<uint64_t, std::vector<size_t>> cells;
+        cells.reserve(m_Points.size());
+        for (size_t i = 0; i < m_Points.size(); ++i) {
+            const Corner &c = m_Points[i];
+            const int64_t x = Key(c.X), y = Key(c.Y), z = Key(c.Z);
+            for (int64_t dx = -1; dx <= 1; ++dx)
+                for (int64_t dy = -1; dy <= 1; ++dy)
+                    for (int64_t dz = -1; dz <= 1; ++dz) {
+                        const auto found = cells.find(Hash(x + dx, y + dy, z + dz));
+                        if (found == cells.end())
+                            continue;
+                        const std::vector<size_t> &ids = found->second;
+                        for (size_t k = 0; k < ids.size() && k < kReach; ++k) {
+                            const Corner &p = m_Points[ids[k]];
+                            const double d[3] = {p.X - c.X, p.Y - c.Y, p.Z - c.Z};
+                            if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < kOnPlane * kOnPlane)
+                                Unite(i, ids[k]);
+                        }
+                    }
+            std::vector<size_t> &mine = cells[Hash(x, y, z)];
+            if (mine.size() < kReach)
+                mine.push_back(i);
+            else
+                Unite(i, mine.front()); // a crowded cell is one place, as far as the span allows
+        }
+    }
     const Corner &At(const Corner &c)
     {
-        const int64_t x = Key(c.X), y = Key(c.Y), z = Key(c.Z);
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const auto found = m_Cells.find(Hash(x + dx, y + dy, z + dz));
-                    if (found == m_Cells.end())
-                        continue;
-                    for (size_t id : found->second) {
-                        const Corner &p = m_Points[id];
-                        const double d[3] = {p.X - c.X, p.Y - c.Y, p.Z - c.Z};
-                        if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < kOnPlane * kOnPlane)
-                            return p;
-                    }
-                }
-        m_Points.push_back(c);
-        m_Cells[Hash(x, y, z)].push_back(m_Points.size() - 1);
-        return m_Points.back();
+        const auto found = m_Index.find(Exact{c.X, c.Y, c.Z});
+        return found == m_Index.end() ? c : m_Points[Root(found->second)];
     }
 
 private:
+    static constexpr size_t kReach = 64;
+    struct Exact {
+        double X, Y, Z;
+        bool operator==(const Exact &o) const { return X == o.X && Y == o.Y && Z == o.Z; }
+    };
+    struct ExactHash {
+        size_t operator()(const Exact &e) const
+        {
+            return static_cast<size_t>(Hash(std::bit_cast<int64_t>(e.X), std::bit_cast<int64_t>(e.Y),
+                                            std::bit_cast<int64_t>(e.Z)));
+        }
+    };
+    size_t Root(size_t i)
+    {
+        while (m_Parent[i] != i) {
+            m_Parent[i] = m_Parent[m_Parent[i]];
+            i = m_Parent[i];
+        }
+        return i;
+    }
+    // The group's first position is its root; groups that would span more than twice the
+    // tolerance stay apart.
+    void Unite(size_t a, size_t b)
+    {
+        a = Root(a);
+        b = Root(b);
+        if (a == b)
+            return;
+        std::array<double, 3> lo, hi;
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(m_Lo[a][k], m_Lo[b][k]);
+            hi[k] = std::max(m_Hi[a][k], m_Hi[b][k]);
+            if (hi[k] - lo[k] > 2 * kOnPlane)
+                return;
+        }
+        const size_t root = std::min(a, b);
+        m_Parent[std::max(a, b)] = root;
+        m_Lo[root] = lo;
+        m_Hi[root] = hi;
+    }
     static int64_t Key(double v) { return static_cast<int64_t>(std::clamp(std::floor(v / kOnPlane), -1e15, 1e15)); }
     static uint64_t Hash(int64_t x, int64_t y, int64_t z)
     {
@@ -348,8 +448,126 @@ private:
                            static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
         return h ^ (h >> 29);
     }
-    std::deque<Corner> m_Points;
+    std::vector<Corner> m_Points;
+    std::vector<size_t> m_Parent;
+    std::vector<std::array<double, 3>> m_Lo, m_Hi; // per root, its group's box
+    std::unordered_map<Exact, size_t, ExactHash> m_Index;
+};
+
+// Puts into each edge of a set of rings the corners of other rings that lie inside it within the
+// tolerance, in order along it, as the rings stand before the weld: a crossing that lies on an
+// edge of the face beside it then moves with the weld together with that edge's own corners.
+// The corners are filed in grid cells about as wide as the median edge, and an edge is walked in
+// steps of a cell; an edge that would take more steps than there are corners looks at each
+// corner once instead.
+class EdgeMend
+{
+public:
+    explicit EdgeMend(const std::vector<std::vector<Corner>> &rings)
+    {
+        std::vector<double> lengths;
+        std::unordered_map<uint64_t, char> seen;
+        for (const std::vector<Corner> &ring : rings)
+            for (size_t i = 0; i < ring.size(); ++i) {
+                lengths.push_back(Length(ring[i], ring[(i + 1) % ring.size()]));
+                const Corner &c = ring[i];
+                if (seen.emplace(Hash(std::bit_cast<int64_t>(c.X), std::bit_cast<int64_t>(c.Y),
+                                      std::bit_cast<int64_t>(c.Z)),
+                                 0)
+                        .second)
+                    m_Points.push_back(c);
+            }
+        if (!lengths.empty()) {
+            std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2),
+                             lengths.end());
+            m_Step = std::max(m_Step, lengths[lengths.size() / 2]);
+        }
+        if (!std::isfinite(m_Step))
+            m_Step = 4 * kOnPlane;
+        for (size_t i = 0; i < m_Points.size(); ++i)
+            m_Cells[CellOf(m_Points[i])].push_back(i);
+    }
+    // The ring with the corners that lie inside its edges put in.
+    std::vector<Corner> Mended(const std::vector<Corner> &ring)
+    {
+        std::vector<Corner> out;
+        out.reserve(ring.size());
+        std::vector<std::pair<double, size_t>> inside;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const Corner &a = ring[i], &b = ring[(i + 1) % ring.size()];
+            out.push_back(a);
+            const double length = Length(a, b);
+            if (!(length >= 2 * kOnPlane) || !std::isfinite(length))
+                continue;
+            inside.clear();
+            const double d[3] = {(b.X - a.X) / length, (b.Y - a.Y) / length, (b.Z - a.Z) / length};
+            auto test = [&](size_t id) {
+                const Corner &p = m_Points[id];
+                const double w[3] = {p.X - a.X, p.Y - a.Y, p.Z - a.Z};
+                const double t = w[0] * d[0] + w[1] * d[1] + w[2] * d[2];
+                if (t < kOnPlane || t > length - kOnPlane)
+                    return;
+                const double off[3] = {w[0] - d[0] * t, w[1] - d[1] * t, w[2] - d[2] * t};
+                if (off[0] * off[0] + off[1] * off[1] + off[2] * off[2] < kOnPlane * kOnPlane)
+                    inside.emplace_back(t, id);
+            };
+            const double steps = std::ceil(length / m_Step);
+            if (steps > static_cast<double>(m_Points.size())) {
+                for (size_t id = 0; id < m_Points.size(); ++id)
+                    test(id);
+            } else {
+                m_Visited.clear();
+                for (int s = 0; s <= static_cast<int>(steps); ++s) {
+                    const double t = std::min(length, s * m_Step);
+                    const Corner at = {a.X + d[0] * t, a.Y + d[1] * t, a.Z + d[2] * t, 0.0f, 0.0f};
+                    const int64_t x = Key(at.X), y = Key(at.Y), z = Key(at.Z);
+                    for (int64_t dx = -1; dx <= 1; ++dx)
+                        for (int64_t dy = -1; dy <= 1; ++dy)
+                            for (int64_t dz = -1; dz <= 1; ++dz) {
+                                const uint64_t key = Hash(x + dx, y + dy, z + dz);
+                                if (!m_Visited.emplace(key, 0).second)
+                                    continue;
+                                const auto found = m_Cells.find(key);
+                                if (found != m_Cells.end())
+                                    for (size_t id : found->second)
+                                        test(id);
+                            }
+                }
+            }
+            std::sort(inside.begin(), inside.end());
+            double last = 0.0;
+            for (const auto &[t, id] : inside) {
+                if (t - last < kOnPlane)
+                    continue;
+                Corner c = m_Points[id];
+                const float f = static_cast<float>(t / length);
+                c.U = a.U + f * (b.U - a.U);
+                c.V = a.V + f * (b.V - a.V);
+                out.push_back(c);
+                last = t;
+            }
+        }
+        return out;
+    }
+
+private:
+    static double Length(const Corner &a, const Corner &b)
+    {
+        return std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y) + (b.Z - a.Z) * (b.Z - a.Z));
+    }
+    int64_t Key(double v) const { return static_cast<int64_t>(std::clamp(std::floor(v / m_Step), -1e15, 1e15)); }
+    uint64_t CellOf(const Corner &c) const { return Hash(Key(c.X), Key(c.Y), Key(c.Z)); }
+    static uint64_t Hash(int64_t x, int64_t y, int64_t z)
+    {
+        const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+                           static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
+                           static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
+        return h ^ (h >> 29);
+    }
+    double m_Step = 4 * kOnPlane;
+    std::vector<Corner> m_Points;
     std::unordered_map<uint64_t, std::vector<size_t>> m_Cells;
+    std::unordered_map<uint64_t, char> m_Visited;
 };
 
 double Dot(const double a[3], const double b[3])
@@ -627,20 +845,34 @@ void CZNBSPCELLS::Take(CZNBSPCELLS &other)
     m_Split = m_Split || other.m_Split;
 }
 
-bool CZNBSPCELLS::Emit(const std::vector<const Face *> &faces, CZNBSPTREE &tree) const
+bool CZNBSPCELLS::Emit(const std::vector<const Face *> &faces, CZNBSPTREE &tree, bool mend) const
 {
     try {
+        std::vector<std::vector<Corner>> rings;
+        rings.reserve(faces.size());
+        for (const Face *face : faces)
+            rings.push_back(face->Ring);
+        if (mend) {
+            EdgeMend mending(rings);
+            for (std::vector<Corner> &ring : rings)
+                ring = mending.Mended(ring);
+        }
         Weld weld;
-        for (const Face *face : faces) {
+        for (const std::vector<Corner> &ring : rings)
+            for (const Corner &c : ring)
+                weld.Add(c);
+        weld.Join();
+        for (size_t f = 0; f < faces.size(); ++f) {
+            const Face *face = faces[f];
             std::vector<Corner> ring;
-            ring.reserve(face->Ring.size());
-            for (const Corner &c : face->Ring) {
+            ring.reserve(rings[f].size());
+            for (const Corner &c : rings[f]) {
                 Corner at = weld.At(c);
                 at.U = c.U;
                 at.V = c.V;
                 ring.push_back(at);
             }
-            Tidy(ring);
+            Unspike(ring);
             if (ring.size() < 3)
                 continue;
             if (ring.size() > 0x7FFF)
@@ -682,7 +914,7 @@ bool CZNBSPCELLS::CellPolygons(size_t i, CZNBSPTREE &tree) const
         std::vector<const Face *> faces;
         for (const Face &f : m_Cells[i].Faces)
             faces.push_back(&f);
-        return Emit(faces, tree);
+        return Emit(faces, tree, false);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -783,7 +1015,7 @@ bool CZNBSPCELLS::SurfacePolygons(CZNBSPTREE &tree) const
                     surface.push_back(&parts.back());
                 }
             }
-        return Emit(surface, tree);
+        return Emit(surface, tree, true);
     } catch (const std::bad_alloc &) {
         return false;
     }

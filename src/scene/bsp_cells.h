@@ -79,8 +79,9 @@ private:
     // A copy of a polygon's properties, as the index of the property.
     LONG Property(const CZNBSPPOLYGON &polygon);
     bool CutCell(Cell cell, const ZNBSPCARVER &tool, LONG from, bool keepInside, bool faces, std::vector<Cell> &kept);
-    // Faces welded at the tolerance into polygons of tree.
-    bool Emit(const std::vector<const Face *> &faces, CZNBSPTREE &tree) const;
+    // Faces welded at the tolerance into polygons of tree; with mend, first with the corners of
+    // other faces lying inside their edges put in.
+    bool Emit(const std::vector<const Face *> &faces, CZNBSPTREE &tree, bool mend) const;
 
     std::vector<Cell> m_Cells;
     std::vector<std::unique_ptr<CZNBSPPOLYGON>> m_Properties;

@@ -1,8 +1,8 @@
 // The five CSG commands on a table of ordinary shapes a designer carves: a box and a second box
 // turned a little about x, y or z, from touching to deep inside; round holes through thin turned
 // walls and wedges; the same far from the origin. Every command succeeds, the volumes agree (what
-// the intersection keeps and the carve leaves make the box), and Undo gives back the scene byte
-// for byte; which results have to be closed is told at Expect.
+// the intersection keeps and the carve leaves make the box), every brush left is closed, and Undo
+// gives back the scene byte for byte.
 //
 // ZN_CSG_SWEEP=1 runs the long sweep (-5 to 5 degrees in steps of 0.05) and prints its tally.
 #include <gtest/gtest.h>
@@ -175,27 +175,25 @@ protected:
         check(std::fabs(v[kIntersectSelected] + v[kCarveInPlace] - target) <= tolerance, "common + left != target");
         check(std::fabs(v[kCarveSplit] - v[kCarveInPlace]) <= tolerance, "split != in place");
         check(std::fabs(v[kSceneIntersection] - v[kIntersectSelected]) <= tolerance, "scene != common");
-        check(std::fabs(v[kUnion] - (target + tool - v[kIntersectSelected])) <= 1e-4 * (target + tool) + area * step, "union");
+        // Where faces of the two meet within the tolerance the union welds their corners, which
+        // moves them by up to the tolerance: a little more is allowed there.
+        check(std::fabs(v[kUnion] - (target + tool - v[kIntersectSelected])) <= 2e-4 * (target + tool) + area * step,
+              "union");
     }
 
-    // No command refuses and Undo gives back every scene; the carve by splitting and both
-    // intersections leave only closed brushes; near the origin the volumes of the carves and the
-    // intersections agree. What carving in place and the union leave is tallied and printed: a
-    // few of those results still come out open where faces of the two brushes lie within the
-    // tolerance of each other, and far out a carve in place can be a little off in volume.
-    void Expect(const Tally &tally, bool volumes)
+    // No command refuses, every brush left is closed, Undo gives back every scene, and the volumes
+    // of the carves and the intersections agree.
+    void Expect(const Tally &tally)
     {
         if (Sweep() || !tally.Clean())
             std::cout << tally.Report();
         for (int c = 0; c < kCommands; ++c) {
             EXPECT_EQ(tally.refused[c], 0) << kCommandNames[c];
             EXPECT_EQ(tally.undo[c], 0) << kCommandNames[c];
-        }
-        for (Command c : {kCarveSplit, kSceneIntersection, kIntersectSelected})
             EXPECT_EQ(tally.open[c], 0) << kCommandNames[c];
-        if (volumes) {
-            EXPECT_EQ(tally.volume, 0);
         }
+        EXPECT_EQ(tally.volume, 0);
+        EXPECT_EQ(tally.unionVolume, 0);
     }
 
     // Box A (120,0,-40)-(200,40,20) and box B reaching depth into A's +x face, turned by degrees
@@ -276,9 +274,11 @@ protected:
             std::vector<float> all;
             for (int k = -100; k <= 100; ++k)
                 all.push_back(0.05f * static_cast<float>(k));
+            for (float small : {-0.03f, -0.02f, -0.01f, 0.01f, 0.02f, 0.03f, 40.5f})
+                all.push_back(small);
             return all;
         }
-        return {-5.0f, -1.3f, -0.25f, -0.05f, -0.01f, 0.0f, 0.01f, 0.1f, 0.5f, 2.0f, 5.0f};
+        return {-5.0f, -1.7f, -1.3f, -0.25f, -0.05f, -0.01f, 0.0f, 0.01f, 0.1f, 0.15f, 0.5f, 2.0f, 3.1f, 5.0f, 40.5f};
     }
 };
 
@@ -289,7 +289,7 @@ TEST_F(CsgTableTest, TurnedBoxesAreCarvedIntersectedAndJoinedClosed)
         for (float depth : {0.0f, 0.005f, 1.0f, 10.0f, 79.0f})
             for (int axis = 0; axis < 3; ++axis)
                 for (float degrees : Angles()) {
-                    if (!Sweep() && shift > 0.0f && depth != 1.0f && depth != 0.005f)
+                    if (!Sweep() && shift > 0.0f && depth > 1.0f)
                         continue;
                     std::ostringstream name;
                     name << "box " << depth << " deep turned " << degrees << " about " << "xyz"[axis] << " at "
@@ -297,7 +297,7 @@ TEST_F(CsgTableTest, TurnedBoxesAreCarvedIntersectedAndJoinedClosed)
                     Case(TurnedBoxes(depth, axis, degrees, shift), name.str(), tally);
                 }
         SCOPED_TRACE(shift);
-        Expect(tally, shift == 0.0f);
+        Expect(tally);
     }
 }
 
@@ -318,7 +318,7 @@ TEST_F(CsgTableTest, RoundHolesThroughThinTurnedWallsAndWedges)
                         Case(HoleThroughWall(wedge, thickness, sides, degrees, shift), name.str(), tally);
                     }
         SCOPED_TRACE(shift);
-        Expect(tally, shift == 0.0f);
+        Expect(tally);
     }
 }
 

@@ -288,6 +288,37 @@ TEST(RemoveTJunctionsTest, CornerInsideAnEdgeIsInsertedInOrder)
     }
 }
 
+TEST(RemoveTJunctionsTest, ASliverTipNarrowerThanTheToleranceIsCutOffAtTheCornerInsideIt)
+{
+    // A thin triangle whose tip Q runs past a corner P of another face: P lies within the
+    // tolerance of both edges at the tip, so mending puts it into both, and the tip between them
+    // would be a spike P-Q-P. The ring ends at P instead.
+    ZNBRUSH brush;
+    const D3DXVECTOR3 q(0, 0, 0), b(10, 0.008f, 0), c(10, -0.008f, 0), p(0.5f, 0, 0);
+    ZnAddPolygon(brush, {q, b, c}, {5, 0, -1});
+    ZnAddPolygon(brush, {p, {0.5f, 0, 5}, {0.5f, 5, 5}}, {5, 0, -1});
+    brush.RemoveTJunctions();
+    const ZnPolygon ring = SurfaceOf(brush)[0];
+    ASSERT_EQ(ring.size(), 3u);
+    EXPECT_EQ(std::count(ring.begin(), ring.end(), p), 1);
+    EXPECT_EQ(std::count(ring.begin(), ring.end(), q), 0);
+}
+
+TEST(WeldCornersTest, CornersWithinTheToleranceBecomeOneAndFacesWithoutAreaGo)
+{
+    // Two boxes whose touching faces' corners lie 0.004 apart: welded, the corners of the second
+    // take the first's, and a sliver face between them, only 0.004 wide, goes.
+    ZNBRUSH brush;
+    ZnBuildBox(brush, {0, 0, 0}, {20, 20, 20});
+    ZnBuildBox(brush, {20.004f, 0.004f, 0}, {30, 20, 20});
+    ZnAddPolygon(brush, {{20, 0, 20}, {20.004f, 0, 20}, {20.004f, 20, 20}, {20, 20, 20}}, {20, 10, 0});
+    brush.WeldCorners();
+    EXPECT_EQ(brush.GetFaceCount(), 12u);
+    for (const ZnPolygon &ring : SurfaceOf(brush))
+        for (const D3DXVECTOR3 &v : ring)
+            EXPECT_TRUE(v.x == 0 || v.x == 20 || v.x == 30) << v.x;
+}
+
 TEST(RemoveTJunctionsTest, CornersOfSeveralFacesGoInOnceEachInOrder)
 {
     // Three boxes stacked in y beside the big box's +x face: their corners at y = 5, 10 and 15

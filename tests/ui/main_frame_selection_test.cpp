@@ -193,7 +193,7 @@ TEST_P(CrowdedCarveTest, AFaceThatCannotBeSplitEndsTheCarveWithTheSceneUnchanged
 
     const std::vector<ZNBRUSH *> after = Listed();
     if (!GetParam().cuts) {
-        if (reporter.Entries().empty()) { std::string s; for (ZNBRUSH *b : after) s += std::to_string(b->GetFaceCount()) + "f closed=" + std::to_string(b->IsClosed()) + " maxz=" + std::to_string(b->GetBoundingBox(1).Max.z) + " minz=" + std::to_string(b->GetBoundingBox(1).Min.z) + "; "; ADD_FAILURE() << "undo " << (doc->GetUndoList() ? doc->GetUndoList()->Description : "none") << " " << s; return; }
+        ASSERT_FALSE(reporter.Entries().empty());
         EXPECT_EQ(reporter.Entries()[0].text.rfind(" CSG ERROR:\n An Error occurred during the Carve Operation", 0), 0u)
             << reporter.Entries()[0].text;
         EXPECT_EQ(reporter.Entries()[0].type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
