@@ -1,8 +1,10 @@
 // CZNSelectionBand: the CSG commands on the selected brushes. The geometry is the BSP trees';
 // this file chooses which trees clip which, what becomes of the brushes, and the undo records.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -215,24 +217,15 @@ private:
     CZNBSPCELLS m_Cells;
 };
 
-// A brush's faces replaced by those of a piece, which is left without faces. False (the brush
-// without faces) when memory runs out.
-bool TakeFaces(ZNBRUSH &brush, ZNBRUSH &piece)
+// A brush's faces replaced by those of a piece, which is left without faces: the face arrays
+// change hands (faces know no brush), so nothing is allocated.
+void TakeFaces(ZNBRUSH &brush, ZNBRUSH &piece)
 {
     brush.ReleaseFaces();
-    bool ok = true;
-    while (piece.GetFaceCount() > 0) {
-        ZNFACE *face = piece.DetachFace(DWORD{0});
-        if (ok && brush.AttachFace(face) >= 0)
-            continue;
-        delete face;
-        ok = false;
-    }
-    if (!ok)
-        brush.ReleaseFaces();
+    std::swap(brush.m_Faces, piece.m_Faces);
+    std::swap(brush.m_FaceCount, piece.m_FaceCount);
     D3DXMatrixIdentity(&brush.m_Transform);
     brush.GetBoundingBox(1);
-    return ok;
 }
 
 // A loose brush of a tree's surviving polygons; with append, a second tree's added.
@@ -255,6 +248,28 @@ bool HasFaces(ZNBRUSH &brush)
             return true;
     }
     return false;
+}
+
+// The volume a brush's faces enclose, taken about the middle of its box (so that far from the
+// origin the sum keeps its digits).
+double EnclosedVolume(ZNBRUSH &brush, const double about[3])
+{
+    double total = 0.0;
+    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
+        const ZNFACE *face = brush.GetFace(f);
+        if (!face->m_Vertices)
+            continue;
+        const ZNVERTEX &a = face->m_Vertices[0];
+        const double p[3] = {a.x - about[0], a.y - about[1], a.z - about[2]};
+        for (short i = 1; i + 1 < face->GetVertexCount(); ++i) {
+            const ZNVERTEX &b = face->m_Vertices[i], &c = face->m_Vertices[i + 1];
+            const double q[3] = {b.x - about[0], b.y - about[1], b.z - about[2]};
+            const double r[3] = {c.x - about[0], c.y - about[1], c.z - about[2]};
+            total += p[0] * (q[1] * r[2] - q[2] * r[1]) + p[1] * (q[2] * r[0] - q[0] * r[2]) +
+                     p[2] * (q[0] * r[1] - q[1] * r[0]);
+        }
+    }
+    return total / 6.0;
 }
 
 // What becomes of a brush a command changes: its new faces (a loose brush), or null when it goes;
@@ -523,8 +538,8 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
             std::vector<ZNBRUSH *> reversed(inputs.rbegin(), inputs.rend());
             if (!other || !CellResult(true, reversed, *other))
                 return 0;
-            if (other->GetFaceCount() > 0 && other->IsClosed() && !TakeFaces(*result, *other))
-                return 0;
+            if (other->GetFaceCount() > 0 && other->IsClosed())
+                TakeFaces(*result, *other);
         }
     }
 
@@ -624,8 +639,7 @@ int CZNSelectionBand::IntersectWithScene()
             continue;
         }
         records.Write(ZNUNDO_CSGINPLACE, change.Brush, 0);
-        if (!TakeFaces(*change.Brush, *change.Made))
-            result = 0; // no memory: the brush without faces goes with the validation
+        TakeFaces(*change.Brush, *change.Made);
         RebuildDerived(change.Brush);
         const ZNSELECTIONENTRY e = EntryOf(change.Brush);
         AddToSelection(&e, 1, 0);
@@ -710,21 +724,32 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
         std::vector<BrushPtr> made;
         if (HasSurvivors(carved)) {
             // The brush is cut in convex cells, closed however thin the cuts, down the tree of
-            // what the carve left of it; when that is not closed its planes cannot be trusted,
-            // and the brush is cut down the carvers' trees instead. When no plane had to cut
-            // it, nothing a brush can hold was taken, and it stays.
+            // what the carve left of it. Cut from closed brushes, the cells have to hold what
+            // that shape encloses; when they do not, the shape's planes cannot be trusted, and
+            // the brush is cut down the carvers' trees instead. When no plane had to cut it,
+            // nothing a brush can hold was taken, and it stays.
             const BrushPtr shape = Rebuilt(carved);
             std::vector<TreePtr> own;
             std::vector<ZNBSPCARVER> use;
-            CutSolid cells;
+            std::optional<CutSolid> solid;
+            solid.emplace();
             if (!shape) {
                 result = 0;
                 return;
             }
             const bool closed = brush->IsClosed() != 0;
-            const bool ok = !closed || !met.Closed || shape->IsClosed()
-                                ? TreesOf({shape.get()}, own, use) && cells.Make(*brush, use, true, false)
-                                : cells.Make(*brush, met.Tools, false, false);
+            bool ok = TreesOf({shape.get()}, own, use) && solid->Make(*brush, use, true, false);
+            if (ok && closed && met.Closed) {
+                const ZNBBOX box = brush->GetBoundingBox(1);
+                const double about[3] = {0.5 * (double(box.Min.x) + box.Max.x), 0.5 * (double(box.Min.y) + box.Max.y),
+                                         0.5 * (double(box.Min.z) + box.Max.z)};
+                const double held = solid->Cells().Volume(about), enclosed = EnclosedVolume(*shape, about);
+                if (!(std::fabs(held - enclosed) <= 1e-4 * std::max(std::fabs(held), std::fabs(enclosed)) + 1e-6)) {
+                    solid.emplace();
+                    ok = solid->Make(*brush, met.Tools, false, false);
+                }
+            }
+            CutSolid &cells = *solid;
             if (!ok || !cells.Pieces(*brush, made)) {
                 result = 0;
                 return;
@@ -780,12 +805,13 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             result = 0; // no memory
             return;
         }
-        // Mended here, so that the test of closedness takes its edges as they stand.
+        // Welded and mended here, so that the test of closedness takes its edges as they stand
+        // and positions as one only when equal.
         if (made) {
             made->WeldCorners();
             made->RemoveTJunctions();
         }
-        if (made && made->GetFaceCount() > 0 && met.Closed && !made->IsClosed(0) && brush->IsClosed()) {
+        if (made && made->GetFaceCount() > 0 && met.Closed && !made->IsClosedAsWelded() && brush->IsClosed()) {
             // Left open by the trees: what is left is worked out in convex cells. When no plane
             // had to cut the brush, nothing a brush can hold was taken, and it stays as it was.
             CutSolid solid;
@@ -826,7 +852,7 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
             made.reset();
         changes.push_back({brush, std::move(made), true});
     };
-    const auto apply = [&](CommandRecords &records, int &result) {
+    const auto apply = [&](CommandRecords &records, int &) {
         for (Change &change : changes) {
             if (!change.Made) {
                 // Nothing of the brush is left outside the carvers.
@@ -835,8 +861,7 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
                 continue;
             }
             records.Write(ZNUNDO_CSGINPLACE, change.Brush, 0);
-            if (!TakeFaces(*change.Brush, *change.Made))
-                result = 0; // no memory: the brush without faces goes with the validation
+            TakeFaces(*change.Brush, *change.Made);
             RebuildDerived(change.Brush, change.Mended);
         }
     };

@@ -130,6 +130,9 @@ public:
     // its pieces). A sliver thinner than that tolerance is not closed. With cutEdges 0 the edges
     // are taken as they stand, for a brush whose T-junctions were just removed.
     int IsClosed(int cutEdges = 1) const;
+    // IsClosed with the edges as they stand, for a brush whose corners were just welded
+    // (WeldCorners) and T-junctions removed: positions are taken as one only when equal.
+    int IsClosedAsWelded() const;
     // 1 when the face is not flat; with split 1 it is replaced by flat pieces.
     int CheckFoldedPolygons(DWORD faceIndex, int split, int keepSelection);
     int CheckFoldedPolygons(int split, int keepSelection);
@@ -250,6 +253,7 @@ private:
     // Replaces the face array by one of the given length; false (array unchanged) when the
     // block cannot be allocated.
     bool ResizeFaceArray(DWORD count);
+    int Closed(bool cutEdges, bool welded) const;
     void RemoveFaceAt(DWORD index);
     bool InsertFaceAt(DWORD index, ZNFACE *face);
     LONG FindFace(const ZNFACE *face) const;

@@ -2,6 +2,7 @@
 // brush, T-junction removal, the rebuild from the polygons of a BSP tree and the test that a
 // rebuilt brush is closed.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -181,21 +182,26 @@ private:
 class PositionIds
 {
 public:
-    explicit PositionIds(size_t expected = 0)
+    // With exact, positions are numbered by their exact value only: for corners welded before,
+    // where every two positions that differ lie at least the tolerance apart.
+    explicit PositionIds(size_t expected = 0, bool exact = false)
+        : m_Exact(exact), m_Cells(exact ? 0 : expected), m_Seen(expected)
     {
-        m_Cells.reserve(expected);
-        m_Seen.reserve(expected);
     }
     int Id(const D3DXVECTOR3 &p)
     {
         // A position met before keeps its number; most corners are met once per face around them.
         const Key exact(BitsOf(p.x), BitsOf(p.y), BitsOf(p.z));
-        const auto seen = m_Seen.find(exact);
-        if (seen != m_Seen.end())
-            return seen->second;
-        const int id = Find(p);
-        m_Seen.emplace(exact, id);
-        return id;
+        const auto [seen, fresh] = m_Seen.Emplace(exact, 0);
+        if (!fresh)
+            return *seen;
+        if (m_Exact) {
+            *seen = static_cast<int>(m_Points.size());
+            m_Points.push_back(p);
+            return *seen;
+        }
+        *seen = Find(p); // Find files into the other table: this slot stays put
+        return *seen;
     }
     const D3DXVECTOR3 &Point(int id) const { return m_Points[static_cast<size_t>(id)]; }
 
@@ -213,12 +219,12 @@ private:
         for (int64_t dx = 0; dx <= 1; ++dx)
             for (int64_t dy = 0; dy <= 1; ++dy)
                 for (int64_t dz = 0; dz <= 1; ++dz) {
-                    const auto found = m_Cells.find(Key(x + dx * sx, y + dy * sy, z + dz * sz));
-                    if (found == m_Cells.end())
+                    const int *found = m_Cells.Find(Key(x + dx * sx, y + dy * sy, z + dz * sz));
+                    if (!found)
                         continue;
                     // The cell's positions, newest first; the oldest within reach wins.
                     int match = -1;
-                    for (int id = found->second; id >= 0; id = m_Next[static_cast<size_t>(id)]) {
+                    for (int id = *found; id >= 0; id = m_Next[static_cast<size_t>(id)]) {
                         const D3DXVECTOR3 d = m_Points[static_cast<size_t>(id)] - p;
                         if (D3DXVec3LengthSq(&d) < kTolerance * kTolerance)
                             match = id;
@@ -228,9 +234,9 @@ private:
                 }
         const int id = static_cast<int>(m_Points.size());
         m_Points.push_back(p);
-        const auto [cell, fresh] = m_Cells.emplace(Key(x, y, z), id);
-        m_Next.push_back(fresh ? -1 : cell->second);
-        cell->second = id;
+        const auto [cell, fresh] = m_Cells.Emplace(Key(x, y, z), id);
+        m_Next.push_back(fresh ? -1 : *cell);
+        *cell = id;
         return id;
     }
 
@@ -248,23 +254,77 @@ private:
     }
     static constexpr double kWidth = 2.0 * static_cast<double>(kTolerance);
     struct Key {
-        int64_t x, y, z;
+        int64_t x = 0, y = 0, z = 0;
+        Key() = default;
         Key(int64_t a, int64_t b, int64_t c) : x(a), y(b), z(c) {}
         bool operator==(const Key &o) const { return x == o.x && y == o.y && z == o.z; }
-    };
-    struct KeyHash {
-        size_t operator()(const Key &k) const
+        uint64_t Hash() const
         {
-            const uint64_t h = static_cast<uint64_t>(k.x) * 0x9E3779B97F4A7C15ull ^
-                               static_cast<uint64_t>(k.y) * 0xC2B2AE3D27D4EB4Full ^
-                               static_cast<uint64_t>(k.z) * 0x165667B19E3779F9ull;
-            return static_cast<size_t>(h ^ (h >> 29));
+            const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+                               static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
+                               static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
+            return h ^ (h >> 29);
         }
     };
+    // Keys to numbers in one array, open addressing: numbering runs once per corner of a brush,
+    // often on thousands of small brushes in one command, where a node per key costs more than
+    // the numbering. Grows at half full.
+    class KeyTable
+    {
+    public:
+        explicit KeyTable(size_t expected) { Resize(std::bit_ceil(std::max<size_t>(16, expected * 2))); }
+        int *Find(const Key &k)
+        {
+            for (size_t i = k.Hash() & m_Mask;; i = (i + 1) & m_Mask) {
+                Slot &slot = m_Slots[i];
+                if (!slot.Used)
+                    return nullptr;
+                if (slot.K == k)
+                    return &slot.Value;
+            }
+        }
+        // The key's number, and whether the key was new (then it got value).
+        std::pair<int *, bool> Emplace(const Key &k, int value)
+        {
+            if (2 * (m_Count + 1) > m_Slots.size())
+                Resize(m_Slots.size() * 2);
+            for (size_t i = k.Hash() & m_Mask;; i = (i + 1) & m_Mask) {
+                Slot &slot = m_Slots[i];
+                if (!slot.Used) {
+                    slot = {k, value, true};
+                    ++m_Count;
+                    return {&slot.Value, true};
+                }
+                if (slot.K == k)
+                    return {&slot.Value, false};
+            }
+        }
+
+    private:
+        struct Slot {
+            Key K;
+            int Value = 0;
+            bool Used = false;
+        };
+        void Resize(size_t size)
+        {
+            std::vector<Slot> old = std::move(m_Slots);
+            m_Slots.assign(size, Slot());
+            m_Mask = size - 1;
+            m_Count = 0;
+            for (const Slot &slot : old)
+                if (slot.Used)
+                    Emplace(slot.K, slot.Value);
+        }
+        std::vector<Slot> m_Slots;
+        size_t m_Mask = 0;
+        size_t m_Count = 0;
+    };
+    bool m_Exact;
     std::vector<D3DXVECTOR3> m_Points;
-    std::vector<int> m_Next;                        // per position, the one filed before it in its cell
-    std::unordered_map<Key, int, KeyHash> m_Cells; // per cell, the position filed last
-    std::unordered_map<Key, int, KeyHash> m_Seen; // by exact position
+    std::vector<int> m_Next; // per position, the one filed before it in its cell
+    KeyTable m_Cells;        // per cell, the position filed last
+    KeyTable m_Seen;         // by exact position
 };
 
 // The corners of a ring of n to keep, in order, once repeats in a row and the corners where the
@@ -322,13 +382,25 @@ bool DropSpikes(ZNFACE &face)
 // other there.
 int EachOnceEachWay(std::vector<std::pair<int, int>> &edges)
 {
-    std::sort(edges.begin(), edges.end());
-    for (size_t i = 0; i < edges.size(); ++i) {
-        if (i + 1 < edges.size() && edges[i + 1] == edges[i])
+    // Each edge as its lesser end, its greater end and its way: sorted, every pair of ends has
+    // to come exactly twice, once each way.
+    std::vector<uint64_t> keys;
+    keys.reserve(edges.size());
+    for (const auto &[a, b] : edges) {
+        if (a == b)
+            continue; // no length: bounds nothing
+        if (a < 0 || b < 0)
             return 0;
-        if (!std::binary_search(edges.begin(), edges.end(), std::make_pair(edges[i].second, edges[i].first)))
-            return 0;
+        const uint64_t lo = static_cast<uint32_t>(std::min(a, b)), hi = static_cast<uint32_t>(std::max(a, b));
+        keys.push_back((lo << 33) | (hi << 1) | (a < b ? 1u : 0u));
     }
+    std::sort(keys.begin(), keys.end());
+    if (keys.size() % 2 != 0)
+        return 0;
+    for (size_t i = 0; i < keys.size(); i += 2)
+        if ((keys[i] >> 1) != (keys[i + 1] >> 1) || (keys[i] & 1u) == (keys[i + 1] & 1u) ||
+            (i + 2 < keys.size() && (keys[i + 2] >> 1) == (keys[i] >> 1)))
+            return 0;
     return 1;
 }
 
@@ -488,6 +560,16 @@ void ZNBRUSH::WeldCorners()
 
 int ZNBRUSH::IsClosed(int cutEdges) const
 {
+    return Closed(cutEdges != 0, false);
+}
+
+int ZNBRUSH::IsClosedAsWelded() const
+{
+    return Closed(false, true);
+}
+
+int ZNBRUSH::Closed(bool cutEdges, bool welded) const
+{
     if (m_FaceCount < 4 || !m_Faces)
         return 0;
     // Each face as the ring of its position numbers, repeats in a row taken as one; a face left
@@ -495,7 +577,7 @@ int ZNBRUSH::IsClosed(int cutEdges) const
     size_t corners = 0;
     for (DWORD f = 0; f < m_FaceCount; ++f)
         corners += static_cast<size_t>(std::max<short>(m_Faces[f]->GetVertexCount(), 0));
-    PositionIds ids(corners / 2);
+    PositionIds ids(corners / 2, welded);
     std::vector<std::vector<int>> rings;
     rings.reserve(m_FaceCount);
     for (DWORD f = 0; f < m_FaceCount; ++f) {
@@ -530,11 +612,14 @@ int ZNBRUSH::IsClosed(int cutEdges) const
         for (size_t k = 0; k < kept.size(); ++k)
             pieces.emplace_back(ring[kept[k]], ring[kept[(k + 1) % kept.size()]]);
     };
-    if (!cutEdges) {
-        for (const std::vector<int> &ring : rings)
-            addRing(ring);
-        return EachOnceEachWay(pieces);
-    }
+    // Edges that pair up as they stand need no cutting: a corner inside one lies inside its
+    // partner too, and cuts both alike.
+    for (const std::vector<int> &ring : rings)
+        addRing(ring);
+    const int asTheyStand = EachOnceEachWay(pieces);
+    if (!cutEdges || asTheyStand)
+        return asTheyStand;
+    pieces.clear();
     CornerGrid grid(m_Faces, m_FaceCount);
     std::vector<const CornerGrid::Corner *> near;
     std::vector<std::pair<float, int>> chain;

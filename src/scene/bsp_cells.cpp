@@ -827,6 +827,22 @@ bool CZNBSPCELLS::CutCell(Cell cell, const ZNBSPCARVER &tool, LONG from, bool ke
     return true;
 }
 
+double CZNBSPCELLS::Volume(const double about[3]) const
+{
+    double total = 0.0;
+    for (const Cell &cell : m_Cells)
+        for (const Face &f : cell.Faces)
+            for (size_t i = 1; i + 1 < f.Ring.size(); ++i) {
+                const Corner &a = f.Ring[0], &b = f.Ring[i], &c = f.Ring[i + 1];
+                const double p[3] = {a.X - about[0], a.Y - about[1], a.Z - about[2]};
+                const double q[3] = {b.X - about[0], b.Y - about[1], b.Z - about[2]};
+                const double r[3] = {c.X - about[0], c.Y - about[1], c.Z - about[2]};
+                total += p[0] * (q[1] * r[2] - q[2] * r[1]) + p[1] * (q[2] * r[0] - q[0] * r[2]) +
+                         p[2] * (q[0] * r[1] - q[1] * r[0]);
+            }
+    return total / 6.0;
+}
+
 void CZNBSPCELLS::Take(CZNBSPCELLS &other)
 {
     // Property indices of other's faces move past this one's.

@@ -64,6 +64,8 @@ public:
     void Take(CZNBSPCELLS &other);
 
     size_t Count() const { return m_Cells.size(); }
+    // The volume of the cells, each face taken about the point about.
+    double Volume(const double about[3]) const;
     // True once a plane crossed a cell, so that some cell was cut in two.
     bool Split() const { return m_Split; }
 

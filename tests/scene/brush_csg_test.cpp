@@ -445,9 +445,13 @@ TEST_P(IsClosedTest, TellsASolidFromAnOpenOrThinShell)
 {
     const auto brush = GetParam().make();
     EXPECT_EQ(brush->IsClosed(), GetParam().closed ? 1 : 0);
-    // Corners put into the edges they lie in change nothing.
+    // Corners put into the edges they lie in change nothing, nor does welding the corners first,
+    // after which equal positions alone are taken as one.
     brush->RemoveTJunctions();
     EXPECT_EQ(brush->IsClosed(), GetParam().closed ? 1 : 0);
+    brush->WeldCorners();
+    brush->RemoveTJunctions();
+    EXPECT_EQ(brush->IsClosedAsWelded(), GetParam().closed ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, IsClosedTest, ::testing::ValuesIn(kClosedCases),

@@ -73,11 +73,13 @@ inline void ZnBuildWedge(ZNBRUSH &brush, const D3DXVECTOR3 &lo, const D3DXVECTOR
 // A prism 64 high over the triangle D (64, 0), C (128, 128), E (0, 64) of the xz plane whose
 // bottom face (face 0, in y = 0) has `corners` vertices: D, C, E and the rest evenly spaced on
 // its edge from E to D. C is its only corner beyond z = 110, so a cut there has to make a piece
-// of corners + 1 vertices. Then the top face and the side faces below D-C, C-E and E-D.
-inline void ZnBuildCrowdedPrism(ZNBRUSH &brush, short corners)
+// of corners + 1 vertices. Then the top face and the side faces below D-C, C-E and E-D. Every
+// length is multiplied by scale.
+inline void ZnBuildCrowdedPrism(ZNBRUSH &brush, short corners, float scale = 1.0f)
 {
-    const D3DXVECTOR3 inside(64, 32, 64);
-    const D3DXVECTOR3 d(64, 0, 0), c(128, 0, 128), e(0, 0, 64), up(0, 64, 0);
+    const D3DXVECTOR3 inside = D3DXVECTOR3(64, 32, 64) * scale;
+    const D3DXVECTOR3 d = D3DXVECTOR3(64, 0, 0) * scale, c = D3DXVECTOR3(128, 0, 128) * scale,
+                      e = D3DXVECTOR3(0, 0, 64) * scale, up = D3DXVECTOR3(0, 64, 0) * scale;
     // D, C, E first: they give the face its normal (down, out of the solid).
     ZnPolygon bottom = {d, c, e};
     const int between = corners - 3;

@@ -163,6 +163,7 @@ TEST_F(SelectionCommandTest, CarveFollowsTheCarveMode)
 struct CrowdedCarveCase {
     const char *name;
     short corners; // of the cut brush's bottom face
+    float scale;   // of the prism and the carver
     bool cuts;
 };
 
@@ -178,14 +179,17 @@ class CrowdedCarveTest : public SelectionCommandTest, public ::testing::WithPara
 // Carve with splitting on: the carver takes the prism's corner beyond z = 110 (its -x wall at
 // x = 40 lies outside the prism, but its plane divides the bottom face first, so the carve
 // itself succeeds), and the cut into convex pieces then has to split the whole bottom face at
-// z = 110. With the most corners a face holds that split cannot be made: the command shows its
-// error once and leaves the scene as it was, with no undo level; with a thousand corners it cuts.
+// z = 110. With the most corners a face holds, spaced wider than the tolerance, that split
+// cannot be made: the command shows its error once and leaves the scene as it was, with no undo
+// level. With a thousand corners it cuts, and so it does with the most corners a face holds
+// closer together than the tolerance, which the cut welds into fewer.
 TEST_P(CrowdedCarveTest, AFaceThatCannotBeSplitEndsTheCarveWithTheSceneUnchanged)
 {
     GetEditorApp()->Options().m_CarveMode = 1;
+    const float scale = GetParam().scale;
     ZNBRUSH *prism = doc->NewBrush();
-    ZnBuildCrowdedPrism(*prism, GetParam().corners);
-    ZNBRUSH *carver = Box({40, -10, 110}, {200, 100, 200});
+    ZnBuildCrowdedPrism(*prism, GetParam().corners, scale);
+    ZNBRUSH *carver = Box(D3DXVECTOR3(40, -10, 110) * scale, D3DXVECTOR3(200, 100, 200) * scale);
     Add(ZNSELECT_BRUSH, carver);
     const IwfBytes before = IwfDocumentImage(*doc);
 
@@ -208,14 +212,15 @@ TEST_P(CrowdedCarveTest, AFaceThatCannotBeSplitEndsTheCarveWithTheSceneUnchanged
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0], carver);
     EXPECT_NE(after[1]->GetParent(), nullptr);
-    EXPECT_NEAR(after[1]->GetBoundingBox(1).Max.z, 110.0f, 1e-3);
+    EXPECT_NEAR(after[1]->GetBoundingBox(1).Max.z, 110.0f * scale, 1e-3);
     ASSERT_NE(doc->GetUndoList(), nullptr);
     EXPECT_STREQ(doc->GetUndoList()->Description, "Carve Objects");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, CrowdedCarveTest,
-                         ::testing::Values(CrowdedCarveCase{"ThousandCorners", 1000, true},
-                                           CrowdedCarveCase{"MostCornersAFaceHolds", 0x7FFF, false}),
+                         ::testing::Values(CrowdedCarveCase{"ThousandCorners", 1000, 1.0f, true},
+                                           CrowdedCarveCase{"MostCornersCloserThanTheTolerance", 0x7FFF, 1.0f, true},
+                                           CrowdedCarveCase{"MostCornersAFaceHolds", 0x7FFF, 10.0f, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SelectionCommandTest, HollowDoesNothingAndShowsNoMessage)
