@@ -24,22 +24,37 @@ namespace
 // Positions closer than this are the same position.
 constexpr float kTolerance = 0.01f;
 
-// True when p lies inside the edge a-b: its projection at least kTolerance from both ends and
-// its distance from the line below kTolerance.
-bool InsideEdge(const D3DXVECTOR3 &a, const D3DXVECTOR3 &b, const D3DXVECTOR3 &p)
+// The edge a-b, to tell the points that lie inside it: their projection at least kTolerance from
+// both ends and their distance from the line below kTolerance. The edge's direction and length
+// are worked out once for all the points tried against it.
+class EdgeLine
 {
-    D3DXVECTOR3 direction = b - a;
-    const float length = D3DXVec3Length(&direction);
-    if (length < 2.0f * kTolerance)
-        return false;
-    direction /= length;
-    const D3DXVECTOR3 toPoint = p - a;
-    const float t = D3DXVec3Dot(&toPoint, &direction);
-    if (t < kTolerance || t > length - kTolerance)
-        return false;
-    const D3DXVECTOR3 off = toPoint - direction * t;
-    return D3DXVec3Length(&off) < kTolerance;
-}
+public:
+    EdgeLine(const D3DXVECTOR3 &a, const D3DXVECTOR3 &b) : m_A(a)
+    {
+        const D3DXVECTOR3 d = b - a;
+        m_Length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        m_Usable = m_Length >= 2.0f * kTolerance;
+        if (m_Usable)
+            m_Unit = d / m_Length;
+    }
+    bool Inside(const D3DXVECTOR3 &p) const
+    {
+        if (!m_Usable)
+            return false;
+        const D3DXVECTOR3 w = p - m_A;
+        const float t = w.x * m_Unit.x + w.y * m_Unit.y + w.z * m_Unit.z;
+        if (!(t >= kTolerance && t <= m_Length - kTolerance))
+            return false;
+        const D3DXVECTOR3 off = w - m_Unit * t;
+        return off.x * off.x + off.y * off.y + off.z * off.z < kTolerance * kTolerance;
+    }
+
+private:
+    D3DXVECTOR3 m_A, m_Unit = D3DXVECTOR3(0, 0, 0);
+    float m_Length = 0.0f;
+    bool m_Usable = false;
+};
 
 bool Finite(const D3DXVECTOR3 &p)
 {
@@ -483,23 +498,29 @@ void ZNBRUSH::RemoveTJunctions()
         return;
     // Every corner of another face that lies inside an edge of a face is inserted into that
     // edge, in order along it; corners closer than kTolerance to one inserted before are the
-    // same position. The corners come from a grid, looked up along each edge.
+    // same position. The corners come from a grid, looked up along each edge. A face's new ring
+    // is put together once, with all its insertions.
     CornerGrid grid(m_Faces, m_FaceCount);
     std::vector<const CornerGrid::Corner *> near;
     std::vector<std::pair<float, D3DXVECTOR3>> inside;
+    std::vector<std::pair<int, D3DXVECTOR3>> added; // after which corner, and where
+    std::vector<ZNVERTEX> vertices;
+    std::vector<BYTE> selected;
+    std::vector<LONG> lists;
     for (DWORD f = 0; f < m_FaceCount; ++f) {
         ZNFACE *face = m_Faces[f];
-        // The edges from the last one back, so that the insertions keep the indices before them.
-        for (int k = face->GetVertexCount() - 1; k >= 0; --k) {
-            const int count = face->GetVertexCount();
+        const int count = face->m_Vertices ? face->GetVertexCount() : 0;
+        added.clear();
+        for (int k = 0; k < count; ++k) {
             const D3DXVECTOR3 a = Position(face->m_Vertices[k]), b = Position(face->m_Vertices[(k + 1) % count]);
             if (!Finite(a) || !Finite(b))
                 continue;
             grid.Near(a, b, 2.0f * kTolerance, f, near);
             inside.clear();
             D3DXVECTOR3 direction = b - a;
+            const EdgeLine line(a, b);
             for (const CornerGrid::Corner *c : near)
-                if (InsideEdge(a, b, c->Position)) {
+                if (line.Inside(c->Position)) {
                     const D3DXVECTOR3 toPoint = c->Position - a;
                     inside.push_back({D3DXVec3Dot(&toPoint, &direction), c->Position});
                 }
@@ -507,22 +528,46 @@ void ZNBRUSH::RemoveTJunctions()
                 continue;
             std::sort(inside.begin(), inside.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
             const float length = D3DXVec3Length(&direction);
-            short at = static_cast<short>(k + 1);
             float last = -1.0f;
             for (const auto &[t, p] : inside) {
                 // t is along the edge times its length.
                 if (last >= 0.0f && t - last < kTolerance * length)
                     continue;
-                // After vertex k; on the closing edge that is the end of the ring.
-                ZNVERTEX *inserted = face->InsertVertex(at);
-                if (!inserted)
-                    return;
-                inserted->x = p.x;
-                inserted->y = p.y;
-                inserted->z = p.z;
+                added.emplace_back(k, p);
                 last = t;
-                ++at;
             }
+        }
+        if (!added.empty()) {
+            // A face holds at most 32767 corners: what does not fit is left out, and the mending
+            // stops there.
+            const size_t room = static_cast<size_t>(0x7FFF - count);
+            const bool full = added.size() > room;
+            if (full)
+                added.resize(room);
+            vertices.assign(face->m_Vertices, face->m_Vertices + count);
+            selected.assign(face->m_VertexSelected, face->m_VertexSelected + count);
+            lists.assign(face->m_VertexFaceListIndices, face->m_VertexFaceListIndices + count);
+            if (!face->AddVertices(static_cast<short>(added.size()), nullptr))
+                return;
+            size_t next = 0, at = 0;
+            for (int k = 0; k < count; ++k) {
+                face->m_Vertices[at] = vertices[static_cast<size_t>(k)];
+                face->m_VertexSelected[at] = selected[static_cast<size_t>(k)];
+                face->m_VertexFaceListIndices[at] = lists[static_cast<size_t>(k)];
+                ++at;
+                for (; next < added.size() && added[next].first == k; ++next, ++at) {
+                    ZNVERTEX v;
+                    std::memset(&v, 0, sizeof v);
+                    v.x = added[next].second.x;
+                    v.y = added[next].second.y;
+                    v.z = added[next].second.z;
+                    face->m_Vertices[at] = v;
+                    face->m_VertexSelected[at] = 0;
+                    face->m_VertexFaceListIndices[at] = -1;
+                }
+            }
+            if (full)
+                return;
         }
         DropSpikes(*face);
     }
@@ -630,9 +675,10 @@ int ZNBRUSH::Closed(bool cutEdges, bool welded) const
             const D3DXVECTOR3 a = ids.Point(from), b = ids.Point(to);
             grid.Near(a, b, 2.0f * kTolerance, m_FaceCount, near);
             const D3DXVECTOR3 direction = b - a;
+            const EdgeLine line(a, b);
             chain.clear();
             for (const CornerGrid::Corner *c : near)
-                if (InsideEdge(a, b, c->Position)) {
+                if (line.Inside(c->Position)) {
                     const D3DXVECTOR3 toPoint = c->Position - a;
                     chain.emplace_back(D3DXVec3Dot(&toPoint, &direction), ids.Id(c->Position));
                 }
