@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 #include <new>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/os/reporter.h"
 #include "scene/brush.h"
 #include "scene/bsp_tree.h"
+#include "scene/ring_spikes.h"
 
 namespace
 {
@@ -342,43 +342,12 @@ private:
     KeyTable m_Seen;         // by exact position
 };
 
-// The corners of a ring of n to keep, in order, once repeats in a row and the corners where the
-// ring turns straight back (the corners before and after are the same, same(i, j)) are dropped:
-// mending T-junctions leaves such a spike where a sliver narrower than the tolerance ends at a
-// corner, and the sliver bounds nothing.
-template <class Same> std::vector<int> SpikeFree(int n, Same same)
-{
-    std::vector<int> kept;
-    kept.reserve(static_cast<size_t>(std::max(n, 0)));
-    for (int i = 0; i < n; ++i) {
-        while (kept.size() >= 2 && same(kept[kept.size() - 2], i))
-            kept.pop_back();
-        if (!kept.empty() && same(kept.back(), i))
-            continue;
-        kept.push_back(i);
-    }
-    // Where the ring closes.
-    for (bool changed = true; changed && kept.size() >= 2;) {
-        const size_t m = kept.size();
-        changed = true;
-        if (same(kept.front(), kept.back()) || (m >= 3 && same(kept[m - 2], kept.front())))
-            kept.pop_back();
-        else if (m >= 3 && same(kept.back(), kept[1]))
-            kept.erase(kept.begin());
-        else
-            changed = false;
-    }
-    if (kept.size() < 3)
-        kept.clear();
-    return kept;
-}
-
-// Drops a face's repeated corners and spikes (SpikeFree, by exact position); false, and the face
+// Drops a face's repeated corners and spikes (ZnSpikeFree, by exact position); false, and the face
 // left as it was, when fewer than three corners would be left.
 bool DropSpikes(ZNFACE &face)
 {
     const int count = face.m_Vertices ? face.GetVertexCount() : 0;
-    const std::vector<int> kept = SpikeFree(count, [&face](int i, int j) {
+    const std::vector<int> kept = ZnSpikeFree(count, [&face](int i, int j) {
         return Position(face.m_Vertices[i]) == Position(face.m_Vertices[j]);
     });
     if (kept.empty())
@@ -652,7 +621,7 @@ int ZNBRUSH::Closed(bool cutEdges, bool welded) const
     std::vector<Edge> pieces;
     std::vector<int> cut;
     const auto addRing = [&pieces](const std::vector<int> &ring) {
-        const std::vector<int> kept = SpikeFree(static_cast<int>(ring.size()),
+        const std::vector<int> kept = ZnSpikeFree(static_cast<int>(ring.size()),
                                                 [&ring](int i, int j) { return ring[i] == ring[j]; });
         for (size_t k = 0; k < kept.size(); ++k)
             pieces.emplace_back(ring[kept[k]], ring[kept[(k + 1) % kept.size()]]);

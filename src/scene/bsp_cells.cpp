@@ -15,6 +15,7 @@
 #include "scene/bsp_polygon.h"
 #include "scene/bsp_tree.h"
 #include "scene/geometry.h"
+#include "scene/ring_spikes.h"
 
 namespace
 {
@@ -145,33 +146,26 @@ void Tidy(std::vector<Corner> &ring)
     ring = std::move(kept);
 }
 
+// A hash of three integers: grid cells, or the bits of a position.
+uint64_t Mix(int64_t x, int64_t y, int64_t z)
+{
+    const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
+                       static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
+    return h ^ (h >> 29);
+}
+
 // A ring without corners where it turns straight back (the corners before and after are one), as
 // a weld leaves where a sliver narrower than the tolerance collapses; empty when fewer than three
 // corners are left.
 void Unspike(std::vector<Corner> &ring)
 {
-    std::vector<Corner> kept;
-    kept.reserve(ring.size());
-    for (const Corner &c : ring) {
-        while (kept.size() >= 2 && Same(kept[kept.size() - 2], c))
-            kept.pop_back();
-        if (!kept.empty() && Same(kept.back(), c))
-            continue;
-        kept.push_back(c);
-    }
-    for (bool changed = true; changed && kept.size() >= 2;) {
-        const size_t m = kept.size();
-        changed = true;
-        if (Same(kept.front(), kept.back()) || (m >= 3 && Same(kept[m - 2], kept.front())))
-            kept.pop_back();
-        else if (m >= 3 && Same(kept.back(), kept[1]))
-            kept.erase(kept.begin());
-        else
-            changed = false;
-    }
-    if (kept.size() < 3)
-        kept.clear();
-    ring = std::move(kept);
+    const std::vector<int> kept =
+        ZnSpikeFree(static_cast<int>(ring.size()), [&ring](int i, int j) { return Same(ring[i], ring[j]); });
+    std::vector<Corner> out;
+    out.reserve(kept.size());
+    for (int i : kept)
+        out.push_back(ring[static_cast<size_t>(i)]);
+    ring = std::move(out);
 }
 
 // The ring of points where a plane meets a convex cell, wound about normal (the plane's normal,
@@ -441,13 +435,7 @@ private:
         m_Hi[root] = hi;
     }
     static int64_t Key(double v) { return static_cast<int64_t>(std::clamp(std::floor(v / kOnPlane), -1e15, 1e15)); }
-    static uint64_t Hash(int64_t x, int64_t y, int64_t z)
-    {
-        const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-                           static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
-                           static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
-        return h ^ (h >> 29);
-    }
+    static uint64_t Hash(int64_t x, int64_t y, int64_t z) { return Mix(x, y, z); }
     std::vector<Corner> m_Points;
     std::vector<size_t> m_Parent;
     std::vector<std::array<double, 3>> m_Lo, m_Hi; // per root, its group's box
@@ -557,13 +545,7 @@ private:
     }
     int64_t Key(double v) const { return static_cast<int64_t>(std::clamp(std::floor(v / m_Step), -1e15, 1e15)); }
     uint64_t CellOf(const Corner &c) const { return Hash(Key(c.X), Key(c.Y), Key(c.Z)); }
-    static uint64_t Hash(int64_t x, int64_t y, int64_t z)
-    {
-        const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-                           static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
-                           static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
-        return h ^ (h >> 29);
-    }
+    static uint64_t Hash(int64_t x, int64_t y, int64_t z) { return Mix(x, y, z); }
     double m_Step = 4 * kOnPlane;
     std::vector<Corner> m_Points;
     std::unordered_map<uint64_t, std::vector<size_t>> m_Cells;
