@@ -52,8 +52,8 @@ protected:
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
 
 private:
-    // The typing ended: unreadable text gives way to the last readable text, a value beyond a kept
-    // range to the value held.
+    // The typing ended: unreadable text gives way to the value from before the typing, a value
+    // beyond a kept range to the value held.
     void FinishTyping();
     // Text the buddy shows without telling its listeners.
     void ShowQuietly(const QString &text);
