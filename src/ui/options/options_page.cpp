@@ -174,8 +174,6 @@ bool CZNOptionsPage::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && watched->isWidgetType() &&
         (watched == this || isAncestorOf(static_cast<QWidget *>(watched)))) {
-        // The override is taken so that the window's own shortcut does not fire as well; the key
-        // press that follows runs the action here, before the focused control sees it.
         auto *key = static_cast<QKeyEvent *>(event);
         // A text field holding the keyboard keeps the keys that edit its text: the override is
         // taken so that no window shortcut of the same key fires instead, and a key the field
@@ -188,6 +186,8 @@ bool CZNOptionsPage::eventFilter(QObject *watched, QEvent *event)
             }
             return watched != focus && static_cast<QWidget *>(watched)->isAncestorOf(focus);
         }
+        // The override is taken so that the window's own shortcut does not fire as well; the key
+        // press that follows runs the action here, before the focused control sees it.
         if (type == QEvent::ShortcutOverride) {
             if (TranslateAccelerator(key, false)) {
                 event->accept();
