@@ -53,16 +53,17 @@ constexpr char kSettledText[] = "znSettledText";
 constexpr char kTyping[] = "znTyping";
 constexpr char kTypedReadable[] = "znTypedReadable";
 
-// Text set by the plug-in: unless the user is typing, it is the value to go back to, and it is
-// shown from its start, so that a value wider than the edit keeps its sign and leading digits in
-// view.
-inline void Settle(QLineEdit *edit)
+// Text set by the plug-in: unless the user is typing, it is the value to go back to, and (with
+// fromStart) it is shown from its start, so that a value wider than the edit keeps its sign and
+// leading digits in view.
+inline void Settle(QLineEdit *edit, bool fromStart = true)
 {
     if (edit->property(kTyping).toBool())
         return;
     edit->setProperty(kSettledText, edit->text());
     edit->setProperty(kTypedReadable, false);
-    edit->setCursorPosition(0);
+    if (fromStart)
+        edit->setCursorPosition(0);
 }
 
 constexpr int kMargin = 4;
@@ -120,19 +121,14 @@ public:
         QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
             float value;
             if (!ReadFloat(edit->text(), &value)) {
-                const QString settled = edit->property(kSettledText).toString();
-                if (edit->property(kTypedReadable).toBool()) {
-                    edit->setText(settled);
-                } else {
-                    const QSignalBlocker quiet(edit);
-                    edit->setText(settled);
-                }
+                // Quiet unless the typing sent values on its way.
+                QSignalBlocker quiet(edit);
+                if (edit->property(kTypedReadable).toBool())
+                    quiet.unblock();
+                edit->setText(edit->property(kSettledText).toString());
             }
             edit->setProperty(kTyping, false);
-            edit->setProperty(kTypedReadable, false);
-            edit->setProperty(kSettledText, edit->text());
-            if (!edit->hasFocus())
-                edit->setCursorPosition(0);
+            Settle(edit, !edit->hasFocus());
         });
         return edit;
     }
