@@ -55,16 +55,19 @@ void CZNSaveSceneDialog::accept()
     const QString typed = TrimmedName(files.first());
     if (typed.isEmpty())
         return;
-    if (QFileInfo(typed).isDir()) {
-        setDirectory(QFileInfo(typed).absoluteFilePath());
+    // A name that is a folder, as typed or with the extension, is entered instead of saved to.
+    const auto enterFolder = [this](const QFileInfo &folder) {
+        if (!folder.isDir())
+            return false;
+        setDirectory(folder.absoluteFilePath());
+        return true;
+    };
+    if (enterFolder(QFileInfo(typed)))
         return;
-    }
     const QString name = WithExtension(typed, m_Types.value(GetTypeIndex()).extension);
     const QFileInfo info(name);
-    if (info.isDir()) {
-        setDirectory(info.absoluteFilePath());
+    if (enterFolder(info))
         return;
-    }
     if (info.exists() &&
         QMessageBox::warning(this, windowTitle(),
                              QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
