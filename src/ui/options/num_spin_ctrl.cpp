@@ -18,11 +18,7 @@ CZNNumSpinCtrl::CZNNumSpinCtrl(QWidget *parent) : QAbstractSpinBox(parent)
         if (CZNNumSpinModel::ReadValue(text.toStdString(), &value))
             m_TypedReadable = true;
     });
-    connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) {
-        double value;
-        if (CZNNumSpinModel::ReadValue(text.toStdString(), &value))
-            m_Readable = text;
-    });
+    connect(lineEdit(), &QLineEdit::textChanged, this, &CZNNumSpinCtrl::NoteReadable);
     // Return reaches the spin or its edit, depending on which got the key.
     connect(this, &QAbstractSpinBox::editingFinished, this, &CZNNumSpinCtrl::FinishTyping);
     connect(lineEdit(), &QLineEdit::editingFinished, this, &CZNNumSpinCtrl::FinishTyping);
@@ -116,9 +112,7 @@ void CZNNumSpinCtrl::ShowQuietly(const QString &text)
         const QSignalBlocker quiet(lineEdit());
         lineEdit()->setText(text);
     }
-    double value;
-    if (CZNNumSpinModel::ReadValue(text.toStdString(), &value))
-        m_Readable = text;
+    NoteReadable(text);
     m_Model.SetPos(GetValue());
 }
 
@@ -128,12 +122,17 @@ void CZNNumSpinCtrl::ShowFromStart()
     lineEdit()->setCursorPosition(0);
 }
 
+void CZNNumSpinCtrl::NoteReadable(const QString &text)
+{
+    double value;
+    if (CZNNumSpinModel::ReadValue(text.toStdString(), &value))
+        m_LastNumber = value;
+}
+
 void CZNNumSpinCtrl::stepBy(int steps)
 {
     // From the last value the text gave: refused text ("abc", "-", "nan") is not read as 0.
-    double from = 0.0;
-    if (!CZNNumSpinModel::ReadValue(m_Readable.toStdString(), &from))
-        from = GetValue();
+    const double from = m_LastNumber ? *m_LastNumber : GetValue();
     const double value = m_Model.ArrowValue(from, steps);
     lineEdit()->setText(QString::fromStdString(m_Model.FormatValue(value)));
     m_Model.MovePos(steps);

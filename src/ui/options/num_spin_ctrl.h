@@ -12,6 +12,8 @@
 // and leading digits in view.
 #include <QAbstractSpinBox>
 
+#include <optional>
+
 #include "ui/options/num_spin_model.h"
 
 class QLineEdit;
@@ -59,14 +61,16 @@ private:
     void ShowQuietly(const QString &text);
     // Scrolls the buddy to the start of its text.
     void ShowFromStart();
+    // Keeps the number text gives, if it gives one, as the one an arrow steps from.
+    void NoteReadable(const QString &text);
     // The buddy's text, standing for value, is the one to go back to; no typing is going on.
     void Settle(double value);
 
     CZNNumSpinModel m_Model;
     bool m_KeepInRange = false;
-    QString m_Readable;          // the last text that gave a finite number
-    QString m_Settled;           // the text before the user's typing began
-    double m_SettledValue = 0.0; // the value it stands for, exactly (the text may round it)
+    std::optional<double> m_LastNumber; // what the last text that gave a finite number gave
+    QString m_Settled;                  // the text before the user's typing began
+    double m_SettledValue = 0.0;        // the value it stands for, exactly (the text may round it)
     bool m_Typing = false;
     bool m_TypedReadable = false; // the typing gave a number on its way
     bool m_Restoring = false;     // the settled text is being put back: ReadValue gives its value
