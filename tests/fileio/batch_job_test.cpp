@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,17 @@ protected:
                               Copy("models/x/test_cube_text.x", "c.x")};
     }
     std::string EndLine() const { return host.log.substr(host.log.rfind("Conversion process")); }
+    // A run after an earlier one: the log and the reporter start empty, the answers are queued,
+    // and a job of the settings as they stand runs.
+    void RunJob(std::initializer_list<int> answers)
+    {
+        host.log.clear();
+        reporter.Clear();
+        for (int answer : answers)
+            reporter.QueueAnswer(answer);
+        CZNBatchJob job(settings, &host);
+        job.Run();
+    }
 
     // A .X level of count 16-unit boxes in a row along x, 20 units apart, as the editor exports it.
     void WriteBoxesX(const fs::path &path, int count)
@@ -408,12 +420,7 @@ TEST_F(BatchJobTest, ARunAgainIntoAnOutputFolderInsideTheInputFolderConvertsTheS
     EXPECT_FLOAT_EQ(ReachOf(converted / "room.iwf"), 16);
 
     WriteBoxesX(in / "room.x", 2);
-    host.log.clear();
-    reporter.Clear();
-    reporter.QueueAnswer(IDYES);
-    reporter.QueueAnswer(IDYES);
-    CZNBatchJob again(settings, &host);
-    again.Run();
+    RunJob({IDYES, IDYES});
     EXPECT_EQ(host.log.find("FAILURE"), std::string::npos) << host.log;
     for (const char *name : {"hall", "room"})
         EXPECT_NE(host.log.find(std::string("Importing from file '") + name +
@@ -432,12 +439,7 @@ TEST_F(BatchJobTest, ARunAgainIntoAnOutputFolderInsideTheInputFolderConvertsTheS
     // Answered No, the earlier outputs stay as they are.
     const std::string hallBefore = ZnReadFile((converted / "hall.iwf").string());
     WriteBoxesX(in / "hall.x", 3);
-    host.log.clear();
-    reporter.Clear();
-    reporter.QueueAnswer(IDYES);
-    reporter.QueueAnswer(IDNO);
-    CZNBatchJob declined(settings, &host);
-    declined.Run();
+    RunJob({IDYES, IDNO});
     EXPECT_EQ(EndLine(), "Conversion process aborted by user.\r\nConverted 0 of 2 file(s) successfully.");
     EXPECT_EQ(ZnReadFile((converted / "hall.iwf").string()), hallBefore);
 }
@@ -461,11 +463,7 @@ TEST_F(BatchJobTest, ARunAgainIntoTheSelectedFolderItselfNeverWritesOverTheFiles
     const std::string hall = ZnReadFile((in / "hall.iwf").string());
 
     WriteBoxesX(in / "room.x", 2);
-    host.log.clear();
-    reporter.Clear();
-    reporter.QueueAnswer(IDYES);
-    CZNBatchJob again(settings, &host);
-    again.Run();
+    RunJob({IDYES});
     for (const char *line : {"'hall.iwf'....  FAILURE\r\nThe export file would overwrite the input file 'hall.iwf'.",
                              "'hall.x'....  FAILURE\r\nThe export file would overwrite the input file 'hall.iwf'.",
                              "'room.iwf'....  FAILURE\r\nThe export file would overwrite the input file 'room.iwf'.",
@@ -476,13 +474,9 @@ TEST_F(BatchJobTest, ARunAgainIntoTheSelectedFolderItselfNeverWritesOverTheFiles
     EXPECT_EQ(ZnReadFile((in / "room.iwf").string()), room);
     EXPECT_EQ(ZnReadFile((in / "hall.iwf").string()), hall);
 
-    host.log.clear();
-    reporter.Clear();
-    reporter.QueueAnswer(IDYES);
     settings.Selection = {(in / "room.x").string()};
     settings.SelectFolders = 0;
-    CZNBatchJob files(settings, &host);
-    files.Run();
+    RunJob({IDYES});
     EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 1 of 1 file(s) successfully.");
     EXPECT_EQ(reporter.Entries().size(), 1u) << "the overwrite question";
     EXPECT_FLOAT_EQ(ReachOf(in / "room.iwf"), 36);
