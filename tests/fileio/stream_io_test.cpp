@@ -378,78 +378,71 @@ size_t OpenDescriptors()
 }
 } // namespace
 
-// The temporary file is written through the descriptor that made it; whether a stream commits it,
-// a writer fills it by name, or nothing is written at all, no descriptor stays open and only a
-// committed file remains.
-TEST(AtomicSave, EveryEndingClosesTheTemporaryFile)
+namespace
 {
-    ZnTempDir dir;
-    const std::string path = dir.File("scene.iwf");
-    const size_t before = OpenDescriptors();
-    {
-        CZNAtomicSave save(path.c_str());
-        CZNFileStreamIO stream;
-        ASSERT_TRUE(stream.OpenForSave(save));
-        EXPECT_TRUE(stream.Write("streamed", 8));
-        EXPECT_TRUE(stream.CommitSave(save));
-    }
-    EXPECT_EQ(ZnReadFile(path), "streamed");
-    {
-        CZNAtomicSave save(path.c_str());
-        ASSERT_TRUE(save.IsReady());
-        CZNFileStreamIO byName(save.GetTempPath().c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
-        EXPECT_TRUE(byName.Write("named", 5));
-        byName.Close();
-        EXPECT_TRUE(save.Commit());
-    }
-    EXPECT_EQ(ZnReadFile(path), "named");
-    {
-        CZNAtomicSave save(path.c_str());
-        CZNFileStreamIO stream;
-        ASSERT_TRUE(stream.OpenForSave(save));
-        EXPECT_TRUE(stream.Write("dropped", 7));
-    }
-    EXPECT_EQ(ZnReadFile(path), "named");
-    EXPECT_EQ(OpenDescriptors(), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
-}
+// How a save ends, for a file with one name (written through the descriptor that made the
+// temporary file) and for a file with a second name (written in place, from a file in memory).
+struct SaveEndingCase {
+    const char *name;
+    bool secondName;   // the file is there before, holding "the old bytes", with a hard link to it
+    const char *named; // what a writer fills the temporary file with by name
+};
 
-// A file with a second name is written in place, from a file in memory: whether a stream commits
-// it, a writer fills it by name, or nothing is written at all, no descriptor stays open, both names
-// show what was committed and nothing else appears in the folder.
-TEST(AtomicSave, EveryEndingInPlaceClosesItsFiles)
+class AtomicSaveEndingTest : public ::testing::TestWithParam<SaveEndingCase>
 {
+};
+} // namespace
+
+// Whether a stream commits the save, a writer fills it by name, or nothing is written at all, no
+// descriptor stays open, every name shows what was committed and nothing else appears in the
+// folder.
+TEST_P(AtomicSaveEndingTest, EveryEndingClosesItsFiles)
+{
+    const SaveEndingCase &c = GetParam();
     ZnTempDir dir;
     const std::string path = dir.File("scene.iwf"), other = dir.File("other.iwf");
-    ZnWriteFile(path, "the old bytes");
-    std::filesystem::create_hard_link(path, other);
+    if (c.secondName) {
+        ZnWriteFile(path, "the old bytes");
+        std::filesystem::create_hard_link(path, other);
+    }
+    // The name a commit is read back through: the second one, where there is one.
+    const std::string &shown = c.secondName ? other : path;
+    const std::string named = c.named;
     const size_t before = OpenDescriptors();
     {
         CZNAtomicSave save(path.c_str());
         CZNFileStreamIO stream;
         ASSERT_TRUE(stream.OpenForSave(save));
         EXPECT_TRUE(stream.Write("streamed", 8));
-        EXPECT_EQ(ZnReadFile(path), "the old bytes") << "nothing reaches the file before the commit";
+        if (c.secondName)
+            EXPECT_EQ(ZnReadFile(path), "the old bytes") << "nothing reaches the file before the commit";
         EXPECT_TRUE(stream.CommitSave(save));
     }
-    EXPECT_EQ(ZnReadFile(other), "streamed");
+    EXPECT_EQ(ZnReadFile(shown), "streamed");
     {
         CZNAtomicSave save(path.c_str());
         ASSERT_TRUE(save.IsReady());
         CZNFileStreamIO byName(save.GetTempPath().c_str(), ZNSTREAM_WRITE | ZNSTREAM_CREATE);
-        EXPECT_TRUE(byName.Write("a longer named write", 20));
+        EXPECT_TRUE(byName.Write(named.data(), static_cast<DWORD>(named.size())));
         byName.Close();
         EXPECT_TRUE(save.Commit());
     }
-    EXPECT_EQ(ZnReadFile(other), "a longer named write");
+    EXPECT_EQ(ZnReadFile(shown), named);
     {
         CZNAtomicSave save(path.c_str());
         CZNFileStreamIO stream;
         ASSERT_TRUE(stream.OpenForSave(save));
         EXPECT_TRUE(stream.Write("dropped", 7));
     }
-    EXPECT_EQ(ZnReadFile(path), "a longer named write");
+    EXPECT_EQ(ZnReadFile(path), named);
     EXPECT_EQ(OpenDescriptors(), before);
-    EXPECT_EQ(std::filesystem::hard_link_count(path), 2u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 2);
+    if (c.secondName)
+        EXPECT_EQ(std::filesystem::hard_link_count(path), 2u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
+              c.secondName ? 2 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(AtomicSave, AtomicSaveEndingTest,
+                         ::testing::Values(SaveEndingCase{"OneName", false, "named"},
+                                           SaveEndingCase{"SecondNameInPlace", true, "a longer named write"}),
+                         [](const auto &info) { return std::string(info.param.name); });
