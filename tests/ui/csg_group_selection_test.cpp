@@ -2,7 +2,6 @@
 // grouped: the group mate it cuts down to nothing goes and leaves the selection, and the rotate
 // drag that follows, by the handles in the Top pane, turns what is left as one undo level.
 #include <QTest>
-#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "scene/group.h"
 #include "support/band_liveness.h"
 #include "ui/material_pages_fixture.h"
-#include "ui/splitter_wnd.h"
 
 namespace
 {
@@ -26,41 +24,12 @@ protected:
             return;
         GetEditorApp()->Options().m_SnapToGrid = 1;
         GetEditorApp()->Options().m_SnapRotation = 1;
-        frame->show();
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_TRUE(ShowActive());
         Top()->SetZoom(1);
         Top()->SetCentre(0, 0);
         doc->SetCursorPoint(D3DXVECTOR3(0, 500, 0));
     }
 
-    CZN2DView *Top() const { return frame->Get2DView(0); }
-    QWidget *TopPane() const { return frame->GetSplitter()->GetPane(0, 0); }
-    // The Top pane's pixel of a world point, in the window's coordinates.
-    QPoint WindowPixel(const D3DXVECTOR3 &world) const
-    {
-        POINT p;
-        Top()->WorldToScreen(&p, &world);
-        return TopPane()->mapTo(frame, QPoint(p.x, p.y));
-    }
-    void Drag(QPoint from, QPoint to)
-    {
-        QWindow *window = frame->windowHandle();
-        QTest::mouseMove(window, from);
-        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
-        for (int i = 1; i <= 4; ++i)
-            QTest::mouseMove(window, from + (to - from) * i / 4);
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
-        QCoreApplication::processEvents();
-    }
-    void Click(QPoint at) { Drag(at, at); }
-    size_t Levels() const
-    {
-        size_t n = 0;
-        for (const ZNUNDORECORD *r = doc->GetUndoList(); r; r = r->Next)
-            n += r->Continuation ? 0 : 1;
-        return n;
-    }
     ZNBRUSH *Box(const D3DXVECTOR3 &lo, const D3DXVECTOR3 &hi)
     {
         ZNBRUSH *b = doc->NewBrush();
@@ -77,7 +46,7 @@ TEST_F(CsgGroupSelectionTest, IntersectionWithAGroupLeavesOnlyLiveBrushesSelecte
     group->AddChild(a);
     group->AddChild(b);
     Box({20, 0, 0}, {60, 40, 40}); // the tool: into A, touching B
-    const size_t levels = Levels();
+    const size_t levels = UndoLevels().size();
 
     // The tool's edge between A and B picks the tool alone.
     Click(WindowPixel({50, 0, 40}));
@@ -86,7 +55,7 @@ TEST_F(CsgGroupSelectionTest, IntersectionWithAGroupLeavesOnlyLiveBrushesSelecte
     QCoreApplication::processEvents();
     ASSERT_FALSE(reporter.Entries().empty());
     EXPECT_EQ(reporter.Entries().back().type, static_cast<unsigned>(MB_YESNO | MB_ICONWARNING));
-    ASSERT_EQ(Levels(), levels + 1);
+    ASSERT_EQ(UndoLevels().size(), levels + 1);
     std::vector<ZNBRUSH *> listed;
     for (ZNBRUSH *brush = doc->GetBrushList(); brush; brush = brush->m_Next)
         listed.push_back(brush);
@@ -101,7 +70,7 @@ TEST_F(CsgGroupSelectionTest, IntersectionWithAGroupLeavesOnlyLiveBrushesSelecte
     ASSERT_EQ(Band()->GetHandleMode(), static_cast<DWORD>(ZNHANDLE_ROTATE));
     const QPoint handle = WindowPixel(Band()->GetHandlePoints(0)[2]) + QPoint(5, 5);
     Drag(handle, handle + QPoint(0, -40));
-    ASSERT_EQ(Levels(), levels + 2);
+    ASSERT_EQ(UndoLevels().size(), levels + 2);
     EXPECT_STREQ(doc->GetUndoList()->Description, "Rotate Objects");
     EXPECT_EQ(DeadBandEntry(*doc, *Band()), "");
     const ZNBBOX turned = a->GetBoundingBox(1);
@@ -110,7 +79,7 @@ TEST_F(CsgGroupSelectionTest, IntersectionWithAGroupLeavesOnlyLiveBrushesSelecte
     frame->RunCommand(ZNCMD_EDIT_UNDO);
     frame->RunCommand(ZNCMD_EDIT_UNDO);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Levels(), levels);
+    EXPECT_EQ(UndoLevels().size(), levels);
     EXPECT_EQ(DeadBandEntry(*doc, *Band()), "");
     int count = 0;
     for (ZNBRUSH *brush = doc->GetBrushList(); brush; brush = brush->m_Next)

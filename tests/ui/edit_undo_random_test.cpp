@@ -198,9 +198,7 @@ protected:
             *path = level;
             return true;
         });
-        frame->show();
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_TRUE(ShowActive());
         for (int index = 0; index < 3; ++index) {
             frame->Get2DView(index)->SetZoom(1);
             frame->Get2DView(index)->SetCentre(0, 0);
@@ -214,8 +212,6 @@ protected:
         ZnMaterialPagesTest::TearDown();
     }
 
-    CZN2DView *Top() const { return frame->Get2DView(0); }
-    QWidget *TopPane() const { return frame->GetSplitter()->GetPane(0, 0); }
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
     // Boxes on the grid, some overlapping, two of them grouped, and a wedge.
@@ -232,13 +228,6 @@ protected:
         group->AddChild(doc->GetBrushList()->m_Next);
     }
 
-    // The Top pane's pixel of a world point, in the window's coordinates.
-    QPoint WindowPixel(const D3DXVECTOR3 &world) const
-    {
-        POINT p;
-        Top()->WorldToScreen(&p, &world);
-        return TopPane()->mapTo(frame, QPoint(p.x, p.y));
-    }
     D3DXVECTOR3 AnyPoint()
     {
         const float grid = GetEditorApp()->GetGridSize();
@@ -297,19 +286,13 @@ protected:
         return QPoint(step[0], step[1]);
     }
 
-    // The left button pressed, moved in four steps and released, through the window. A press
-    // that would miss the Top pane (a handle or corner beyond its edge) is not made.
+    // The fixture's drag, except that a press that would miss the Top pane (a handle or corner
+    // beyond its edge) is not made.
     void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         if (!TopPane()->rect().adjusted(2, 2, -2, -2).contains(TopPane()->mapFrom(frame, from)))
             return;
-        QWindow *window = frame->windowHandle();
-        QTest::mouseMove(window, from);
-        QTest::mousePress(window, Qt::LeftButton, modifiers, from);
-        for (int i = 1; i <= 4; ++i)
-            QTest::mouseMove(window, from + (to - from) * i / 4);
-        QTest::mouseRelease(window, Qt::LeftButton, modifiers, to);
-        QCoreApplication::processEvents();
+        ZnMaterialPagesTest::Drag(from, to, modifiers);
     }
     void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { Drag(at, at, modifiers); }
     void Run(UINT id)
@@ -571,13 +554,6 @@ protected:
             ++n;
         return n;
     }
-    size_t Levels() const
-    {
-        size_t n = 0;
-        for (const ZNUNDORECORD *r = doc->GetUndoList(); r; r = r->Next)
-            n += r->Continuation ? 0 : 1;
-        return n;
-    }
     // Every brush closed, its positions finite; the selection names only what the scene holds.
     void ExpectSolids(const std::string &where) const
     {
@@ -605,17 +581,17 @@ protected:
         const ZNUNDORECORD *newest = doc->GetUndoList();
         std::printf("%s: edit mode %d, %u selected, %d brushes, levels %zu -> %zu (%s)\n", where.c_str(),
                     static_cast<int>(GetEditorApp()->GetEditMode()), Band()->GetEntryCount(), BrushCount(), levels,
-                    Levels(), newest && newest->Description ? newest->Description : "");
+                    UndoLevels().size(), newest && newest->Description ? newest->Description : "");
         std::fflush(stdout);
     }
 
     // Undo of the newest level gives back the scene from before it.
     void ExpectUndoGivesBack(std::vector<SceneState> &before, const std::string &where)
     {
-        const size_t levels = Levels();
+        const size_t levels = UndoLevels().size();
         Run(ZNCMD_EDIT_UNDO);
         Trace(where + " undo", levels);
-        ASSERT_EQ(Levels(), levels - 1) << where;
+        ASSERT_EQ(UndoLevels().size(), levels - 1) << where;
         const IwfBytes now = ImageNear(*doc, before.back());
         ASSERT_TRUE(now == before.back().image)
             << where << ": Undo left another scene, first difference " << IwfDifference(now, before.back().image);
@@ -665,7 +641,7 @@ protected:
                 const IwfBytes reopened = ImageNear(*doc, saved);
                 ASSERT_TRUE(reopened == saved.image)
                     << where << ": reopened, first difference " << IwfDifference(reopened, saved.image);
-                ASSERT_EQ(Levels(), 0u) << where;
+                ASSERT_EQ(UndoLevels().size(), 0u) << where;
                 ASSERT_EQ(DeadBandEntry(*doc, *Band()), "") << where;
                 before.clear();
                 continue;
@@ -673,15 +649,15 @@ protected:
             // The carve mode is an option, set between edits.
             if (kind == kCsg)
                 GetEditorApp()->Options().m_CarveMode = Pick(2);
-            const size_t levels = Levels();
+            const size_t levels = UndoLevels().size();
             const SceneState was = StateOf(*doc);
             Step(kind);
             Trace(where, levels);
             ASSERT_FALSE(frame->IsDragUnderway()) << where;
-            if (Levels() == levels + 1) {
+            if (UndoLevels().size() == levels + 1) {
                 before.push_back(was);
             } else {
-                ASSERT_EQ(Levels(), levels) << where << ": more than one level";
+                ASSERT_EQ(UndoLevels().size(), levels) << where << ": more than one level";
                 const IwfBytes image = ImageNear(*doc, was);
                 ASSERT_TRUE(image == was.image) << where << ": the scene changed without a level, first difference "
                                                 << IwfDifference(image, was.image);

@@ -3,7 +3,8 @@
 // The editor started in this process through the Qt shell, with the shipped plug-ins, the
 // material preview picture and a texture folder of four small pictures, for the tests of the
 // Faces and Textures pages. Helpers build a cube, select its faces, activate a page through its
-// tab button and read the document's undo levels.
+// tab button, read the document's undo levels, show the window active and drive the mouse in its
+// Top pane.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include "render/direct3d.h"
 #include "render/texture.h"
 #include "render/texture_manager.h"
+#include "render/view/2d_view.h"
 #include "scene/brush.h"
 #include "scene/face.h"
 #include "scene/overlay.h"
@@ -40,6 +43,7 @@
 #include "ui/options/options_sheet.h"
 #include "ui/plugin_host.h"
 #include "ui/qt_app_shell.h"
+#include "ui/splitter_wnd.h"
 #include "platform/os/settings.h"
 
 class ZnMaterialPagesTest : public ::testing::Test
@@ -90,6 +94,36 @@ protected:
         image.fill(colour);
         ASSERT_TRUE(image.save(QString::fromStdString(path.string())));
     }
+
+    // Shows the main window and waits until it is the active one: false when it never is.
+    [[nodiscard]] bool ShowActive()
+    {
+        frame->show();
+        frame->activateWindow();
+        return QTest::qWaitForWindowActive(frame);
+    }
+
+    CZN2DView *Top() const { return frame->Get2DView(0); }
+    QWidget *TopPane() const { return frame->GetSplitter()->GetPane(0, 0); }
+    // The Top pane's pixel of a world point, in the window's coordinates.
+    QPoint WindowPixel(const D3DXVECTOR3 &world) const
+    {
+        POINT p;
+        Top()->WorldToScreen(&p, &world);
+        return TopPane()->mapTo(frame, QPoint(p.x, p.y));
+    }
+    // The left button pressed, moved in four steps and released, through the window.
+    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWindow *window = frame->windowHandle();
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, modifiers, from);
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(window, from + (to - from) * i / 4);
+        QTest::mouseRelease(window, Qt::LeftButton, modifiers, to);
+        QCoreApplication::processEvents();
+    }
+    void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { Drag(at, at, modifiers); }
 
     static CZNSelectionBand *Band() { return GetEditorApp()->GetSelectionBand(); }
     static CZNTextureManager *Textures() { return GetEditorApp()->GetTextureManager(); }

@@ -120,9 +120,7 @@ protected:
         ZnMaterialPagesTest::SetUp();
         if (HasFatalFailure())
             return;
-        frame->show();
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_TRUE(ShowActive());
         crate = Cube();
         crate->m_Name = new char[std::strlen("Crate") + 1];
         std::strcpy(crate->m_Name, "Crate");
