@@ -69,6 +69,14 @@ protected:
         SaveLevelAs(level);
     }
 
+    // The field's whole text selected and typed over key by key, then Return unless enter is false.
+    static void Type(QLineEdit *field, const char *text, bool enter = true)
+    {
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(text));
+        if (enter)
+            QTest::keyClick(field, Qt::Key_Return);
+    }
 
     void Select(Selected what)
     {
@@ -148,16 +156,12 @@ TEST_P(TypedNumberTest, TextGivingNoFiniteNumberLeavesTheValueAndTheSavedLevelHo
 
     // A value of the designer's own first, then typings that each end refused.
     field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("12.5"));
-    QTest::keyClick(field, Qt::Key_Return);
+    Type(field, "12.5");
     for (const char *typed : {"nan", "inf", "-inf", "1e39", "0,5", "1,5", "2.5x", "abc", "-"}) {
         SCOPED_TRACE(typed);
         const float before = c.value();
         const QString shown = field->text();
-        field->selectAll();
-        QTest::keyClicks(field, QString::fromLatin1(typed));
-        QTest::keyClick(field, Qt::Key_Return);
+        Type(field, typed);
         EXPECT_EQ(c.value(), before);
         EXPECT_EQ(field->text(), shown) << "the field shows the value it had";
         EXPECT_TRUE(ShowsAFiniteNumber(field)) << field->text().toStdString();
@@ -201,9 +205,7 @@ TEST_P(TypedNumberTest, AValueIsShownFromItsSign)
     for (const char *typed : {"-12.5", "100", "-3", "-10000", "10000", "-9876.543", "1234.5678"}) {
         SCOPED_TRACE(typed);
         field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, QString::fromLatin1(typed));
-        QTest::keyClick(field, Qt::Key_Return);
+        Type(field, typed);
         // The focus leaves for the page's tab.
         QTest::mouseClick(Sheet()->GetTabButton(c.page), Qt::LeftButton);
         EXPECT_FALSE(field->hasFocus());
@@ -277,11 +279,8 @@ protected:
     static void TypeTwoThen(QLineEdit *field, const char *refused)
     {
         field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, QStringLiteral("2"));
-        QTest::keyClick(field, Qt::Key_Return);
-        field->selectAll();
-        QTest::keyClicks(field, QString::fromLatin1(refused));
+        Type(field, "2");
+        Type(field, refused, false);
     }
 };
 
@@ -331,8 +330,7 @@ TEST_F(TypedNumberFixture, ARefusedTypingGivesBackTheValueExactly)
     Spin(CZNTexturesPage::SPIN_VSCALE)->setFocus();
     ASSERT_FALSE(field->hasFocus());
     field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("1e3"));
+    Type(field, "1e3", false);
     ASSERT_EQ(CubeFace(2)->m_UWrap, 1000.0f);
     QTest::keyClicks(field, QStringLiteral("9"));
     QTest::keyClick(field, Qt::Key_Return);
