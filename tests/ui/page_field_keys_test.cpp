@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -287,12 +288,13 @@ TEST_P(PageFieldKeysTest, OtherShortcutsReachTheWindowFromTheField)
     EXPECT_FALSE(doc->IsModified());
     Leave(field);
 
-    QLineEdit *edit = Enter(field);
+    // The rename's editor is closed, and may be deleted, when the focus leaves it.
+    const QPointer<QLineEdit> edit = Enter(field);
     ASSERT_NE(edit, nullptr);
     const QWidget *pane = frame->GetActivePane();
     Press({Qt::Key_F6});
     EXPECT_NE(frame->GetActivePane(), pane);
-    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_TRUE(edit.isNull() || !edit->hasFocus());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, PageFieldKeysTest,
