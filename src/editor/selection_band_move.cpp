@@ -14,6 +14,7 @@
 #include "render/camera.h"
 #include "render/view/2d_view.h"
 #include "scene/brush.h"
+#include "scene/bsp_tree.h"
 #include "scene/entity.h"
 #include "scene/face.h"
 #include "scene/geometry.h"
@@ -143,8 +144,7 @@ void CZNSelectionBand::MoveFaces(const D3DXVECTOR3 &offset, bool records)
     const auto leavesPlane = [&offset](const ZNSELECTIONENTRY &e) {
         const ZNBRUSH *brush = reinterpret_cast<const ZNBRUSH *>(e.Object);
         const ZNFACE *face = brush->GetFace(static_cast<DWORD>(e.Face));
-        constexpr float kOnPlane = 0.01f; // the distance at which the trees take a point to lie on a plane
-        return face && std::fabs(D3DXVec3Dot(&offset, &face->m_Normal)) > kOnPlane;
+        return face && std::fabs(D3DXVec3Dot(&offset, &face->m_Normal)) > static_cast<float>(kZnOnPlane);
     };
     bool extrudeNow = false;
     if (extrudeMode && m_ExtrudedBrushes.empty())

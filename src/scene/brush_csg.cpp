@@ -22,7 +22,7 @@ namespace
 {
 
 // Positions closer than this are the same position.
-constexpr float kTolerance = 0.01f;
+constexpr float kTolerance = static_cast<float>(kZnOnPlane);
 
 // The edge a-b, to tell the points that lie inside it: their projection at least kTolerance from
 // both ends and their distance from the line below kTolerance. The edge's direction and length

@@ -24,9 +24,9 @@ using Corner = CZNBSPCELLS::Corner;
 using Face = CZNBSPCELLS::Face;
 using Cell = CZNBSPCELLS::Cell;
 
-// The distance within which the trees take a point to lie on a plane; the same here, for the
-// thickness of a cell and for corners taken as one.
-constexpr double kOnPlane = 0.01;
+// The trees' on-plane distance, here also the thickness of a cell and the distance of corners taken
+// as one.
+constexpr double kOnPlane = kZnOnPlane;
 
 struct Plane {
     double N[3];

@@ -15,7 +15,7 @@
 namespace
 {
 
-constexpr float kOnPlane = 0.01f;
+constexpr float kOnPlane = static_cast<float>(kZnOnPlane);
 
 // Grows a realloc'd array of records by one; false (array untouched) when memory runs out.
 template <typename T> bool GrowByOne(T *&array, DWORD count)

@@ -16,6 +16,9 @@
 
 class ZNBRUSH;
 
+// The distance within which the trees take a point to lie on a plane; the weld and the cells use it too.
+inline constexpr double kZnOnPlane = 0.01;
+
 // A splitting plane: a point on it and its normal.
 struct ZN_API ZNBSPPLANE {
     D3DXVECTOR3 Point;
