@@ -250,28 +250,6 @@ bool HasFaces(ZNBRUSH &brush)
     return false;
 }
 
-// The volume a brush's faces enclose, taken about the middle of its box (so that far from the
-// origin the sum keeps its digits).
-double EnclosedVolume(ZNBRUSH &brush, const double about[3])
-{
-    double total = 0.0;
-    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
-        const ZNFACE *face = brush.GetFace(f);
-        if (!face->m_Vertices)
-            continue;
-        const ZNVERTEX &a = face->m_Vertices[0];
-        const double p[3] = {a.x - about[0], a.y - about[1], a.z - about[2]};
-        for (short i = 1; i + 1 < face->GetVertexCount(); ++i) {
-            const ZNVERTEX &b = face->m_Vertices[i], &c = face->m_Vertices[i + 1];
-            const double q[3] = {b.x - about[0], b.y - about[1], b.z - about[2]};
-            const double r[3] = {c.x - about[0], c.y - about[1], c.z - about[2]};
-            total += p[0] * (q[1] * r[2] - q[2] * r[1]) + p[1] * (q[2] * r[0] - q[0] * r[2]) +
-                     p[2] * (q[0] * r[1] - q[1] * r[0]);
-        }
-    }
-    return total / 6.0;
-}
-
 // What becomes of a brush a command changes: its new faces (a loose brush), or null when it goes;
 // Mended when their T-junctions were removed.
 struct Change {
@@ -743,7 +721,7 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
                 const ZNBBOX box = brush->GetBoundingBox(1);
                 const double about[3] = {0.5 * (double(box.Min.x) + box.Max.x), 0.5 * (double(box.Min.y) + box.Max.y),
                                          0.5 * (double(box.Min.z) + box.Max.z)};
-                const double held = solid->Cells().Volume(about), enclosed = EnclosedVolume(*shape, about);
+                const double held = solid->Cells().Volume(about), enclosed = shape->EnclosedVolume(about);
                 if (!(std::fabs(held - enclosed) <= 1e-4 * std::max(std::fabs(held), std::fabs(enclosed)) + 1e-6)) {
                     solid.emplace();
                     ok = solid->Make(*brush, met.Tools, false, false);

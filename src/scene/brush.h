@@ -133,6 +133,10 @@ public:
     // IsClosed with the edges as they stand, for a brush whose corners were just welded
     // (WeldCorners) and T-junctions removed: positions are taken as one only when equal.
     int IsClosedAsWelded() const;
+    // The volume the faces enclose, each face's corners taken as a fan about the point about (one
+    // near the brush, such as the middle of its box, keeps the sum's digits far from the origin).
+    // Faces without vertices add nothing.
+    double EnclosedVolume(const double about[3]) const;
     // 1 when the face is not flat; with split 1 it is replaced by flat pieces.
     int CheckFoldedPolygons(DWORD faceIndex, int split, int keepSelection);
     int CheckFoldedPolygons(int split, int keepSelection);

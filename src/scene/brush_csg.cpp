@@ -17,6 +17,7 @@
 #include "scene/brush.h"
 #include "scene/bsp_tree.h"
 #include "scene/ring_spikes.h"
+#include "scene/triple_product.h"
 
 namespace
 {
@@ -663,6 +664,25 @@ int ZNBRUSH::Closed(bool cutEdges, bool welded) const
         addRing(cut);
     }
     return EachOnceEachWay(pieces);
+}
+
+double ZNBRUSH::EnclosedVolume(const double about[3]) const
+{
+    double total = 0.0;
+    for (DWORD f = 0; f < GetFaceCount(); ++f) {
+        const ZNFACE *face = GetFace(f);
+        if (!face->m_Vertices)
+            continue;
+        const ZNVERTEX &a = face->m_Vertices[0];
+        const double p[3] = {a.x - about[0], a.y - about[1], a.z - about[2]};
+        for (short i = 1; i + 1 < face->GetVertexCount(); ++i) {
+            const ZNVERTEX &b = face->m_Vertices[i], &c = face->m_Vertices[i + 1];
+            const double q[3] = {b.x - about[0], b.y - about[1], b.z - about[2]};
+            const double r[3] = {c.x - about[0], c.y - about[1], c.z - about[2]};
+            total += ZnTripleProduct(p, q, r);
+        }
+    }
+    return total / 6.0;
 }
 
 int ZNBRUSH::BuildBrushFromBSPTree(void *tree, int append)

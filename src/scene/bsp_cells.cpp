@@ -16,6 +16,7 @@
 #include "scene/bsp_tree.h"
 #include "scene/geometry.h"
 #include "scene/ring_spikes.h"
+#include "scene/triple_product.h"
 
 namespace
 {
@@ -819,8 +820,7 @@ double CZNBSPCELLS::Volume(const double about[3]) const
                 const double p[3] = {a.X - about[0], a.Y - about[1], a.Z - about[2]};
                 const double q[3] = {b.X - about[0], b.Y - about[1], b.Z - about[2]};
                 const double r[3] = {c.X - about[0], c.Y - about[1], c.Z - about[2]};
-                total += p[0] * (q[1] * r[2] - q[2] * r[1]) + p[1] * (q[2] * r[0] - q[0] * r[2]) +
-                         p[2] * (q[0] * r[1] - q[1] * r[0]);
+                total += ZnTripleProduct(p, q, r);
             }
     return total / 6.0;
 }
