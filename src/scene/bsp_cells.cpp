@@ -147,6 +147,34 @@ void Tidy(std::vector<Corner> &ring)
     ring = std::move(kept);
 }
 
+// Splits a ring by its corners' signed distances s from a line or plane: a corner more than eps
+// ahead (s > eps) goes to ahead, one more than eps behind to behind, one within eps to both; where
+// an edge runs from one side to the other, its crossing goes to both and to crossed. Both parts
+// come out tidied.
+template <class Crossed>
+void SplitRing(const std::vector<Corner> &ring, const std::vector<double> &s, double eps, std::vector<Corner> &ahead,
+               std::vector<Corner> &behind, Crossed crossed)
+{
+    const size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        const bool iAhead = s[i] > eps, iBehind = s[i] < -eps;
+        const bool jAhead = s[j] > eps, jBehind = s[j] < -eps;
+        if (!iBehind)
+            ahead.push_back(ring[i]);
+        if (!iAhead)
+            behind.push_back(ring[i]);
+        if ((iAhead && jBehind) || (iBehind && jAhead)) {
+            const Corner c = Crossing(ring[i], s[i], ring[j], s[j]);
+            ahead.push_back(c);
+            behind.push_back(c);
+            crossed(c);
+        }
+    }
+    Tidy(ahead);
+    Tidy(behind);
+}
+
 // A hash of three integers: grid cells, or the bits of a position.
 uint64_t Mix(int64_t x, int64_t y, int64_t z)
 {
@@ -278,22 +306,7 @@ int SplitCell(const Cell &cell, const Plane &plane, Face cap, Cell &front, Cell 
         Face f0 = face, b0 = face;
         f0.Ring.clear();
         b0.Ring.clear();
-        for (size_t i = 0; i < n; ++i) {
-            const size_t j = (i + 1) % n;
-            const int si = SideOf(s[i]), sj = SideOf(s[j]);
-            if (si != kBack)
-                f0.Ring.push_back(face.Ring[i]);
-            if (si != kFront)
-                b0.Ring.push_back(face.Ring[i]);
-            if (si != kOn && sj != kOn && si != sj) {
-                const Corner c = Crossing(face.Ring[i], s[i], face.Ring[j], s[j]);
-                f0.Ring.push_back(c);
-                b0.Ring.push_back(c);
-                addOn(c);
-            }
-        }
-        Tidy(f0.Ring);
-        Tidy(b0.Ring);
+        SplitRing(face.Ring, s, kOnPlane, f0.Ring, b0.Ring, addOn);
         if (f0.Ring.size() >= 3)
             front.Faces.push_back(std::move(f0));
         if (b0.Ring.size() >= 3)
@@ -591,25 +604,10 @@ void Subtract(const std::vector<Corner> &ring, const Face &g, std::vector<std::v
             return;
         }
         std::vector<Corner> outside, inside;
-        for (size_t i = 0; i < rest.size(); ++i) {
-            const size_t j = (i + 1) % rest.size();
-            const bool iOut = s[i] < -kEps, iIn = s[i] > kEps;
-            const bool jOut = s[j] < -kEps, jIn = s[j] > kEps;
-            if (!iIn)
-                outside.push_back(rest[i]);
-            if (!iOut)
-                inside.push_back(rest[i]);
-            if ((iOut && jIn) || (iIn && jOut)) {
-                const Corner c = Crossing(rest[i], s[i], rest[j], s[j]);
-                outside.push_back(c);
-                inside.push_back(c);
-            }
-        }
-        Tidy(outside);
+        SplitRing(rest, s, kEps, inside, outside, [](const Corner &) {});
         if (outside.size() >= 3)
             out.push_back(std::move(outside));
         rest = std::move(inside);
-        Tidy(rest);
     }
     // What is left lies inside g.
 }
