@@ -16,6 +16,7 @@
 #include "platform/os/reporter.h"
 #include "scene/brush.h"
 #include "scene/bsp_tree.h"
+#include "scene/position_hash.h"
 #include "scene/ring_spikes.h"
 #include "scene/triple_product.h"
 
@@ -274,13 +275,7 @@ private:
         Key() = default;
         Key(int64_t a, int64_t b, int64_t c) : x(a), y(b), z(c) {}
         bool operator==(const Key &o) const { return x == o.x && y == o.y && z == o.z; }
-        uint64_t Hash() const
-        {
-            const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-                               static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
-                               static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
-            return h ^ (h >> 29);
-        }
+        uint64_t Hash() const { return ZnPositionHash(x, y, z); }
     };
     // Keys to numbers in one array, open addressing: numbering runs once per corner of a brush,
     // often on thousands of small brushes in one command, where a node per key costs more than

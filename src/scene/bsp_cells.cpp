@@ -15,6 +15,7 @@
 #include "scene/bsp_polygon.h"
 #include "scene/bsp_tree.h"
 #include "scene/geometry.h"
+#include "scene/position_hash.h"
 #include "scene/ring_spikes.h"
 #include "scene/triple_product.h"
 
@@ -173,14 +174,6 @@ void SplitRing(const std::vector<Corner> &ring, const std::vector<double> &s, do
     }
     Tidy(ahead);
     Tidy(behind);
-}
-
-// A hash of three integers: grid cells, or the bits of a position.
-uint64_t Mix(int64_t x, int64_t y, int64_t z)
-{
-    const uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
-                       static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
-    return h ^ (h >> 29);
 }
 
 // A ring without corners where it turns straight back (the corners before and after are one), as
@@ -449,7 +442,7 @@ private:
         m_Hi[root] = hi;
     }
     static int64_t Key(double v) { return static_cast<int64_t>(std::clamp(std::floor(v / kOnPlane), -1e15, 1e15)); }
-    static uint64_t Hash(int64_t x, int64_t y, int64_t z) { return Mix(x, y, z); }
+    static uint64_t Hash(int64_t x, int64_t y, int64_t z) { return ZnPositionHash(x, y, z); }
     std::vector<Corner> m_Points;
     std::vector<size_t> m_Parent;
     std::vector<std::array<double, 3>> m_Lo, m_Hi; // per root, its group's box
@@ -559,7 +552,7 @@ private:
     }
     int64_t Key(double v) const { return static_cast<int64_t>(std::clamp(std::floor(v / m_Step), -1e15, 1e15)); }
     uint64_t CellOf(const Corner &c) const { return Hash(Key(c.X), Key(c.Y), Key(c.Z)); }
-    static uint64_t Hash(int64_t x, int64_t y, int64_t z) { return Mix(x, y, z); }
+    static uint64_t Hash(int64_t x, int64_t y, int64_t z) { return ZnPositionHash(x, y, z); }
     double m_Step = 4 * kOnPlane;
     std::vector<Corner> m_Points;
     std::unordered_map<uint64_t, std::vector<size_t>> m_Cells;
