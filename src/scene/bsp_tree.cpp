@@ -384,10 +384,6 @@ CZNBSPTREE *CZNBSPTREE::Clone() const
                 clone->m_Polygons[i]->m_Next = clone->m_Polygons[i + 1];
         }
     }
-    if (!ok) {
-        delete clone;
-        return nullptr;
-    }
     if (ok) {
         try {
             clone->m_PlaneFaces = m_PlaneFaces;
