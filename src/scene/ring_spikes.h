@@ -21,15 +21,14 @@ template <class Same> std::vector<int> ZnSpikeFree(int n, Same same)
         kept.push_back(i);
     }
     // Where the ring closes.
-    for (bool changed = true; changed && kept.size() >= 2;) {
+    while (kept.size() >= 2) {
         const size_t m = kept.size();
-        changed = true;
         if (same(kept.front(), kept.back()) || (m >= 3 && same(kept[m - 2], kept.front())))
             kept.pop_back();
         else if (m >= 3 && same(kept.back(), kept[1]))
             kept.erase(kept.begin());
         else
-            changed = false;
+            break;
     }
     if (kept.size() < 3)
         kept.clear();
