@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "scene/brush.h"
+#include "scene/bsp_carve.h"
 #include "scene/bsp_polygon.h"
 #include "scene/bsp_tree.h"
 #include "scene/geometry.h"

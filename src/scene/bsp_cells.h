@@ -9,6 +9,10 @@
 //
 // The cells give brushes two ways: each cell on its own (the convex pieces of a carve), or the
 // surface of their union as one brush, where the faces two cells share are left out.
+//
+// The cells own their faces and a copy of each property they take. They file the planes cut along
+// by the address of their tree, owning no tree: every tree they are built from (AddBrush, AddTree)
+// or cut by (Cut) must outlive them.
 #include <map>
 #include <memory>
 #include <utility>
@@ -17,11 +21,11 @@
 #include "platform/export.h"
 #include "platform/os/win_types.h"
 #include "scene/bbox.h"
-#include "scene/bsp_carve.h"
 
 class CZNBSPPOLYGON;
 class CZNBSPTREE;
 class ZNBRUSH;
+struct ZNBSPCARVER;
 
 class ZN_API CZNBSPCELLS
 {
@@ -49,8 +53,7 @@ public:
     CZNBSPCELLS &operator=(const CZNBSPCELLS &) = delete;
 
     // Adds the cells of a brush's solid: its faces as one cell when it is convex, else the cells
-    // of its own tree, built into own. Every tree the cells are cut by must outlive them.
-    // False when memory runs out or the tree is damaged.
+    // of its own tree, built into own. False when memory runs out or the tree is damaged.
     bool AddBrush(ZNBRUSH &brush, CZNBSPTREE &own);
     // Adds the solid cells of a brush's tree, every face on one of its planes.
     bool AddTree(const CZNBSPTREE &tree, const ZNBBOX &box);
