@@ -118,16 +118,8 @@ public:
     // began), the cap and the views.
     void Finish(CZNSelectionBand *band, const char *description)
     {
+        // A brush validation deletes leaves the band through CZNEDITORDoc::DestroyBrush.
         m_Doc->ValidateBrushes(m_Level);
-        // Brushes validation deleted leave the band too.
-        std::vector<ZNSELECTIONENTRY> gone;
-        for (const ZNSELECTIONENTRY &e : band->Entries())
-            if (BandBrushOf(e.Object) && m_Doc->GetObjectIndex(ZNSELECT_BRUSH, reinterpret_cast<void *>(e.Object)) < 0)
-                gone.push_back(e);
-        for (const ZNSELECTIONENTRY &e : gone)
-            band->RemoveMatchingEntry(&e);
-        if (!gone.empty() && band->GetEntryCount() == 0)
-            band->Clear(0, 1);
         band->Update();
         m_Level.Commit(description);
     }
@@ -624,12 +616,9 @@ int CZNSelectionBand::IntersectWithScene()
     }
 
     records.Write(ZNUNDO_REMOVE, tool, 1);
-    const ZNSELECTIONENTRY e = EntryOf(tool);
     tool->SelectBrush(0);
     tool->ClearCache();
-    RemoveMatchingEntry(&e);
-    if (m_Entries.empty())
-        Clear(0, 1);
+    // Deleting the tool takes it out of the band, and clears an emptied band.
     doc->DeleteBrush(tool);
     records.Finish(this, "Scene Intersection");
     return result;
