@@ -249,6 +249,21 @@ struct Change {
     BrushPtr Made;
     bool Mended = false;
 };
+
+// Records a change and makes it: a brush with nothing made goes whole (no faceless brush is
+// recorded), any other takes the made faces. True when the brush stays.
+bool ApplyChange(CommandRecords &records, Change &change)
+{
+    if (!change.Made) {
+        records.Write(ZNUNDO_REMOVE, change.Brush, 1);
+        records.Document()->DeleteBrush(change.Brush);
+        return false;
+    }
+    records.Write(ZNUNDO_CSGINPLACE, change.Brush, 0);
+    TakeFaces(*change.Brush, *change.Made);
+    RebuildDerived(change.Brush, change.Mended);
+    return true;
+}
 // A brush the carvers may cut: the requested one (any, when null), neither selected nor a
 // detail brush.
 bool CarveTarget(ZNBRUSH *brush, const ZNBRUSH *only)
@@ -601,16 +616,10 @@ int CZNSelectionBand::IntersectWithScene()
 
     int result = 1;
     CommandRecords records(doc);
+    // A brush with nothing inside goes; what is inside of the others is selected.
     for (Change &change : changes) {
-        if (!change.Made) {
-            // Nothing of the brush lies inside: it goes whole, and no faceless brush is recorded.
-            records.Write(ZNUNDO_REMOVE, change.Brush, 1);
-            doc->DeleteBrush(change.Brush);
+        if (!ApplyChange(records, change))
             continue;
-        }
-        records.Write(ZNUNDO_CSGINPLACE, change.Brush, 0);
-        TakeFaces(*change.Brush, *change.Made);
-        RebuildDerived(change.Brush);
         const ZNSELECTIONENTRY e = EntryOf(change.Brush);
         AddToSelection(&e, 1, 0);
     }
@@ -820,17 +829,9 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
         changes.push_back({brush, std::move(made), true});
     };
     const auto apply = [&](CommandRecords &records, int &) {
-        for (Change &change : changes) {
-            if (!change.Made) {
-                // Nothing of the brush is left outside the carvers.
-                records.Write(ZNUNDO_REMOVE, change.Brush, 1);
-                records.Document()->DeleteBrush(change.Brush);
-                continue;
-            }
-            records.Write(ZNUNDO_CSGINPLACE, change.Brush, 0);
-            TakeFaces(*change.Brush, *change.Made);
-            RebuildDerived(change.Brush, change.Mended);
-        }
+        // A brush with nothing left outside the carvers goes.
+        for (Change &change : changes)
+            ApplyChange(records, change);
     };
     return CarveCommand(*this, only, rebuild, apply);
 }
