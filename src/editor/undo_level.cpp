@@ -30,12 +30,11 @@ bool CZNUndoLevel::Record(DWORD type, std::vector<ZNSELECTIONENTRY> &entries, in
 
 bool CZNUndoLevel::RecordSelection(DWORD type, int withGroups, const char *description)
 {
-    if (!m_Open || !m_Doc || !m_Doc->CreateUndoLevel(type, IsBegun() ? 1 : 0, withGroups))
+    if (!m_Open || !m_Doc)
         return false;
     std::vector<ZNSELECTIONENTRY> entries;
     GetEditorApp()->GetSelectionBand()->GetEntries(entries);
-    Named(type, entries);
-    return Written(description);
+    return Record(type, entries, withGroups, description);
 }
 
 void CZNUndoLevel::Named(DWORD type, const std::vector<ZNSELECTIONENTRY> &entries)
