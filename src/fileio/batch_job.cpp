@@ -89,11 +89,14 @@ bool IsFolder(const std::string &path)
     return std::filesystem::is_directory(path, error);
 }
 
-// The device and inode of the file a path names (a link followed); false when there is none.
-bool IdOf(const std::string &path, std::pair<uint64_t, uint64_t> *id)
+using FileId = CZNBatchJob::FileId;
+
+// The id of the folder (folder true) or the file (folder false) a path names, a link followed;
+// false when it names none of that kind.
+bool IdOf(const std::string &path, bool folder, FileId *id)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (::stat(path.c_str(), &info) != 0 || (S_ISDIR(info.st_mode) != 0) != folder)
         return false;
     *id = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     return true;
@@ -124,22 +127,15 @@ std::unique_ptr<BYTE[]> ReadWhole(CZNFileStreamIO &file, DWORD *size)
     return read ? std::move(bytes) : nullptr;
 }
 
-// A folder by its device and inode: the same folder however a path spells it (links, "." and
-// "..", repeated or trailing slashes).
-using FolderId = std::pair<dev_t, ino_t>;
-
 // The files below folder, sorted per folder; walking holds the folders being walked, so a link
 // back into one of them is not followed. A folder found below a selected one that is leaveOut
 // (the run's output folder) is not walked, nor anything under it: its files are outputs, of this
 // run or of an earlier one, not sources. A selected folder is walked whatever it is.
-void ListFolder(const std::string &folder, const std::optional<FolderId> &leaveOut, bool selected,
-                std::set<FolderId> &walking, std::vector<std::string> &files)
+void ListFolder(const std::string &folder, const std::optional<FileId> &leaveOut, bool selected,
+                std::set<FileId> &walking, std::vector<std::string> &files)
 {
-    struct stat info;
-    if (::stat(folder.c_str(), &info) != 0)
-        return;
-    const FolderId id{info.st_dev, info.st_ino};
-    if ((!selected && leaveOut && id == *leaveOut) || !walking.insert(id).second)
+    FileId id;
+    if (!IdOf(folder, true, &id) || (!selected && leaveOut && id == *leaveOut) || !walking.insert(id).second)
         return;
     std::vector<ZNFOLDERENTRY> entries;
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
@@ -206,12 +202,11 @@ int CZNBatchJob::Ask(const char *question)
 std::vector<std::string> CZNBatchJob::ListFiles() const
 {
     std::vector<std::string> files;
-    std::optional<FolderId> output;
-    struct stat info;
-    if (!m_Settings.OutputFolder.empty() && ::stat(m_Settings.OutputFolder.c_str(), &info) == 0 &&
-        S_ISDIR(info.st_mode))
-        output = FolderId{info.st_dev, info.st_ino};
-    std::set<FolderId> walking;
+    std::optional<FileId> output;
+    FileId id;
+    if (!m_Settings.OutputFolder.empty() && IdOf(m_Settings.OutputFolder, true, &id))
+        output = id;
+    std::set<FileId> walking;
     for (const std::string &path : m_Settings.Selection) {
         if (IsFolder(path))
             ListFolder(path, output, true, walking, files);
@@ -246,7 +241,7 @@ void CZNBatchJob::Run()
         m_Written.clear();
         for (const std::string &file : files) {
             FileId id;
-            if (IdOf(file, &id))
+            if (IdOf(file, false, &id))
                 m_Inputs.emplace(id, FileName(file));
         }
         m_Total = static_cast<int>(files.size());
@@ -285,7 +280,7 @@ int CZNBatchJob::CheckOverwrite(const std::vector<std::string> &files)
     // Only existing files the run would replace count: a file of the run is never written over.
     for (const std::string &file : files) {
         FileId id;
-        if (IdOf(MakeOutputPath(file.c_str()), &id) && !m_Inputs.count(id))
+        if (IdOf(MakeOutputPath(file.c_str()), false, &id) && !m_Inputs.count(id))
             return Ask(kOverwrite) == IDYES ? 1 : 0;
     }
     return 1;
@@ -313,7 +308,7 @@ int CZNBatchJob::ConvertFile(const std::string &path)
     // An output in the place of a file of the run (or of the file itself) would lose that file.
     const std::string output = MakeOutputPath(path.c_str());
     FileId outputId;
-    if (IdOf(output, &outputId)) {
+    if (IdOf(output, false, &outputId)) {
         const auto input = m_Inputs.find(outputId);
         if (input != m_Inputs.end()) {
             char text[1024];
@@ -400,7 +395,7 @@ int CZNBatchJob::ConvertFile(const std::string &path)
             Log(kThumbnailWarning);
         std::string line =
             (IsExistingFile(output) ? "Overwriting export file '" : "Exporting to file '") + FileName(output) + "'";
-        if (IdOf(output, &outputId) && m_Written.count(outputId)) {
+        if (IdOf(output, false, &outputId) && m_Written.count(outputId)) {
             earlier = outputId;
             line += ", exported earlier in this run from '" + m_Written[outputId] + "'";
         }
@@ -445,7 +440,7 @@ int CZNBatchJob::ConvertFile(const std::string &path)
     if (earlier && m_Written.erase(*earlier))
         --m_Converted;
     ++m_Converted;
-    if (IdOf(output, &outputId))
+    if (IdOf(output, false, &outputId))
         m_Written[outputId] = FileName(path);
     // A texture the converting editor has not loaded leaves the output without its name; an IWF
     // output that writes no texture table loses nothing it was asked to keep.

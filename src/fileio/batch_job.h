@@ -61,6 +61,10 @@ public:
     CZNBatchJob(const CZNBatchJob &) = delete;
     CZNBatchJob &operator=(const CZNBatchJob &) = delete;
 
+    // A file or folder by its device and inode: the same one however a path spells it (links,
+    // "." and "..", repeated or trailing slashes).
+    using FileId = std::pair<uint64_t, uint64_t>;
+
     // Runs Run on a new worker thread; Join waits for it (both do nothing when there is none).
     void Start();
     void Join();
@@ -106,8 +110,6 @@ private:
     int m_Processed = 0;
     int m_Total = 0;
     int m_LostTextureFiles = 0; // files written without some of their textures
-    // A file by its device and inode.
-    using FileId = std::pair<uint64_t, uint64_t>;
     // The files of the run, with their names: no output is written over one of them.
     std::map<FileId, std::string> m_Inputs;
     // The outputs the run has written, with the names of the files they came from.
