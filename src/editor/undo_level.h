@@ -4,7 +4,8 @@
 // begins the level (continuation 0) and every later one continues it (continuation 1), so one
 // Undo takes the whole edit back. Commit applies the memory cap and redraws the views. A level
 // dropped without Commit takes back the records it wrote and leaves no level; after Commit or
-// Cancel it writes nothing further. It holds the document, which must outlive it.
+// Cancel it writes nothing further. It keeps the set of objects its records name as added or
+// changed (Changes). It holds the document, which must outlive it.
 #include <unordered_set>
 #include <vector>
 

@@ -44,6 +44,8 @@ struct ZN3DSTATESNAPSHOT {
     D3DVIEWPORT9 Viewport;
     DWORD DefaultLighting;
     CZNCAMERA Camera;
+    // Owned by the wrapper: PushState releases the one it replaces, PopState releases it once
+    // applied, ResetDevice and Shutdown release it unapplied.
     IDirect3DStateBlock9 *DeviceStates;
 };
 
