@@ -297,8 +297,8 @@ struct PropertyTarget {
     std::vector<ZNVERTEX *> vertices;
 };
 
-// An overlay's faces are textured as a whole: their vertices' texture coordinates are kept with
-// them.
+// Adds the corners of the target's faces to its vertices, face by face: a face's texture
+// coordinates are kept with it (an overlay's faces are textured as a whole).
 void AddFaceVertices(PropertyTarget &target)
 {
     for (ZNFACE *face : target.faces)
@@ -866,12 +866,9 @@ void CZNEDITORDoc::WriteUndoProperties(DWORD type, CZNStreamIO &stream, const st
         switch (e.Type) {
         case ZNSELECT_BRUSH:
             PutValue<int32_t>(stream, GetObjectIndex(kBrushCategory, brush));
-            for (DWORD i = 0; i < brush->GetFaceCount(); ++i) {
-                ZNFACE *face = brush->GetFace(i);
-                target.faces.push_back(face);
-                for (short v = 0; v < face->GetVertexCount(); ++v)
-                    target.vertices.push_back(face->GetVertices() + v);
-            }
+            for (DWORD i = 0; i < brush->GetFaceCount(); ++i)
+                target.faces.push_back(brush->GetFace(i));
+            AddFaceVertices(target);
             break;
         case ZNSELECT_FACE: {
             PutValue<int32_t>(stream, GetObjectIndex(kBrushCategory, brush));
@@ -880,8 +877,7 @@ void CZNEDITORDoc::WriteUndoProperties(DWORD type, CZNStreamIO &stream, const st
             if (!face)
                 throw UndoFailure{};
             target.faces.push_back(face);
-            for (short v = 0; v < face->GetVertexCount(); ++v)
-                target.vertices.push_back(face->GetVertices() + v);
+            AddFaceVertices(target);
             break;
         }
         case ZNSELECT_VERTEX: {
@@ -1006,19 +1002,15 @@ void CZNEDITORDoc::RestoreUndoProperties(DWORD type, CZNStreamIO &stream)
             switch (category) {
             case ZNSELECT_BRUSH:
                 target.brush = brushAt(GetValue<int32_t>(stream));
-                for (DWORD i = 0; i < target.brush->GetFaceCount(); ++i) {
-                    ZNFACE *face = target.brush->GetFace(i);
-                    target.faces.push_back(face);
-                    for (short v = 0; v < face->GetVertexCount(); ++v)
-                        target.vertices.push_back(face->GetVertices() + v);
-                }
+                for (DWORD i = 0; i < target.brush->GetFaceCount(); ++i)
+                    target.faces.push_back(target.brush->GetFace(i));
+                AddFaceVertices(target);
                 break;
             case ZNSELECT_FACE: {
                 target.brush = brushAt(GetValue<int32_t>(stream));
                 ZNFACE *face = faceAt(target.brush, GetValue<int32_t>(stream));
                 target.faces.push_back(face);
-                for (short v = 0; v < face->GetVertexCount(); ++v)
-                    target.vertices.push_back(face->GetVertices() + v);
+                AddFaceVertices(target);
                 break;
             }
             case ZNSELECT_VERTEX: {
