@@ -414,8 +414,9 @@ TEST_P(AtomicSaveEndingTest, EveryEndingClosesItsFiles)
         CZNFileStreamIO stream;
         ASSERT_TRUE(stream.OpenForSave(save));
         EXPECT_TRUE(stream.Write("streamed", 8));
-        if (c.secondName)
+        if (c.secondName) {
             EXPECT_EQ(ZnReadFile(path), "the old bytes") << "nothing reaches the file before the commit";
+        }
         EXPECT_TRUE(stream.CommitSave(save));
     }
     EXPECT_EQ(ZnReadFile(shown), "streamed");
@@ -436,8 +437,9 @@ TEST_P(AtomicSaveEndingTest, EveryEndingClosesItsFiles)
     }
     EXPECT_EQ(ZnReadFile(path), named);
     EXPECT_EQ(OpenDescriptors(), before);
-    if (c.secondName)
+    if (c.secondName) {
         EXPECT_EQ(std::filesystem::hard_link_count(path), 2u);
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
               c.secondName ? 2 : 1);
 }
