@@ -1,13 +1,16 @@
 #include "scene/plane_boolean.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <map>
 #include <random>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -155,6 +158,20 @@ struct OutFace {
     const ZNFACE *Face = nullptr;             // the face whose properties (or bytes) it takes
 };
 
+using Key3 = std::tuple<float, float, float>;
+
+// A ring of corners as positions, from its least one on, run forwards or backwards.
+std::vector<Key3> Canonical(const std::vector<OutCorner> &ring, bool backwards)
+{
+    std::vector<Key3> keys;
+    for (const OutCorner &c : ring)
+        keys.emplace_back(c.P[0], c.P[1], c.P[2]);
+    if (backwards)
+        std::reverse(keys.begin(), keys.end());
+    std::rotate(keys.begin(), std::min_element(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
 // The exact planes of a corner.
 struct CornerPlanes {
     CZNExactPlane P[3];
@@ -189,7 +206,110 @@ void TurnOver(CZNPlaneTable &table, CZNPlanePolygon &p)
     p.Whole = false;
 }
 
+// True when c lies exactly inside the segment from a to b (all three distinct float points).
+bool InsideSegment(const float a[3], const float b[3], const float c[3])
+{
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = std::fabs(double(b[k]) - a[k]);
+    const int axis = d[0] >= d[1] && d[0] >= d[2] ? 0 : (d[1] >= d[2] ? 1 : 2);
+    if (!((c[axis] > a[axis] && c[axis] < b[axis]) || (c[axis] < a[axis] && c[axis] > b[axis])))
+        return false;
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    float pu[3] = {a[0], a[1], a[2]}, pv[3] = {a[0], a[1], a[2]};
+    pu[u] += std::max(1.0f, std::fabs(a[u]) * 1e-3f);
+    pv[v] += std::max(1.0f, std::fabs(a[v]) * 1e-3f);
+    return ZnSideOfPoint(c, CZNExactPlane::Through(a, b, pu)) == 0 && ZnSideOfPoint(c, CZNExactPlane::Through(a, b, pv)) == 0;
+}
+
 } // namespace
+
+bool CZNPlaneBoolean::Encloses(const ZNBRUSH &brush)
+{
+    using Key = std::tuple<float, float, float>;
+    std::map<Key, int> ids;
+    std::map<std::pair<int, int>, long> net; // per pair (low, high): runs low to high less the others
+    const auto add = [&](int a, int b, long n) {
+        if (a == b)
+            return;
+        if (a < b)
+            net[{a, b}] += n;
+        else
+            net[{b, a}] -= n;
+    };
+    std::vector<std::vector<int>> rings;
+    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
+        const ZNFACE *face = brush.GetFace(f);
+        if (!face || !face->m_Vertices)
+            continue;
+        std::vector<int> ring;
+        for (int i = 0; i < face->m_VertexCount; ++i) {
+            const ZNVERTEX &v = face->m_Vertices[i];
+            const auto it = ids.emplace(Key(v.x, v.y, v.z), static_cast<int>(ids.size())).first;
+            if (ring.empty() || ring.back() != it->second)
+                ring.push_back(it->second);
+        }
+        while (ring.size() > 1 && ring.front() == ring.back())
+            ring.pop_back();
+        if (ring.size() >= 3)
+            rings.push_back(std::move(ring));
+    }
+    if (rings.empty())
+        return false;
+    std::vector<std::array<float, 3>> at(ids.size());
+    for (const auto &[key, id] : ids)
+        at[static_cast<size_t>(id)] = {std::get<0>(key), std::get<1>(key), std::get<2>(key)};
+    for (const std::vector<int> &ring : rings)
+        for (size_t i = 0; i < ring.size(); ++i)
+            add(ring[i], ring[(i + 1) % ring.size()], 1);
+    std::vector<std::pair<std::pair<int, int>, long>> open;
+    for (const auto &[edge, n] : net)
+        if (n != 0)
+            open.emplace_back(edge, n);
+    if (open.empty())
+        return true;
+    // An edge left over may have corners of other faces exactly inside it: it is the chain of
+    // its pieces. The corners by x find those in reach.
+    std::vector<int> byX(at.size());
+    for (size_t i = 0; i < byX.size(); ++i)
+        byX[i] = static_cast<int>(i);
+    std::sort(byX.begin(), byX.end(), [&](int l, int r) { return at[size_t(l)][0] < at[size_t(r)][0]; });
+    for (const auto &[edge, n] : open) {
+        const float *a = at[size_t(edge.first)].data(), *b = at[size_t(edge.second)].data();
+        float lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(a[k], b[k]);
+            hi[k] = std::max(a[k], b[k]);
+        }
+        std::vector<std::pair<double, int>> on;
+        auto it = std::lower_bound(byX.begin(), byX.end(), lo[0], [&](int id, float v) { return at[size_t(id)][0] < v; });
+        for (; it != byX.end() && at[size_t(*it)][0] <= hi[0]; ++it) {
+            const float *c = at[size_t(*it)].data();
+            if (*it == edge.first || *it == edge.second || c[1] < lo[1] || c[1] > hi[1] || c[2] < lo[2] || c[2] > hi[2])
+                continue;
+            if (!InsideSegment(a, b, c))
+                continue;
+            double t = 0;
+            for (int k = 0; k < 3; ++k)
+                t += (double(c[k]) - a[k]) * (double(b[k]) - a[k]);
+            on.emplace_back(t, *it);
+        }
+        if (on.empty())
+            continue;
+        std::sort(on.begin(), on.end());
+        add(edge.first, edge.second, -n);
+        int from = edge.first;
+        for (const auto &[t, id] : on) {
+            add(from, id, n);
+            from = id;
+        }
+        add(from, edge.second, n);
+    }
+    for (const auto &[edge, n] : net)
+        if (n != 0)
+            return false;
+    return true;
+}
 
 CZNPlaneBoolean::CZNPlaneBoolean() = default;
 CZNPlaneBoolean::~CZNPlaneBoolean() = default;
@@ -274,7 +394,9 @@ bool CZNPlaneBoolean::AddFace(const ZNFACE &face, LONG source, Polygons &out)
     bool flat = true;
     for (int i = 0; i < n && flat; ++i)
         flat = ZnSideOfPoint(c[static_cast<size_t>(i)], plane) == 0;
-    ZNFACE copy(face);
+    // A face's own triangulation, when it has one, is what it is drawn by: the triangles of a face
+    // that is not convex, or not flat.
+    const WORD *tris = face.m_TriIndices;
     if (flat) {
         const uint32_t support = m_Table.Add(plane, source);
         bool convex = false;
@@ -282,23 +404,19 @@ bool CZNPlaneBoolean::AddFace(const ZNFACE &face, LONG source, Polygons &out)
             return false;
         if (convex)
             return true;
-        // Not convex exactly. A face that is not convex by its own test either is cut into its
-        // triangles; one that is (a float step out) stays one polygon.
-        if (!copy.m_TriIndices)
-            copy.BuildTriIndices();
-        if (!copy.m_TriIndices)
+        // Not convex exactly: a face without triangles of its own is convex by its own test, a
+        // float step out, and stays one polygon.
+        if (!tris)
             return AddRing(c.get(), static_cast<size_t>(n), source, static_cast<int>(support), out);
     }
     // Not flat, or not convex: the triangles of the face's own triangulation (a fan when it has
     // none), each flat.
-    if (!copy.m_TriIndices)
-        copy.BuildTriIndices();
     const int triangles = n - 2;
     for (int t = 0; t < triangles; ++t) {
         int idx[3] = {0, t + 1, t + 2};
-        if (copy.m_TriIndices)
+        if (tris)
             for (int k = 0; k < 3; ++k)
-                idx[k] = copy.m_TriIndices[t * 3 + k];
+                idx[k] = tris[t * 3 + k];
         if (idx[0] >= n || idx[1] >= n || idx[2] >= n)
             continue;
         float tri[3][3];
@@ -754,15 +872,32 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         faces.push_back(std::move(f));
     }
 
-    // Every corner, by x, to find those lying on an edge.
+    // Every corner, by x, to find those lying on an edge: the result's, and the stored corners of
+    // the faces that were cut, so that a piece keeps the corners of its face along its edges
+    // (those in line with their neighbours bound no plane polygon).
     struct Ref {
-        size_t Face, Corner;
+        size_t Face; // faces.size() for a stored corner of a cut face
+        OutCorner Corner;
     };
     std::vector<Ref> byX;
-    for (size_t f = 0; f < faces.size(); ++f)
-        for (size_t i = 0; i < faces[f].Corners.size(); ++i)
-            byX.push_back({f, i});
-    const auto x = [&](const Ref &r) { return faces[r.Face].Corners[r.Corner].P[0]; };
+    std::vector<bool> listed(m_Sources.size(), false);
+    for (size_t f = 0; f < faces.size(); ++f) {
+        for (const OutCorner &c : faces[f].Corners)
+            byX.push_back({f, c});
+        const CZNPlanePolygon *p = faces[f].Polygon;
+        if (!p || p->Source < 0 || listed[static_cast<size_t>(p->Source)])
+            continue;
+        listed[static_cast<size_t>(p->Source)] = true;
+        const ZNFACE *stored = m_Sources[static_cast<size_t>(p->Source)].Face;
+        for (int i = 0; i < stored->m_VertexCount; ++i) {
+            OutCorner c;
+            c.P[0] = stored->m_Vertices[i].x;
+            c.P[1] = stored->m_Vertices[i].y;
+            c.P[2] = stored->m_Vertices[i].z;
+            byX.push_back({faces.size(), c});
+        }
+    }
+    const auto x = [](const Ref &r) { return r.Corner.P[0]; };
     std::sort(byX.begin(), byX.end(), [&](const Ref &a, const Ref &b) { return x(a) < x(b); });
 
     std::vector<std::vector<OutCorner>> result(faces.size());
@@ -787,7 +922,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             for (; it != byX.end() && x(*it) <= hi[0]; ++it) {
                 if (it->Face == f)
                     continue;
-                const OutCorner &c = faces[it->Face].Corners[it->Corner];
+                const OutCorner &c = it->Corner;
                 if (c.P[1] < lo[1] || c.P[1] > hi[1] || c.P[2] < lo[2] || c.P[2] > hi[2])
                     continue;
                 if (SamePoint(c.P, a.P) || SamePoint(c.P, b.P))
@@ -798,8 +933,16 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                         const CZNPlanePolygon &p = *face.Polygon;
                         line[0] = m_Table[p.Support];
                         line[1] = m_Table[p.Ring[i]];
+                        // The planes of the edges before and after cross the line at its ends;
+                        // between them is the side of each the other end lies on (behind at a
+                        // convex corner, in front at one a float step out).
                         ends[0] = m_Table[p.Ring[(i + n - 1) % n]];
                         ends[1] = m_Table[p.Ring[(i + 1) % n]];
+                        const size_t j = (i + 1) % n;
+                        if (p.CornerSide(m_Table.Planes(), j, ends[0]) > 0)
+                            ends[0] = ends[0].Flipped();
+                        if (p.CornerSide(m_Table.Planes(), i, ends[1]) > 0)
+                            ends[1] = ends[1].Flipped();
                     } else {
                         // A whole face's edge between two float corners: two planes along it, and
                         // the axis planes of its ends across the axis it runs furthest along.
@@ -846,10 +989,28 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         ring = std::move(clean);
     }
 
+    // Two faces that rounding made one another's reverse (a sliver pressed flat) bound nothing
+    // between them: both go.
+    std::map<std::vector<Key3>, std::vector<size_t>> byRing;
+    std::vector<bool> gone(faces.size(), false);
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (result[f].size() < 3)
+            continue;
+        const std::vector<Key3> ring = Canonical(result[f], false);
+        auto match = byRing.find(Canonical(result[f], true));
+        if (match != byRing.end() && !match->second.empty()) {
+            gone[match->second.back()] = true;
+            gone[f] = true;
+            match->second.pop_back();
+            continue;
+        }
+        byRing[ring].push_back(f);
+    }
+
     std::vector<std::unique_ptr<ZNFACE>> made;
     for (size_t f = 0; f < faces.size(); ++f) {
         const std::vector<OutCorner> &ring = result[f];
-        if (ring.size() < 3)
+        if (ring.size() < 3 || gone[f])
             continue;
         if (ring.size() > 32767)
             return false;

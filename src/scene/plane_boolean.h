@@ -35,6 +35,12 @@ public:
     CZNPlaneBoolean(const CZNPlaneBoolean &) = delete;
     CZNPlaneBoolean &operator=(const CZNPlaneBoolean &) = delete;
 
+    // True when the faces of a brush close up exactly: positions one only when equal, and every
+    // edge run as often one way as the other, an edge with corners of other faces exactly inside
+    // it taken as the chain of its pieces. Such a brush is a solid; parts that meet along an edge
+    // or at a corner still close up.
+    static bool Encloses(const ZNBRUSH &brush);
+
     // Adds a brush as a solid and returns its index; closed says whether its faces bound a solid
     // (an open brush is carved as far as it has faces and cuts nothing). -1 when a face's planes
     // cannot be made.

@@ -113,9 +113,10 @@ protected:
         bool open = false;
         const bool carve = command == kCarveInPlace || command == kCarveSplit;
         for (ZNBRUSH *b : Listed()) {
-            if (b->IsClosed() != 1) {
+            const std::string edges = StrictOpenEdges(*b);
+            if (!edges.empty()) {
                 if (!open)
-                    tally.Note(what + ": open brush " + OpenEdges(SurfaceOf(*b), true, 0.01f).substr(0, 100));
+                    tally.Note(what + ": open brush " + edges.substr(0, 100));
                 open = true;
             }
             if (carve ? b != tool : (command == kSceneIntersection || (b != tool && b != target)))

@@ -578,7 +578,7 @@ TEST_P(NearCoplanarCarveTest, LeavesTheClosedDifference)
     for (ZNBRUSH *b : Listed()) {
         if (b == carver)
             continue;
-        EXPECT_EQ(OpenEdges(SurfaceOf(*b), true), "");
+        EXPECT_EQ(StrictOpenEdges(*b), "");
         volume += Volume(b);
     }
     EXPECT_NEAR(volume, expected, 0.01 * expected);
@@ -647,8 +647,9 @@ namespace
 {
 
 // A flat face of the most vertices a face holds, in the plane y = 32: a half circle inside the
-// cube 0..64 and one corner out at x = 100. The cube's plane x = 64 cuts that corner off, and the
-// piece left inside would need one vertex more than a face can hold, so it cannot be made.
+// cube 0..64 and one corner out at x = 100. The plane x = 64 cuts that corner off, and the piece
+// of the half circle would need one vertex more than a face can hold, so it cannot be made: as
+// the common part with the cube, or as what is left outside a carver over the corner.
 ZNBRUSH *UnsplittableFan(CZNEDITORDoc &doc)
 {
     ZNBRUSH *b = doc.NewBrush();
@@ -679,9 +680,10 @@ TEST_P(UnsplittableFaceTest, EndsTheCommandWithTheSceneUnchanged)
 {
     ZNBRUSH *cube = Box(kALo, kAHi);
     ZNBRUSH *fan = UnsplittableFan(*doc);
+    ZNBRUSH *tip = Box({64, 0, 0}, {128, 64, 64});
     const IwfBytes before = SceneImage();
     if (GetParam().carve) {
-        Select({cube});
+        Select({tip});
         EXPECT_EQ(GetParam().split ? Band()->CarveSplit(nullptr) : Band()->CarveInPlace(nullptr), 0);
     } else {
         Select({cube, fan});
@@ -697,12 +699,12 @@ TEST_P(UnsplittableFaceTest, EndsTheCommandWithTheSceneUnchanged)
 // the carver would cut into pieces, stay as they were too.
 TEST_F(CsgTest, CarveSplitWithOneTargetThatCannotBeCutChangesNoTarget)
 {
-    ZNBRUSH *cube = Box(kALo, kAHi);
+    ZNBRUSH *tip = Box({64, 0, 0}, {128, 64, 64});
     Box({40, 10, 10}, {90, 20, 54});
     UnsplittableFan(*doc);
-    Box({-20, 40, 10}, {20, 50, 54});
+    Box({100, 40, 10}, {140, 50, 54});
     const IwfBytes before = SceneImage();
-    Select({cube});
+    Select({tip});
     EXPECT_EQ(Band()->CarveSplit(nullptr), 0);
     EXPECT_TRUE(SceneImage() == before);
     EXPECT_EQ(doc->GetUndoList(), nullptr);
@@ -811,13 +813,15 @@ class HalfDoneTest : public CsgTest, public ::testing::WithParamInterface<HalfDo
 
 TEST_P(HalfDoneTest, AFailingCommandLeavesTheSceneAsItWas)
 {
+    const int command = GetParam().command;
     Box({40, 10, 10}, {90, 20, 54});
-    ZNBRUSH *tool = Box(kALo, kAHi);
+    // The half circle is what a carve or a union keeps of the fan outside a tool over its corner,
+    // and what an intersection keeps inside the cube.
+    ZNBRUSH *tool = command <= 1 || command == 4 ? Box({64, 0, 0}, {128, 64, 64}) : Box(kALo, kAHi);
     ZNBRUSH *fan = UnsplittableFan(*doc);
     Box({-20, 40, 10}, {20, 50, 54});
     doc->SetModifiedFlag(FALSE);
     const IwfBytes before = SceneImage();
-    const int command = GetParam().command;
     Select(command >= 3 ? std::vector<ZNBRUSH *>{tool, fan} : std::vector<ZNBRUSH *>{tool});
     int result = 1;
     if (command == 0)
@@ -872,7 +876,7 @@ TEST_F(CsgTest, AFloorCarvedByManyPostsIsCutWhole)
         if (b->IsBrushSelected())
             continue;
         ++pieces;
-        EXPECT_EQ(b->IsClosed(), 1);
+        EXPECT_EQ(StrictOpenEdges(*b), "");
         total += Volume(b);
     }
     EXPECT_GT(pieces, 4096u);

@@ -142,6 +142,13 @@ inline std::string OpenEdges(const ZnSurface &surface, bool allowTJunctions, flo
     return "";
 }
 
+// Empty when a brush is closed by the strict rule: positions one only when equal, and every edge
+// run as often one way as the other (parts meeting along an edge or at a corner are closed).
+inline std::string StrictOpenEdges(ZNBRUSH &brush)
+{
+    return OpenEdges(SurfaceOf(brush), false, 1e-30f, false);
+}
+
 inline std::unique_ptr<ZNBRUSH> MakeBox(const D3DXVECTOR3 &lo, const D3DXVECTOR3 &hi)
 {
     auto brush = std::make_unique<ZNBRUSH>();
