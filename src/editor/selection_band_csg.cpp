@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,9 +21,9 @@
 #include "scene/bsp_carve.h"
 #include "scene/bsp_cells.h"
 #include "scene/bsp_tree.h"
-#include "scene/plane_boolean.h"
 #include "scene/group.h"
 #include "scene/object_type.h"
+#include "scene/plane_boolean.h"
 
 namespace
 {
@@ -53,14 +54,10 @@ bool BoxesMeet(const ZNBBOX &a, const ZNBBOX &b)
            a.Max.z >= b.Min.z;
 }
 
-// What a brush computes after its faces were rebuilt; mended when its corners were welded and
-// its T-junctions removed since.
-void RebuildDerived(ZNBRUSH *brush, bool mended = false)
+// What a brush computes after the exact booleans gave it its faces; their corners already meet
+// edge to edge, so nothing is welded or mended.
+void RebuildDerived(ZNBRUSH *brush)
 {
-    if (!mended) {
-        brush->WeldCorners();
-        brush->RemoveTJunctions();
-    }
     brush->BuildTriIndices();
     brush->CalculateFaceNormals();
     brush->UpdateSharedFaceInfo();
@@ -195,12 +192,10 @@ bool HasFaces(ZNBRUSH &brush)
     return false;
 }
 
-// What becomes of a brush a command changes: its new faces (a loose brush), or null when it goes;
-// Mended when their T-junctions were removed.
+// What becomes of a brush a command changes: its new faces (a loose brush), or null when it goes.
 struct Change {
     ZNBRUSH *Brush;
     BrushPtr Made;
-    bool Mended = false;
 };
 
 // Records a change and makes it: a brush with nothing made goes whole (no faceless brush is
@@ -214,7 +209,7 @@ bool ApplyChange(CommandRecords &records, Change &change)
     }
     records.Write(ZNUNDO_CSGINPLACE, change.Brush, 0);
     TakeFaces(*change.Brush, *change.Made);
-    RebuildDerived(change.Brush, change.Mended);
+    RebuildDerived(change.Brush);
     return true;
 }
 
@@ -226,22 +221,19 @@ public:
     // The brush's solid; -1 when its planes cannot be made.
     int Add(ZNBRUSH *brush)
     {
-        for (size_t i = 0; i < m_Brushes.size(); ++i)
-            if (m_Brushes[i] == brush)
-                return m_Solids[i];
+        const auto known = m_Solids.find(brush);
+        if (known != m_Solids.end())
+            return known->second;
         const int solid = m_Engine.AddBrush(*brush, CZNPlaneBoolean::Encloses(*brush));
-        if (solid >= 0) {
-            m_Brushes.push_back(brush);
-            m_Solids.push_back(solid);
-        }
+        if (solid >= 0)
+            m_Solids.emplace(brush, solid);
         return solid;
     }
     CZNPlaneBoolean &Engine() { return m_Engine; }
 
 private:
     CZNPlaneBoolean m_Engine;
-    std::vector<ZNBRUSH *> m_Brushes;
-    std::vector<int> m_Solids;
+    std::unordered_map<const ZNBRUSH *, int> m_Solids;
 };
 
 // A loose brush with the flags of model holding the polygons, rounded to float corners; null
@@ -369,7 +361,7 @@ int CZNSelectionBand::UnionOrIntersect(int unionFlag)
         doc->AppendBrush(made);
         const ZNSELECTIONENTRY e = EntryOf(made);
         AddToSelection(&e, 1, 0);
-        RebuildDerived(made, true);
+        RebuildDerived(made);
         records.Write(ZNUNDO_ADD, made, 0);
     }
     records.Finish(this, unionFlag ? "Union Selected" : "Intersect Selected");
@@ -414,7 +406,7 @@ int CZNSelectionBand::IntersectWithScene()
             return 0;
         if (made->GetFaceCount() == 0)
             made.reset();
-        changes.push_back({brush, std::move(made), true});
+        changes.push_back({brush, std::move(made)});
     }
 
     int result = 1;
@@ -561,7 +553,7 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
             for (BrushPtr &owned : pieces) {
                 ZNBRUSH *piece = owned.release();
                 doc->AppendBrush(piece);
-                RebuildDerived(piece, true);
+                RebuildDerived(piece);
                 if (group)
                     group->AddChild(piece);
                 added.push_back(EntryOf(piece));
@@ -593,7 +585,7 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
         }
         if (made->GetFaceCount() == 0)
             made.reset();
-        changes.push_back({brush, std::move(made), true});
+        changes.push_back({brush, std::move(made)});
     };
     const auto apply = [&](CommandRecords &records, int &) {
         // A brush with nothing left outside the carvers goes.

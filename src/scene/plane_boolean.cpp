@@ -150,6 +150,7 @@ struct OutCorner {
     float P[3];
     uint32_t S = 0, A = 0, B = 0;
     bool Planes = false;
+    ZnApproxPoint Near{{0, 0, 0}, -1}; // the point in double, when known
 };
 
 struct OutFace {
@@ -159,6 +160,17 @@ struct OutFace {
 };
 
 using Key3 = std::tuple<float, float, float>;
+
+// A stored corner, known exactly.
+OutCorner StoredCorner(const ZNVERTEX &v)
+{
+    OutCorner c;
+    c.P[0] = v.x;
+    c.P[1] = v.y;
+    c.P[2] = v.z;
+    c.Near = {{v.x, v.y, v.z}, 0};
+    return c;
+}
 
 // A ring of corners as positions, from its least one on, run forwards or backwards.
 std::vector<Key3> Canonical(const std::vector<OutCorner> &ring, bool backwards)
@@ -172,21 +184,17 @@ std::vector<Key3> Canonical(const std::vector<OutCorner> &ring, bool backwards)
     return keys;
 }
 
-// The exact planes of a corner.
-struct CornerPlanes {
-    CZNExactPlane P[3];
-};
-
-CornerPlanes PlanesOf(const CZNPlaneTable &table, const OutCorner &c)
+// Which side of plane q (index qIndex in table, UINT32_MAX for a plane of no table) a corner lies.
+int Side(const CZNPlaneTable &table, const OutCorner &c, const CZNExactPlane &q, uint32_t qIndex)
 {
-    if (c.Planes)
-        return {{table[c.S], table[c.A], table[c.B]}};
-    return {{CZNExactPlane::Axis(0, c.P[0]), CZNExactPlane::Axis(1, c.P[1]), CZNExactPlane::Axis(2, c.P[2])}};
-}
-
-int Side(const CornerPlanes &c, const CZNExactPlane &q)
-{
-    return ZnSideOfMeet(c.P[0], c.P[1], c.P[2], q);
+    if (c.Planes && qIndex != UINT32_MAX && (table.Same(qIndex, c.S) || table.Same(qIndex, c.A) || table.Same(qIndex, c.B)))
+        return 0;
+    if (c.Near.Radius >= 0) {
+        const int quick = ZnQuickSide(c.Near, q);
+        if (quick != 2)
+            return quick;
+    }
+    return c.Planes ? ZnSideOfMeet(table[c.S], table[c.A], table[c.B], q) : ZnSideOfPoint(c.P, q);
 }
 
 // The order in which tools are taken: shuffled, the same on every run, so that the cuts of one
@@ -501,19 +509,26 @@ const CZNPlaneBSP *CZNPlaneBoolean::Tree(int solid)
 
 bool CZNPlaneBoolean::ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in)
 {
-    Polygons out;
-    out.reserve(in.size());
-    for (CZNPlanePolygon &p : in) {
+    // Polygons whose boxes miss the solid's stay where they are (or go, when only what is inside
+    // is kept); the pieces of the others are appended.
+    Polygons added;
+    size_t kept = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        CZNPlanePolygon &p = in[i];
         if (!p.BoxMeets(tree.Lo, tree.Hi)) {
-            // Wholly outside the solid's box.
-            if (!rule.KeepInside)
-                out.push_back(std::move(p));
+            if (!rule.KeepInside) {
+                if (kept != i)
+                    in[kept] = std::move(p);
+                ++kept;
+            }
             continue;
         }
-        if (tree.Clip(m_Table, p, rule, out) < 0)
+        if (tree.Clip(m_Table, p, rule, added) < 0)
             return false;
     }
-    in = std::move(out);
+    in.resize(kept);
+    for (CZNPlanePolygon &p : added)
+        in.push_back(std::move(p));
     return true;
 }
 
@@ -618,7 +633,7 @@ bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &fron
     std::vector<int> kinds(cell.size());
     bool anyFront = false, anyBack = false;
     for (size_t i = 0; i < cell.size(); ++i) {
-        kinds[i] = cell[i].Classify(m_Table.Planes(), plane, sides[i]);
+        kinds[i] = cell[i].Classify(m_Table.Planes(), plane, sides[i], q, m_Table.KnownFlip(q));
         anyFront = anyFront || kinds[i] == ZNPLANE_FRONT || kinds[i] == ZNPLANE_SPANNING;
         anyBack = anyBack || kinds[i] == ZNPLANE_BACK || kinds[i] == ZNPLANE_SPANNING;
     }
@@ -754,10 +769,18 @@ bool CZNPlaneBoolean::Cells(int target, const std::vector<int> &tools, std::vect
 {
     cut = false;
     cells.clear();
-    const CZNPlaneBSP *own = Tree(target);
-    if (!own)
+    // What the tools leave of the target, and the tree of that shape, whose splitters are chosen
+    // to cut it into few cells.
+    Polygons carved;
+    if (!Difference(target, tools, carved))
         return false;
-    // The target's box, a little larger, cut down the target's own tree.
+    if (Unchanged(target, carved))
+        return true;
+    cut = true;
+    CZNPlaneBSP shape;
+    if (!shape.Build(m_Table, carved))
+        return false;
+    // The target's box, a little larger, cut down that tree: its solid leaves are the cells.
     const Solid &s = m_Solids[static_cast<size_t>(target)];
     float lo[3], hi[3];
     for (int k = 0; k < 3; ++k) {
@@ -779,42 +802,8 @@ bool CZNPlaneBoolean::Cells(int target, const std::vector<int> &tools, std::vect
         if (!AddRing(ring, 4, -1, -1, start))
             return false;
     }
-    // The box's sides bound one another along shared lines; cells take their rings from the faces.
-    std::vector<Polygons> inside;
     bool outside = false;
-    if (!CutDown(*own, std::move(start), true, inside, outside))
-        return false;
-    std::vector<int> use;
-    for (int t : Shuffled(tools))
-        if (t != target && Closed(t) && !Flat(t) && BoxesMeet(target, t))
-            use.push_back(t);
-    for (int t : use) {
-        const CZNPlaneBSP *tree = Tree(t);
-        if (!tree)
-            return false;
-        const Solid &tool = m_Solids[static_cast<size_t>(t)];
-        std::vector<Polygons> next;
-        for (Polygons &c : inside) {
-            double clo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, chi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-            for (const CZNPlanePolygon &p : c)
-                for (int k = 0; k < 3; ++k) {
-                    clo[k] = std::min(clo[k], p.Lo[k]);
-                    chi[k] = std::max(chi[k], p.Hi[k]);
-                }
-            bool meets = true;
-            for (int k = 0; k < 3; ++k)
-                meets = meets && clo[k] <= tool.Hi[k] && chi[k] >= tool.Lo[k];
-            if (!meets) {
-                next.push_back(std::move(c));
-                continue;
-            }
-            if (!CutDown(*tree, std::move(c), false, next, cut))
-                return false;
-        }
-        inside = std::move(next);
-    }
-    cells = std::move(inside);
-    return true;
+    return CutDown(shape, std::move(start), true, cells, outside);
 }
 
 bool CZNPlaneBoolean::Unchanged(int solid, const Polygons &polygons) const
@@ -845,13 +834,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             copied[static_cast<size_t>(p.Source)] = true;
             OutFace f;
             f.Face = sourceFace;
-            for (int i = 0; i < sourceFace->m_VertexCount; ++i) {
-                OutCorner c;
-                c.P[0] = sourceFace->m_Vertices[i].x;
-                c.P[1] = sourceFace->m_Vertices[i].y;
-                c.P[2] = sourceFace->m_Vertices[i].z;
-                f.Corners.push_back(c);
-            }
+            for (int i = 0; i < sourceFace->m_VertexCount; ++i)
+                f.Corners.push_back(StoredCorner(sourceFace->m_Vertices[i]));
             faces.push_back(std::move(f));
             continue;
         }
@@ -865,6 +849,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             c.A = p.Ring[(i + n - 1) % n];
             c.B = p.Ring[i];
             c.Planes = true;
+            c.Near = p.Corners[i];
             if (!ZnRoundMeet(m_Table[c.S], m_Table[c.A], m_Table[c.B], c.P))
                 return false;
             f.Corners.push_back(c);
@@ -872,33 +857,35 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         faces.push_back(std::move(f));
     }
 
-    // Every corner, by x, to find those lying on an edge: the result's, and the stored corners of
+    // Every corner, to find those lying on an edge: the result's, and the stored corners of
     // the faces that were cut, so that a piece keeps the corners of its face along its edges
     // (those in line with their neighbours bound no plane polygon).
     struct Ref {
         size_t Face; // faces.size() for a stored corner of a cut face
         OutCorner Corner;
     };
-    std::vector<Ref> byX;
+    std::vector<Ref> all;
     std::vector<bool> listed(m_Sources.size(), false);
     for (size_t f = 0; f < faces.size(); ++f) {
         for (const OutCorner &c : faces[f].Corners)
-            byX.push_back({f, c});
+            all.push_back({f, c});
         const CZNPlanePolygon *p = faces[f].Polygon;
         if (!p || p->Source < 0 || listed[static_cast<size_t>(p->Source)])
             continue;
         listed[static_cast<size_t>(p->Source)] = true;
         const ZNFACE *stored = m_Sources[static_cast<size_t>(p->Source)].Face;
-        for (int i = 0; i < stored->m_VertexCount; ++i) {
-            OutCorner c;
-            c.P[0] = stored->m_Vertices[i].x;
-            c.P[1] = stored->m_Vertices[i].y;
-            c.P[2] = stored->m_Vertices[i].z;
-            byX.push_back({faces.size(), c});
-        }
+        for (int i = 0; i < stored->m_VertexCount; ++i)
+            all.push_back({faces.size(), StoredCorner(stored->m_Vertices[i])});
     }
-    const auto x = [](const Ref &r) { return r.Corner.P[0]; };
-    std::sort(byX.begin(), byX.end(), [&](const Ref &a, const Ref &b) { return x(a) < x(b); });
+    // Sorted along each axis: an edge looks along the axis it spans least.
+    std::vector<const Ref *> sorted[3];
+    for (int k = 0; k < 3; ++k) {
+        sorted[k].reserve(all.size());
+        for (const Ref &r : all)
+            sorted[k].push_back(&r);
+        std::sort(sorted[k].begin(), sorted[k].end(),
+                  [k](const Ref *a, const Ref *b) { return a->Corner.P[k] < b->Corner.P[k]; });
+    }
 
     std::vector<std::vector<OutCorner>> result(faces.size());
     for (size_t f = 0; f < faces.size(); ++f) {
@@ -914,16 +901,34 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 hi[k] = std::max(a.P[k], b.P[k]);
             }
             // Rounding keeps order, so a corner exactly on the edge rounds into the edge's box.
-            auto it = std::lower_bound(byX.begin(), byX.end(), lo[0], [&](const Ref &r, float v) { return x(r) < v; });
+            // Along the axis whose range holds the fewest corners.
+            int look = 0;
+            size_t fewest = SIZE_MAX;
+            std::vector<const Ref *>::const_iterator first[3];
+            for (int k = 0; k < 3; ++k) {
+                first[k] = std::lower_bound(sorted[k].begin(), sorted[k].end(), lo[k],
+                                            [k](const Ref *r, float v) { return r->Corner.P[k] < v; });
+                const auto last = std::upper_bound(first[k], sorted[k].cend(), hi[k],
+                                                   [k](float v, const Ref *r) { return v < r->Corner.P[k]; });
+                const size_t count = static_cast<size_t>(last - first[k]);
+                if (count < fewest) {
+                    fewest = count;
+                    look = k;
+                }
+            }
+            const std::vector<const Ref *> &along = sorted[look];
+            auto it = first[look];
             std::vector<std::pair<double, OutCorner>> on;
             bool planesReady = false;
             CZNExactPlane line[2], ends[2];
+            uint32_t lineIndex[2] = {UINT32_MAX, UINT32_MAX}, endIndex[2] = {UINT32_MAX, UINT32_MAX};
             int axis = 0;
-            for (; it != byX.end() && x(*it) <= hi[0]; ++it) {
-                if (it->Face == f)
+            for (; it != along.end() && (*it)->Corner.P[look] <= hi[look]; ++it) {
+                if ((*it)->Face == f)
                     continue;
-                const OutCorner &c = it->Corner;
-                if (c.P[1] < lo[1] || c.P[1] > hi[1] || c.P[2] < lo[2] || c.P[2] > hi[2])
+                const OutCorner &c = (*it)->Corner;
+                if (c.P[0] < lo[0] || c.P[0] > hi[0] || c.P[1] < lo[1] || c.P[1] > hi[1] || c.P[2] < lo[2] ||
+                    c.P[2] > hi[2])
                     continue;
                 if (SamePoint(c.P, a.P) || SamePoint(c.P, b.P))
                     continue;
@@ -931,14 +936,16 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                     planesReady = true;
                     if (face.Polygon) {
                         const CZNPlanePolygon &p = *face.Polygon;
-                        line[0] = m_Table[p.Support];
-                        line[1] = m_Table[p.Ring[i]];
+                        line[0] = m_Table[lineIndex[0] = p.Support];
+                        line[1] = m_Table[lineIndex[1] = p.Ring[i]];
                         // The planes of the edges before and after cross the line at its ends;
                         // between them is the side of each the other end lies on (behind at a
                         // convex corner, in front at one a float step out).
                         ends[0] = m_Table[p.Ring[(i + n - 1) % n]];
                         ends[1] = m_Table[p.Ring[(i + 1) % n]];
                         const size_t j = (i + 1) % n;
+                        endIndex[0] = p.Ring[(i + n - 1) % n];
+                        endIndex[1] = p.Ring[(i + 1) % n];
                         if (p.CornerSide(m_Table.Planes(), j, ends[0]) > 0)
                             ends[0] = ends[0].Flipped();
                         if (p.CornerSide(m_Table.Planes(), i, ends[1]) > 0)
@@ -964,10 +971,9 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                         ends[1] = up ? atB : atB.Flipped();
                     }
                 }
-                const CornerPlanes cp = PlanesOf(m_Table, c);
-                if (Side(cp, line[0]) != 0 || Side(cp, line[1]) != 0)
+                if (Side(m_Table, c, line[0], lineIndex[0]) != 0 || Side(m_Table, c, line[1], lineIndex[1]) != 0)
                     continue;
-                if (Side(cp, ends[0]) >= 0 || Side(cp, ends[1]) >= 0)
+                if (Side(m_Table, c, ends[0], endIndex[0]) >= 0 || Side(m_Table, c, ends[1], endIndex[1]) >= 0)
                     continue;
                 double t = 0;
                 for (int k = 0; k < 3; ++k)

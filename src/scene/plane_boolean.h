@@ -62,8 +62,8 @@ public:
     // target's costs nothing. An open target keeps its faces outside the tools and gets no
     // tool faces.
     bool Difference(int target, const std::vector<int> &tools, Polygons &out);
-    // The closed target cut into convex cells down its own planes and the tools', keeping the
-    // cells outside every tool; cut says whether any part of it lay inside a tool.
+    // The closed target less the tools (Difference) cut into convex cells down the planes of what
+    // is left; cut says whether the tools took anything (no cells when they did not).
     bool Cells(int target, const std::vector<int> &tools, std::vector<Polygons> &cells, bool &cut);
 
     // True when polygons are the faces of the solid as they were added: nothing cut or dropped.
