@@ -249,6 +249,29 @@ BrushPtr Made(const CZNPlaneBoolean &engine, const CZNPlaneBoolean::Polygons &po
     return made;
 }
 
+// What the tools leave of a brush's solid, as a loose brush with its flags in made (null when
+// nothing is left). False when the tools take nothing (the brush stays as it is) or the result
+// cannot be made (result becomes 0).
+bool CarvedOut(CZNPlaneBoolean &engine, int target, const std::vector<int> &tools, const ZNBRUSH &brush,
+               BrushPtr &made, int &result)
+{
+    CZNPlaneBoolean::Polygons faces;
+    if (!engine.Difference(target, tools, faces)) {
+        result = 0;
+        return false;
+    }
+    if (engine.Unchanged(target, faces))
+        return false;
+    made = Made(engine, faces, brush.m_Flags);
+    if (!made) {
+        result = 0;
+        return false;
+    }
+    if (made->GetFaceCount() == 0)
+        made.reset();
+    return true;
+}
+
 // A brush the carvers may cut: the requested one (any, when null), neither selected nor a
 // detail brush.
 bool CarveTarget(ZNBRUSH *brush, const ZNBRUSH *only)
@@ -522,19 +545,10 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
                     made.push_back(std::move(piece));
             }
         } else {
-            CZNPlaneBoolean::Polygons faces;
-            if (!engine.Difference(target, tools, faces)) {
-                result = 0;
+            BrushPtr piece;
+            if (!CarvedOut(engine, target, tools, *brush, piece, result))
                 return;
-            }
-            if (engine.Unchanged(target, faces))
-                return;
-            BrushPtr piece = Made(engine, faces, brush->m_Flags);
-            if (!piece) {
-                result = 0;
-                return;
-            }
-            if (piece->GetFaceCount() > 0)
+            if (piece)
                 made.push_back(std::move(piece));
         }
         cut.push_back(EntryOf(brush));
@@ -571,21 +585,9 @@ int CZNSelectionBand::CarveInPlace(ZNBRUSH *only)
     std::vector<Change> changes;
     const auto rebuild = [&](ZNBRUSH *brush, CZNPlaneBoolean &engine, int target, const std::vector<int> &tools,
                              int &result) {
-        CZNPlaneBoolean::Polygons faces;
-        if (!engine.Difference(target, tools, faces)) {
-            result = 0;
-            return;
-        }
-        if (engine.Unchanged(target, faces))
-            return;
-        BrushPtr made = Made(engine, faces, brush->m_Flags);
-        if (!made) {
-            result = 0;
-            return;
-        }
-        if (made->GetFaceCount() == 0)
-            made.reset();
-        changes.push_back({brush, std::move(made)});
+        BrushPtr made;
+        if (CarvedOut(engine, target, tools, *brush, made, result))
+            changes.push_back({brush, std::move(made)});
     };
     const auto apply = [&](CommandRecords &records, int &) {
         // A brush with nothing left outside the carvers goes.
