@@ -115,7 +115,7 @@ protected:
         for (ZNBRUSH *b : Listed()) {
             if (b->IsClosed() != 1) {
                 if (!open)
-                    tally.Note(what + ": open brush " + OpenEdges(SurfaceOf(*b), true, 0.01f).substr(0, 100));
+                    tally.Note(what + ": open brush " + OpenFaces(*b).substr(0, 100));
                 open = true;
             }
             if (carve ? b != tool : (command == kSceneIntersection || (b != tool && b != target)))
