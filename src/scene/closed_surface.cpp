@@ -239,6 +239,23 @@ bool CZNClosedSurface::Balanced(bool cutEdges, std::string *why) const
         }
         std::sort(ends.begin(), ends.end());
         ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+        // The ends sorted along the axis they spread most on: an edge looks only at those within
+        // its own span on that axis.
+        int axis = 0;
+        {
+            float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+            for (size_t i = 0; i < ends.size(); ++i)
+                for (int k = 0; k < 3; ++k) {
+                    const float v = (&m_Points[size_t(ends[i])].x)[k];
+                    lo[k] = i == 0 ? v : std::min(lo[k], v);
+                    hi[k] = i == 0 ? v : std::max(hi[k], v);
+                }
+            for (int k = 1; k < 3; ++k)
+                if (hi[k] - lo[k] > hi[axis] - lo[axis])
+                    axis = k;
+        }
+        const auto along = [this, axis](int id) { return double((&m_Points[size_t(id)].x)[axis]); };
+        std::sort(ends.begin(), ends.end(), [&along](int a, int b) { return along(a) < along(b); });
         const double slack = EdgeSlack();
         std::vector<std::pair<double, int>> chain;
         for (const Ring &ring : m_Rings) {
@@ -251,7 +268,11 @@ bool CZNClosedSurface::Balanced(bool cutEdges, std::string *why) const
                 const Vec d = Sub(m_Points[size_t(b)], m_Points[size_t(a)]);
                 const double length = std::sqrt(Dot(d, d));
                 chain.clear();
-                for (int c : ends) {
+                const double lo = std::min(along(a), along(b)) - slack, hi = std::max(along(a), along(b)) + slack;
+                const auto first = std::lower_bound(ends.begin(), ends.end(), lo,
+                                                    [&along](int id, double v) { return along(id) < v; });
+                for (auto it = first; it != ends.end() && along(*it) <= hi; ++it) {
+                    const int c = *it;
                     if (c == a || c == b)
                         continue;
                     const Vec w = Sub(m_Points[size_t(c)], m_Points[size_t(a)]);
