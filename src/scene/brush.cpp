@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scene/closed_surface.h"
 #include "scene/face_index_list.h"
 #include "scene/geometry.h"
 #include "scene/group.h"
@@ -923,6 +924,26 @@ int ZNBRUSH::Validate()
         return 0;
     UpdateBoundingBox();
     return 1;
+}
+
+int ZNBRUSH::IsClosed(int cutEdges) const
+{
+    CZNClosedSurface surface;
+    std::vector<D3DXVECTOR3> corners;
+    for (DWORD f = 0; f < m_FaceCount; ++f) {
+        const ZNFACE *face = m_Faces[f];
+        const int n = face->m_Vertices ? face->GetVertexCount() : 0;
+        corners.clear();
+        for (int i = 0; i < n; ++i)
+            corners.push_back(Position(face->m_Vertices[i]));
+        surface.AddFace(corners.data(), n);
+    }
+    return surface.Closed(cutEdges != 0) ? 1 : 0;
+}
+
+int ZNBRUSH::IsClosedAsWelded() const
+{
+    return IsClosed(0);
 }
 
 int ZNBRUSH::CheckFoldedPolygons(DWORD faceIndex, int split, int keepSelection)

@@ -124,14 +124,14 @@ public:
 
     // Deletes faces without vertices; 1 when faces remain.
     int Validate();
-    // 1 when the faces bound a solid: every position finite; positions closer than the rebuild's
-    // tolerance taken as one, at least four faces that keep three corners and every edge run once
-    // each way, by two faces (an edge with corners of other faces inside it counts as the chain of
-    // its pieces). A sliver thinner than that tolerance is not closed. With cutEdges 0 the edges
-    // are taken as they stand, for a brush whose T-junctions were just removed.
+    // 1 when the faces bound a solid by the one rule of CZNClosedSurface: every position finite,
+    // at least four faces that keep three corners, every edge run as often one way as the other
+    // (corners the same only when their positions are equal) and no two faces overlapping. Parts
+    // that meet only along an edge or at a corner are closed. With cutEdges an edge with corners
+    // of other faces inside it counts as the chain of its pieces; with 0 the edges are taken as
+    // they stand.
     int IsClosed(int cutEdges = 1) const;
-    // IsClosed with the edges as they stand, for a brush whose corners were just welded
-    // (WeldCorners) and T-junctions removed: positions are taken as one only when equal.
+    // IsClosed with the edges as they stand.
     int IsClosedAsWelded() const;
     // The volume the faces enclose, each face's corners taken as a fan about the point about (one
     // near the brush, such as the middle of its box, keeps the sum's digits far from the origin).
@@ -257,7 +257,6 @@ private:
     // Replaces the face array by one of the given length; false (array unchanged) when the
     // block cannot be allocated.
     bool ResizeFaceArray(DWORD count);
-    int Closed(bool cutEdges, bool welded) const;
     void RemoveFaceAt(DWORD index);
     bool InsertFaceAt(DWORD index, ZNFACE *face);
     LONG FindFace(const ZNFACE *face) const;

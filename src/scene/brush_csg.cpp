@@ -1,6 +1,5 @@
 // ZNBRUSH operations that build or repair a brush as a whole: extrusion of a face into a new
-// brush, T-junction removal, the rebuild from the polygons of a BSP tree and the test that a
-// rebuilt brush is closed.
+// brush, T-junction removal and the rebuild from the polygons of a BSP tree.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -358,32 +357,6 @@ bool DropSpikes(ZNFACE &face)
     return true;
 }
 
-// 1 when each edge is run once each way: an edge run twice the same way has two faces over each
-// other there.
-int EachOnceEachWay(std::vector<std::pair<int, int>> &edges)
-{
-    // Each edge as its lesser end, its greater end and its way: sorted, every pair of ends has
-    // to come exactly twice, once each way.
-    std::vector<uint64_t> keys;
-    keys.reserve(edges.size());
-    for (const auto &[a, b] : edges) {
-        if (a == b)
-            continue; // no length: bounds nothing
-        if (a < 0 || b < 0)
-            return 0;
-        const uint64_t lo = static_cast<uint32_t>(std::min(a, b)), hi = static_cast<uint32_t>(std::max(a, b));
-        keys.push_back((lo << 33) | (hi << 1) | (a < b ? 1u : 0u));
-    }
-    std::sort(keys.begin(), keys.end());
-    if (keys.size() % 2 != 0)
-        return 0;
-    for (size_t i = 0; i < keys.size(); i += 2)
-        if ((keys[i] >> 1) != (keys[i + 1] >> 1) || (keys[i] & 1u) == (keys[i + 1] & 1u) ||
-            (i + 2 < keys.size() && (keys[i + 2] >> 1) == (keys[i] >> 1)))
-            return 0;
-    return 1;
-}
-
 } // namespace
 
 ZNBRUSH *ZNBRUSH::ExtrudeFace(D3DXVECTOR3 *offset, DWORD faceIndex, DWORD *outIndex)
@@ -566,99 +539,6 @@ void ZNBRUSH::WeldCorners()
     // Faces that closed up into a point or a line bound nothing.
     for (ZNFACE *face : empty)
         DeleteFace(face);
-}
-
-int ZNBRUSH::IsClosed(int cutEdges) const
-{
-    return Closed(cutEdges != 0, false);
-}
-
-int ZNBRUSH::IsClosedAsWelded() const
-{
-    return Closed(false, true);
-}
-
-int ZNBRUSH::Closed(bool cutEdges, bool welded) const
-{
-    if (m_FaceCount < 4 || !m_Faces)
-        return 0;
-    // Each face as the ring of its position numbers, repeats in a row taken as one; a face left
-    // with fewer than three has no area and bounds nothing.
-    size_t corners = 0;
-    for (DWORD f = 0; f < m_FaceCount; ++f)
-        corners += static_cast<size_t>(std::max<short>(m_Faces[f]->GetVertexCount(), 0));
-    PositionIds ids(corners / 2, welded);
-    std::vector<std::vector<int>> rings;
-    rings.reserve(m_FaceCount);
-    for (DWORD f = 0; f < m_FaceCount; ++f) {
-        const ZNFACE *face = m_Faces[f];
-        const int n = face->m_Vertices ? face->GetVertexCount() : 0;
-        std::vector<int> ring;
-        for (int i = 0; i < n; ++i) {
-            const D3DXVECTOR3 p = Position(face->m_Vertices[i]);
-            if (!Finite(p))
-                return 0;
-            const int id = ids.Id(p);
-            if (ring.empty() || ring.back() != id)
-                ring.push_back(id);
-        }
-        while (ring.size() > 1 && ring.front() == ring.back())
-            ring.pop_back();
-        if (ring.size() >= 3)
-            rings.push_back(std::move(ring));
-    }
-    if (rings.size() < 4)
-        return 0;
-
-    // Each edge is cut at the corners of other faces lying inside it, as RemoveTJunctions would
-    // cut it, the spikes that leaves are dropped as it drops them, and each piece has to be run
-    // once each way.
-    using Edge = std::pair<int, int>;
-    std::vector<Edge> pieces;
-    std::vector<int> cut;
-    const auto addRing = [&pieces](const std::vector<int> &ring) {
-        const std::vector<int> kept = ZnSpikeFree(static_cast<int>(ring.size()),
-                                                [&ring](int i, int j) { return ring[i] == ring[j]; });
-        for (size_t k = 0; k < kept.size(); ++k)
-            pieces.emplace_back(ring[kept[k]], ring[kept[(k + 1) % kept.size()]]);
-    };
-    // Edges that pair up as they stand need no cutting: a corner inside one lies inside its
-    // partner too, and cuts both alike.
-    for (const std::vector<int> &ring : rings)
-        addRing(ring);
-    const int asTheyStand = EachOnceEachWay(pieces);
-    if (!cutEdges || asTheyStand)
-        return asTheyStand;
-    pieces.clear();
-    CornerGrid grid(m_Faces, m_FaceCount);
-    std::vector<const CornerGrid::Corner *> near;
-    std::vector<std::pair<float, int>> chain;
-    for (const std::vector<int> &ring : rings) {
-        cut.clear();
-        for (size_t k = 0; k < ring.size(); ++k) {
-            const int from = ring[k], to = ring[(k + 1) % ring.size()];
-            const D3DXVECTOR3 a = ids.Point(from), b = ids.Point(to);
-            grid.Near(a, b, 2.0f * kTolerance, m_FaceCount, near);
-            const D3DXVECTOR3 direction = b - a;
-            const EdgeLine line(a, b);
-            chain.clear();
-            for (const CornerGrid::Corner *c : near)
-                if (line.Inside(c->Position)) {
-                    const D3DXVECTOR3 toPoint = c->Position - a;
-                    chain.emplace_back(D3DXVec3Dot(&toPoint, &direction), ids.Id(c->Position));
-                }
-            std::sort(chain.begin(), chain.end());
-            int at = from;
-            cut.push_back(from);
-            for (const auto &[t, id] : chain)
-                if (id != at && id != to) {
-                    cut.push_back(id);
-                    at = id;
-                }
-        }
-        addRing(cut);
-    }
-    return EachOnceEachWay(pieces);
 }
 
 double ZNBRUSH::EnclosedVolume(const double about[3]) const

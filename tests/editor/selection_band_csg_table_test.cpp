@@ -17,15 +17,12 @@
 #include <vector>
 
 #include "app/editor_app.h"
+#include "csg_table_fixture.h"
 #include "scene/solid_checks.h"
-#include "undo_fixture.h"
 
 namespace
 {
 
-enum Command { kCarveInPlace, kCarveSplit, kSceneIntersection, kIntersectSelected, kUnion, kCommands };
-const char *const kCommandNames[kCommands] = {"carve in place", "carve split", "scene intersection",
-                                              "intersect selected", "union"};
 
 // What the table found, by command.
 struct Tally {
@@ -68,52 +65,29 @@ bool Sweep()
     return v && *v && *v != '0';
 }
 
-class CsgTableTest : public UndoTest
+class CsgTableTest : public CsgDocumentTest
 {
 protected:
     // Builds the scene: the target first, the tool second.
-    using Build = std::function<void(ZNBRUSH *&target, ZNBRUSH *&tool)>;
+    using Build = ZnCsgScene;
 
     // Runs one command on a fresh scene; the volume of what it leaves: for the carves every brush
     // but the tool, for the intersections and the union the brush they make. -1 when it failed.
-    double Run(Command command, const Build &build, const std::string &name, Tally &tally)
+    double Run(ZnCsgCommand command, const Build &build, const std::string &name, Tally &tally)
     {
         Band()->Clear(1, 0);
         doc->DeleteContents();
         ZNBRUSH *target = nullptr, *tool = nullptr;
         build(target, tool);
         const IwfBytes before = SceneImage();
-        Band()->Clear(1, 0);
-        std::vector<ZNBRUSH *> selected = {tool};
-        if (command == kIntersectSelected || command == kUnion)
-            selected = {target, tool};
-        for (ZNBRUSH *b : selected) {
-            const ZNSELECTIONENTRY e = EntryOf(b);
-            Band()->AddToSelection(&e, 1, 0);
-        }
-        int result = 0;
-        switch (command) {
-        case kCarveInPlace:
-            result = Band()->CarveInPlace(nullptr);
-            break;
-        case kCarveSplit:
-            result = Band()->CarveSplit(nullptr);
-            break;
-        case kSceneIntersection:
-            reporter.QueueAnswer(IDYES);
-            result = Band()->UnionOrIntersect(0);
-            break;
-        default:
-            result = Band()->UnionOrIntersect(command == kUnion ? 1 : 0);
-            break;
-        }
+        const int result = ZnCsgRun(command, target, tool, reporter);
         ++tally.runs[command];
         const std::string what = name + ", " + kCommandNames[command];
         double volume = 0.0;
         bool open = false;
         const bool carve = command == kCarveInPlace || command == kCarveSplit;
         for (ZNBRUSH *b : Listed()) {
-            const std::string edges = StrictOpenEdges(*b);
+            const std::string edges = OpenFaces(*b);
             if (!edges.empty()) {
                 if (!open)
                     tally.Note(what + ": open brush " + edges.substr(0, 100));
@@ -151,12 +125,12 @@ protected:
             build(a, b);
             target = SurfaceVolume(SurfaceOf(*a));
             tool = SurfaceVolume(SurfaceOf(*b));
-            area = Area(*a) + Area(*b);
+            area = ZnCsgArea(*a) + ZnCsgArea(*b);
             far = std::max(std::fabs(a->GetBoundingBox(1).Max.x), std::fabs(a->GetBoundingBox(1).Min.x));
         }
         double v[kCommands];
         for (int c = 0; c < kCommands; ++c)
-            v[c] = Run(static_cast<Command>(c), build, name, tally);
+            v[c] = Run(static_cast<ZnCsgCommand>(c), build, name, tally);
         // Corners are stored as floats: far out, each face may lie a float step off where it was
         // worked out, which is worth its area times that step.
         const double step = far * std::ldexp(1.0, -23);
@@ -197,77 +171,6 @@ protected:
         EXPECT_EQ(tally.unionVolume, 0);
     }
 
-    // Box A (120,0,-40)-(200,40,20) and box B reaching depth into A's +x face, turned by degrees
-    // about an axis (0 x, 1 y, 2 z) around (250,20,20); everything moved by shift along x.
-    static Build TurnedBoxes(float depth, int axis, float degrees, float shift)
-    {
-        return [=](ZNBRUSH *&target, ZNBRUSH *&tool) {
-            target = BoxIn(D3DXVECTOR3(120 + shift, 0, -40), D3DXVECTOR3(200 + shift, 40, 20));
-            tool = BoxIn(D3DXVECTOR3(200 - depth + shift, 0, -10), D3DXVECTOR3(300 + shift, 40, 50));
-            Turn(*tool, axis, degrees, D3DXVECTOR3(250 + shift, 20, 20));
-        };
-    }
-
-    // A wall (a box, or a wedge thick at -x and thin at +x) of some thickness in y, turned about
-    // x and z, with an upright cylinder of sides sides and radius 8 through it; moved by shift.
-    static Build HoleThroughWall(bool wedge, float thickness, int sides, float degrees, float shift)
-    {
-        return [=](ZNBRUSH *&target, ZNBRUSH *&tool) {
-            target = Current()->NewBrush();
-            const D3DXVECTOR3 lo(-30 + shift, 10, -30), hi(30 + shift, 10 + thickness, 30);
-            if (wedge)
-                ZnBuildWedge(*target, lo, hi);
-            else
-                ZnBuildBox(*target, lo, hi);
-            Turn(*target, 0, degrees, D3DXVECTOR3(shift, 10, 0));
-            Turn(*target, 2, degrees * 0.7f, D3DXVECTOR3(shift, 10, 0));
-            tool = Current()->NewBrush();
-            ZnBuildCylinder(*tool, D3DXVECTOR3(shift - (wedge ? 10.0f : 0.0f), 0, 3), 8, 25 + thickness, sides);
-        };
-    }
-
-    // The area of a brush's faces.
-    static double Area(ZNBRUSH &b)
-    {
-        double total = 0.0;
-        for (DWORD f = 0; f < b.GetFaceCount(); ++f) {
-            const ZNFACE *face = b.GetFace(f);
-            D3DXVECTOR3 sum(0, 0, 0);
-            for (short v = 0; v + 2 < face->GetVertexCount(); ++v) {
-                const D3DXVECTOR3 e1 = Position(face->m_Vertices[v + 1]) - Position(face->m_Vertices[0]);
-                const D3DXVECTOR3 e2 = Position(face->m_Vertices[v + 2]) - Position(face->m_Vertices[0]);
-                D3DXVECTOR3 c;
-                D3DXVec3Cross(&c, &e1, &e2);
-                sum += c;
-            }
-            total += 0.5 * D3DXVec3Length(&sum);
-        }
-        return total;
-    }
-    static CZNEDITORDoc *Current() { return GetEditorApp()->GetDocument(); }
-    static ZNBRUSH *BoxIn(const D3DXVECTOR3 &lo, const D3DXVECTOR3 &hi)
-    {
-        ZNBRUSH *b = Current()->NewBrush();
-        ZnBuildBox(*b, lo, hi);
-        return b;
-    }
-    static void Turn(ZNBRUSH &b, int axis, float degrees, D3DXVECTOR3 pivot)
-    {
-        b.Rotate(axis == 0 ? degrees : 0, axis == 1 ? degrees : 0, axis == 2 ? degrees : 0, &pivot, 0);
-        ZnFinishBrush(b);
-    }
-
-    void SetUp() override
-    {
-        UndoTest::SetUp();
-        GetEditorApp()->SetDocument(doc.get());
-    }
-    void TearDown() override
-    {
-        Band()->Clear(1, 0);
-        GetEditorApp()->SetDocument(nullptr);
-        UndoTest::TearDown();
-    }
 
     static std::vector<float> Angles()
     {
@@ -295,7 +198,7 @@ TEST_F(CsgTableTest, TurnedBoxesAreCarvedIntersectedAndJoinedClosed)
                     std::ostringstream name;
                     name << "box " << depth << " deep turned " << degrees << " about " << "xyz"[axis] << " at "
                          << shift;
-                    Case(TurnedBoxes(depth, axis, degrees, shift), name.str(), tally);
+                    Case(ZnCsgTurnedBoxes(depth, axis, degrees, shift), name.str(), tally);
                 }
         SCOPED_TRACE(shift);
         Expect(tally);
@@ -316,7 +219,7 @@ TEST_F(CsgTableTest, RoundHolesThroughThinTurnedWallsAndWedges)
                         std::ostringstream name;
                         name << (wedge ? "wedge " : "wall ") << thickness << " thick turned " << degrees << ", "
                              << sides << " sides at " << shift;
-                        Case(HoleThroughWall(wedge, thickness, sides, degrees, shift), name.str(), tally);
+                        Case(ZnCsgHoleThroughWall(wedge, thickness, sides, degrees, shift), name.str(), tally);
                     }
         SCOPED_TRACE(shift);
         Expect(tally);

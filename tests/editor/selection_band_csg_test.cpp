@@ -107,7 +107,7 @@ TEST_F(CsgTest, UnionOfTwoCubesIsOneSelectedBrush)
     ZNBRUSH *r = after[1];
     ExpectBox(r, kALo, {96, 64, 64});
     EXPECT_NEAR(Volume(r), 96 * kSlab, 1.0);
-    EXPECT_EQ(OpenEdges(SurfaceOf(*r), true), "");
+    EXPECT_EQ(OpenFaces(*r), "");
     ASSERT_EQ(Band()->GetEntryCount(), 1u);
     EXPECT_EQ(Band()->Entries()[0].Object, reinterpret_cast<uintptr_t>(r));
     EXPECT_TRUE(r->IsBrushSelected());
@@ -127,7 +127,7 @@ TEST_F(CsgTest, IntersectOfThreeCubesIsTheirCommonPart)
     ASSERT_EQ(after.size(), 1u);
     ExpectBox(after[0], {48, 0, 0}, kAHi);
     EXPECT_NEAR(Volume(after[0]), 16 * kSlab, 1.0);
-    EXPECT_EQ(OpenEdges(SurfaceOf(*after[0]), true), "");
+    EXPECT_EQ(OpenFaces(*after[0]), "");
     EXPECT_TRUE(after[0]->IsBrushSelected());
     EXPECT_STREQ(doc->GetUndoList()->Description, "Intersect Selected");
     ExpectOneUndoRestores(before);
@@ -316,7 +316,7 @@ TEST_F(CsgTest, UnionOfACubeInsideABiggerOneIsTheBiggerOne)
         ZNBRUSH *r = Listed()[0];
         EXPECT_EQ(r->GetFaceCount(), 6u);
         EXPECT_NEAR(Volume(r), 64 * kSlab, 1.0);
-        EXPECT_EQ(OpenEdges(SurfaceOf(*r), true), "");
+        EXPECT_EQ(OpenFaces(*r), "");
         Band()->Clear(1, 0);
         ExpectOneUndoRestores(before);
         doc->DeleteContents();
@@ -347,8 +347,8 @@ TEST_P(CarveTest, CarvingLeavesWhatLiesOutsideTheCarver)
         EXPECT_EQ(after, (std::vector<ZNBRUSH *>{a, k, c}));
         EXPECT_NEAR(Volume(a), 32 * kSlab, 1.0);
         EXPECT_NEAR(Volume(c), 16 * kSlab, 1.0);
-        EXPECT_EQ(OpenEdges(SurfaceOf(*a), true), "");
-        EXPECT_EQ(OpenEdges(SurfaceOf(*c), true), "");
+        EXPECT_EQ(OpenFaces(*a), "");
+        EXPECT_EQ(OpenFaces(*c), "");
     } else {
         // The carver stays; the cut brushes are replaced by convex pieces outside it, in one group.
         ASSERT_GE(after.size(), 3u);
@@ -360,7 +360,7 @@ TEST_P(CarveTest, CarvingLeavesWhatLiesOutsideTheCarver)
             ZNBRUSH *piece = after[i];
             EXPECT_EQ(piece->GetParent(), group);
             EXPECT_TRUE(Convex(piece)) << i;
-            EXPECT_EQ(OpenEdges(SurfaceOf(*piece), true), "") << i;
+            EXPECT_EQ(OpenFaces(*piece), "") << i;
             const ZNBBOX box = piece->GetBoundingBox(1);
             EXPECT_TRUE(box.Max.x <= 32.01f || box.Min.x >= 95.99f) << i;
             total += Volume(piece);
@@ -437,7 +437,7 @@ TEST_P(CarveTest, SeveralCarversLeaveTheClosedDifference)
     for (ZNBRUSH *b : Listed()) {
         if (b == xTunnel || b == zTunnel || b == corner || b == peg)
             continue;
-        EXPECT_EQ(OpenEdges(SurfaceOf(*b), true), "");
+        EXPECT_EQ(OpenFaces(*b), "");
         total += Volume(b);
         ++pieces;
         if (GetParam()) {
@@ -578,7 +578,7 @@ TEST_P(NearCoplanarCarveTest, LeavesTheClosedDifference)
     for (ZNBRUSH *b : Listed()) {
         if (b == carver)
             continue;
-        EXPECT_EQ(StrictOpenEdges(*b), "");
+        EXPECT_EQ(OpenFaces(*b), "");
         volume += Volume(b);
     }
     EXPECT_NEAR(volume, expected, 0.01 * expected);
@@ -615,7 +615,7 @@ TEST_F(CsgTest, CarvingInPlaceTurnsTheHolesFacesIntoTheHole)
     ASSERT_EQ(Band()->CarveInPlace(nullptr), 1);
     EXPECT_EQ(Listed(), (std::vector<ZNBRUSH *>{a, tunnel}));
     EXPECT_NEAR(Volume(a), 64.0 * 64 * 64 - 32.0 * 32 * 64, 1.0);
-    EXPECT_EQ(OpenEdges(SurfaceOf(*a), true), "");
+    EXPECT_EQ(OpenFaces(*a), "");
     // The tunnel's walls: at x = 16 facing +x, at x = 48 facing -x, likewise in y.
     int walls = 0;
     for (DWORD f = 0; f < a->GetFaceCount(); ++f) {
@@ -759,7 +759,7 @@ protected:
         double volume = 0.0;
         for (ZNBRUSH *brush : Listed()) {
             EXPECT_GE(brush->GetFaceCount(), 4u);
-            EXPECT_EQ(OpenEdges(SurfaceOf(*brush), true), "");
+            EXPECT_EQ(OpenFaces(*brush), "");
             if (brush != b)
                 volume += Volume(brush);
         }
@@ -876,7 +876,7 @@ TEST_F(CsgTest, AFloorCarvedByManyPostsIsCutWhole)
         if (b->IsBrushSelected())
             continue;
         ++pieces;
-        EXPECT_EQ(StrictOpenEdges(*b), "");
+        EXPECT_EQ(OpenFaces(*b), "");
         total += Volume(b);
     }
     EXPECT_GT(pieces, 4096u);

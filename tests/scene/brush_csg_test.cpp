@@ -385,9 +385,19 @@ const ClosedCase kClosedCases[] = {
          return MakeBox({0, 0, 0}, {40, 40, 0.05f});
      },
      true},
-    {"SlabThinnerThanTheTolerance",
+    {"SlabAThousandthThick",
      [] {
-         return MakeBox({0, 0, 0}, {40, 40, 0.005f});
+         return MakeBox({0, 0, 0}, {40, 40, 0.001f});
+     },
+     true},
+    // A face dragged onto the opposite one: no volume, the two faces lie over each other.
+    {"FlatBox",
+     [] {
+         auto box = MakeBox({0, 0, 0}, {40, 40, 10});
+         for (DWORD f = 0; f < box->GetFaceCount(); ++f)
+             for (short i = 0; i < box->GetFace(f)->GetVertexCount(); ++i)
+                 box->GetFace(f)->m_Vertices[i].z = 0.0f;
+         return box;
      },
      false},
     {"UnionWithCornersInsideEdges",
@@ -395,11 +405,29 @@ const ClosedCase kClosedCases[] = {
          return RebuiltUnion(*MakeBox({0, 0, 0}, {20, 20, 20}), *MakeBox({20, 5, 5}, {30, 15, 12}));
      },
      true},
-    // Two solids meeting only along an edge: four faces use that edge, so it bounds no one solid.
+    // Parts meeting only along an edge or at a corner bound a solid: each edge there is run twice
+    // each way.
     {"TwoBoxesSharingAnEdge",
      [] {
          auto brush = MakeBox({0, 0, 0}, {10, 10, 10});
          ZnBuildBox(*brush, {10, 10, 0}, {20, 20, 10});
+         return brush;
+     },
+     true},
+    {"TwoBoxesSharingACorner",
+     [] {
+         auto brush = MakeBox({0, 0, 0}, {10, 10, 10});
+         ZnBuildBox(*brush, {10, 10, 10}, {20, 20, 20});
+         return brush;
+     },
+     true},
+    // Every edge is even, but the sheet's faces lie over the top face and over each other.
+    {"BoxWithASheetOverlappingItsTop",
+     [] {
+         auto brush = MakeBox({0, 0, 0}, {10, 10, 10});
+         const D3DXVECTOR3 a(5, 2, 10), b(15, 2, 10), c(15, 8, 10), d(5, 8, 10);
+         ZnAddPolygon(*brush, {a, b, c, d}, D3DXVECTOR3(10, 5, 0));
+         ZnAddPolygon(*brush, {a, b, c, d}, D3DXVECTOR3(10, 5, 20));
          return brush;
      },
      false},
@@ -445,13 +473,11 @@ TEST_P(IsClosedTest, TellsASolidFromAnOpenOrThinShell)
 {
     const auto brush = GetParam().make();
     EXPECT_EQ(brush->IsClosed(), GetParam().closed ? 1 : 0);
-    // Corners put into the edges they lie in change nothing, nor does welding the corners first,
-    // after which equal positions alone are taken as one.
+    // Corners put into the edges they lie in change nothing, and then the edges pair up as they
+    // stand.
     brush->RemoveTJunctions();
     EXPECT_EQ(brush->IsClosed(), GetParam().closed ? 1 : 0);
-    brush->WeldCorners();
-    brush->RemoveTJunctions();
-    EXPECT_EQ(brush->IsClosedAsWelded(), GetParam().closed ? 1 : 0);
+    EXPECT_EQ(brush->IsClosed(0), GetParam().closed ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, IsClosedTest, ::testing::ValuesIn(kClosedCases),

@@ -2,9 +2,8 @@
 
 // Geometric checks for the CSG tests: a surface is a set of polygons (the faces of a brush, the
 // surviving polygons of a BSP tree, a list of pieces), each wound so that (v1 - v0) x (v2 - v0)
-// points out of the solid. A surface is closed when every edge is used once in each direction;
-// with T-junctions allowed, an edge that has corners of other polygons inside it counts as the
-// chain of its pieces. The volume comes from the divergence theorem.
+// points out of the solid. A brush is closed by the editor's own rule (OpenFaces); the polygons of
+// the float trees, by OpenEdges. The volume comes from the divergence theorem.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -16,6 +15,7 @@
 #include "platform/math/d3dx_math.h"
 #include "scene/brush.h"
 #include "scene/bsp_tree.h"
+#include "scene/closed_surface.h"
 #include "support/shapes.h"
 
 using ZnSurface = std::vector<ZnPolygon>;
@@ -73,11 +73,23 @@ inline double SurfaceVolume(const ZnSurface &surface)
     return volume / 6.0;
 }
 
-// Empty when the surface is closed; otherwise a description of the first open edge.
-// With manifold false an edge only has to be run as often one way as the other, so that solids
-// meeting along an edge (as a designer's face and vertex moves can leave them) pass.
-inline std::string OpenEdges(const ZnSurface &surface, bool allowTJunctions, float tolerance = 0.02f,
-                             bool manifold = true)
+// Empty when the brush is closed by the rule the editor holds every brush to (ZNBRUSH::IsClosed:
+// every edge run as often one way as the other, corners the same only when equal, no two faces
+// overlapping); otherwise the first fault.
+inline std::string OpenFaces(const ZNBRUSH &brush)
+{
+    CZNClosedSurface surface;
+    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
+        const ZnPolygon ring = PolygonOf(brush.GetFace(f)->m_Vertices, brush.GetFace(f)->GetVertexCount());
+        surface.AddFace(ring.data(), static_cast<int>(ring.size()));
+    }
+    std::string why;
+    return surface.Closed(true, &why) ? std::string() : why;
+}
+
+// The polygons the float trees leave before a brush is rebuilt from them: empty when, welded at
+// the tolerance, every edge is used once in each direction; otherwise the first open edge.
+inline std::string OpenEdges(const ZnSurface &surface, bool allowTJunctions, float tolerance = 0.02f)
 {
     // Weld positions closer than the tolerance.
     std::vector<D3DXVECTOR3> points;
@@ -132,7 +144,7 @@ inline std::string OpenEdges(const ZnSurface &surface, bool allowTJunctions, flo
     for (const auto &[edge, count] : directed) {
         auto reverse = directed.find({edge.second, edge.first});
         const int back = reverse == directed.end() ? 0 : reverse->second;
-        if (manifold ? count != 1 || back != 1 : count != back) {
+        if (count != 1 || back != 1) {
             const D3DXVECTOR3 &a = points[edge.first], &b = points[edge.second];
             return "edge (" + std::to_string(a.x) + "," + std::to_string(a.y) + "," + std::to_string(a.z) + ")-(" +
                    std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.z) + ") used " +
@@ -140,13 +152,6 @@ inline std::string OpenEdges(const ZnSurface &surface, bool allowTJunctions, flo
         }
     }
     return "";
-}
-
-// Empty when a brush is closed by the strict rule: positions one only when equal, and every edge
-// run as often one way as the other (parts meeting along an edge or at a corner are closed).
-inline std::string StrictOpenEdges(ZNBRUSH &brush)
-{
-    return OpenEdges(SurfaceOf(brush), false, 1e-30f, false);
 }
 
 inline std::unique_ptr<ZNBRUSH> MakeBox(const D3DXVECTOR3 &lo, const D3DXVECTOR3 &hi)

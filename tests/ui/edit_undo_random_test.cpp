@@ -9,7 +9,8 @@
 //
 // Drags of faces and handles only grow brushes, so that the run keeps to solids. The seed is
 // printed on failure. For a fuzz-style run, ZN_EDIT_RANDOM_SEED sets the seed, ZN_EDIT_RANDOM_STEPS
-// the number of steps (300), and ZN_EDIT_RANDOM_TRACE prints a line per step.
+// the number of steps (300), ZN_EDIT_RANDOM_RUNS a number of runs on the seeds that follow, and
+// ZN_EDIT_RANDOM_TRACE prints a line per step.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -566,10 +567,32 @@ protected:
                     ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
                         << where << ", brush " << index;
                 }
-            // Face and vertex moves may leave parts of a brush meeting along an edge; every edge is
-            // still bounded on both sides.
-            const std::string open = OpenEdges(SurfaceOf(*b), true, 0.02f, false);
-            ASSERT_EQ(open, "") << where << ", brush " << index << " of " << b->GetFaceCount() << " faces";
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectClosedBrushes(where));
+    }
+    // No brush has an edge with a face on one side only, by the editor's own rule (parts that face
+    // and vertex moves leave meeting along an edge are closed too).
+    void ExpectClosedBrushes(const std::string &where) const
+    {
+        int index = 0;
+        for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next, ++index)
+            ASSERT_EQ(OpenFaces(*b), "") << where << ", brush " << index << " of " << b->GetFaceCount() << " faces";
+    }
+
+    // ZN_EDIT_RANDOM_RUNS=n makes n runs, on the seeds from ZN_EDIT_RANDOM_SEED (3001) on, of
+    // ZN_EDIT_RANDOM_STEPS steps (600) each, each on a new scene; without it, one run.
+    void RunSeeds(unsigned runs)
+    {
+        const unsigned first = FromEnvironment("ZN_EDIT_RANDOM_SEED", 3001);
+        const int steps = static_cast<int>(FromEnvironment("ZN_EDIT_RANDOM_STEPS", 600));
+        for (unsigned k = 0; k < runs && !HasFatalFailure(); ++k) {
+            if (k > 0) {
+                Band()->Clear(1, 0);
+                doc->DeleteContents();
+            }
+            std::printf("seed %u, %d steps\n", first + k, steps);
+            std::fflush(stdout);
+            RunSteps(first + k, steps, false);
         }
     }
 
@@ -679,6 +702,10 @@ protected:
 
 TEST_F(EditUndoRandomTest, EveryStepKeepsItsLevelAndEveryUndoGivesBackTheScene)
 {
+    if (const unsigned runs = FromEnvironment("ZN_EDIT_RANDOM_RUNS", 0)) {
+        RunSeeds(runs);
+        return;
+    }
     // The seed of the suite's run leads its CSG steps into slivers early.
     const bool given = std::getenv("ZN_EDIT_RANDOM_SEED") || std::getenv("ZN_EDIT_RANDOM_STEPS");
     RunSteps(FromEnvironment("ZN_EDIT_RANDOM_SEED", 10), static_cast<int>(FromEnvironment("ZN_EDIT_RANDOM_STEPS", 300)),
