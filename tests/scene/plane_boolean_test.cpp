@@ -17,11 +17,10 @@ namespace
 
 using Polygons = CZNPlaneBoolean::Polygons;
 
-// Closed by the strict rule: positions one only when equal, every edge run as often one way as
-// the other.
+// Closed by the editor's one rule.
 std::string Open(ZNBRUSH &brush)
 {
-    return OpenEdges(SurfaceOf(brush), false, 1e-30f, false);
+    return OpenFaces(brush);
 }
 
 double Volume(ZNBRUSH &brush)
