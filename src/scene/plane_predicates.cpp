@@ -4,6 +4,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -91,37 +93,191 @@ double Det3Of(const Rows &m, const int r[3], const int c[3], double &bound)
     return v;
 }
 
+// The exact rows of the planes a thread has asked about lately, each as its plane gives it
+// unturned (a turned plane's row is the negated one, which negates a determinant), and integers
+// to work in: after the first few predicates no exact one allocates, and a plane's row is worked
+// out once while it is in use.
+class ExactWork
+{
+public:
+    ExactWork()
+    {
+        for (Entry &e : m_Entries)
+            for (mpz_t &v : e.Row)
+                mpz_init(v);
+        for (auto &row : m_Rows)
+            for (mpz_t &v : row)
+                mpz_init(v);
+        for (auto &row : m_Point)
+            for (mpz_t &v : row)
+                mpz_init(v);
+        for (mpz_t &v : m_Tmp)
+            mpz_init(v);
+    }
+    ~ExactWork()
+    {
+        for (Entry &e : m_Entries)
+            for (mpz_t &v : e.Row)
+                mpz_clear(v);
+        for (auto &row : m_Rows)
+            for (mpz_t &v : row)
+                mpz_clear(v);
+        for (auto &row : m_Point)
+            for (mpz_t &v : row)
+                mpz_clear(v);
+        for (mpz_t &v : m_Tmp)
+            mpz_clear(v);
+    }
+    ExactWork(const ExactWork &) = delete;
+    ExactWork &operator=(const ExactWork &) = delete;
+
+    // Loads plane p's unturned row into working row r; the sign the turn gives.
+    int Load(int r, const CZNExactPlane &p)
+    {
+        const Entry &e = Find(p);
+        for (int k = 0; k < 4; ++k)
+            mpz_set(m_Rows[r][k], e.Row[k]);
+        return p.IsFlipped() ? -1 : 1;
+    }
+    // The sign of the determinant of working rows r0, r1, r2 over columns c0, c1, c2.
+    int Det3Sign(const int r[3], const int c[3])
+    {
+        Det3(m_Tmp[2], r, c);
+        return mpz_sgn(m_Tmp[2]);
+    }
+    // The sign of the 4x4 determinant of working rows 0..3.
+    int Det4Sign()
+    {
+        mpz_set_ui(m_Tmp[3], 0);
+        const int rows[3] = {0, 1, 2};
+        for (int j = 0; j < 4; ++j) {
+            if (mpz_sgn(m_Rows[3][j]) == 0)
+                continue;
+            int c[3], n = 0;
+            for (int k = 0; k < 4; ++k)
+                if (k != j)
+                    c[n++] = k;
+            Det3(m_Tmp[2], rows, c);
+            // Expanded along the last row: the sign of entry (3, j) is (-1)^(3 + j).
+            if ((j & 1) == 0)
+                mpz_submul(m_Tmp[3], m_Rows[3][j], m_Tmp[2]);
+            else
+                mpz_addmul(m_Tmp[3], m_Rows[3][j], m_Tmp[2]);
+        }
+        return mpz_sgn(m_Tmp[3]);
+    }
+
+private:
+    static constexpr size_t kEntries = 1024;
+    struct Entry {
+        bool Used = false;
+        int Axis = -1;
+        float Points[3][3] = {};
+        mpz_t Row[4];
+    };
+
+    static bool SameSource(const Entry &e, const CZNExactPlane &p)
+    {
+        if (!e.Used || e.Axis != p.AxisIndex())
+            return false;
+        if (p.AxisIndex() >= 0)
+            return std::memcmp(&e.Points[0][0], p.Point(0), sizeof(float)) == 0;
+        for (int i = 0; i < 3; ++i)
+            if (std::memcmp(e.Points[i], p.Point(i), sizeof(e.Points[i])) != 0)
+                return false;
+        return true;
+    }
+
+    Entry &Find(const CZNExactPlane &p)
+    {
+        uint64_t h = uint64_t(p.AxisIndex() + 2) * 0x9E3779B97F4A7C15ull;
+        const int count = p.AxisIndex() >= 0 ? 1 : 9;
+        for (int i = 0; i < count; ++i) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &p.Point(i / 3)[i % 3], sizeof(bits));
+            h = (h ^ bits) * 0xC2B2AE3D27D4EB4Full;
+        }
+        Entry &e = m_Entries[(h >> 40) % kEntries];
+        if (SameSource(e, p))
+            return e;
+        e.Used = true;
+        e.Axis = p.AxisIndex();
+        if (p.AxisIndex() >= 0) {
+            e.Points[0][0] = p.Point(0)[0];
+            for (int k = 0; k < 3; ++k)
+                mpz_set_ui(e.Row[k], k == p.AxisIndex() ? 1 : 0);
+            Scale(e.Row[3], p.Point(0)[0]);
+            mpz_neg(e.Row[3], e.Row[3]);
+            return e;
+        }
+        std::memcpy(e.Points, p.Point(0), sizeof(float) * 3);
+        std::memcpy(e.Points[1], p.Point(1), sizeof(float) * 3);
+        std::memcpy(e.Points[2], p.Point(2), sizeof(float) * 3);
+        // The first point and the edges b - a and c - a.
+        mpz_t *a = m_Point[0], *e1 = m_Point[1], *e2 = m_Point[2];
+        for (int k = 0; k < 3; ++k) {
+            Scale(a[k], p.Point(0)[k]);
+            Scale(e1[k], p.Point(1)[k]);
+            mpz_sub(e1[k], e1[k], a[k]);
+            Scale(e2[k], p.Point(2)[k]);
+            mpz_sub(e2[k], e2[k], a[k]);
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int i = (k + 1) % 3, j = (k + 2) % 3;
+            mpz_mul(e.Row[k], e1[i], e2[j]);
+            mpz_submul(e.Row[k], e1[j], e2[i]);
+        }
+        mpz_mul(e.Row[3], e.Row[0], a[0]);
+        mpz_addmul(e.Row[3], e.Row[1], a[1]);
+        mpz_addmul(e.Row[3], e.Row[2], a[2]);
+        mpz_neg(e.Row[3], e.Row[3]);
+        return e;
+    }
+
+    static void Scale(mpz_t out, float v)
+    {
+        mpz_set_d(out, std::ldexp(double(v), kScale));
+    }
+
+    void Det3(mpz_t out, const int r[3], const int c[3])
+    {
+        mpz_t *a = m_Rows[r[0]], *b = m_Rows[r[1]], *d = m_Rows[r[2]];
+        mpz_mul(m_Tmp[0], b[c[1]], d[c[2]]);
+        mpz_submul(m_Tmp[0], b[c[2]], d[c[1]]);
+        mpz_mul(out, a[c[0]], m_Tmp[0]);
+        mpz_mul(m_Tmp[0], b[c[0]], d[c[2]]);
+        mpz_submul(m_Tmp[0], b[c[2]], d[c[0]]);
+        mpz_submul(out, a[c[1]], m_Tmp[0]);
+        mpz_mul(m_Tmp[0], b[c[0]], d[c[1]]);
+        mpz_submul(m_Tmp[0], b[c[1]], d[c[0]]);
+        mpz_addmul(out, a[c[2]], m_Tmp[0]);
+    }
+
+    Entry m_Entries[kEntries];
+    mpz_t m_Rows[4][4];
+    mpz_t m_Point[3][3];
+    mpz_t m_Tmp[4];
+};
+
+ExactWork &Work()
+{
+    thread_local ExactWork work;
+    return work;
+}
+
 int ExactDet3(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3)
 {
-    mpz_class a[4], b[4], c[4];
-    ExactRow(p1, a);
-    ExactRow(p2, b);
-    ExactRow(p3, c);
-    return Sign(Det3(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]));
+    ExactWork &w = Work();
+    const int turn = w.Load(0, p1) * w.Load(1, p2) * w.Load(2, p3);
+    const int r[3] = {0, 1, 2}, c[3] = {0, 1, 2};
+    return turn * w.Det3Sign(r, c);
 }
 
 int ExactDet4(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3, const CZNExactPlane &q)
 {
-    mpz_class r[4][4];
-    ExactRow(p1, r[0]);
-    ExactRow(p2, r[1]);
-    ExactRow(p3, r[2]);
-    ExactRow(q, r[3]);
-    mpz_class det = 0;
-    for (int j = 0; j < 4; ++j) {
-        int c[3], n = 0;
-        for (int k = 0; k < 4; ++k)
-            if (k != j)
-                c[n++] = k;
-        const mpz_class minor = Det3(r[0][c[0]], r[0][c[1]], r[0][c[2]], r[1][c[0]], r[1][c[1]], r[1][c[2]],
-                                     r[2][c[0]], r[2][c[1]], r[2][c[2]]);
-        // Expanded along the last row: the sign of entry (3, j) is (-1)^(3 + j).
-        if ((j & 1) == 0)
-            det -= r[3][j] * minor;
-        else
-            det += r[3][j] * minor;
-    }
-    return Sign(det);
+    ExactWork &w = Work();
+    const int turn = w.Load(0, p1) * w.Load(1, p2) * w.Load(2, p3) * w.Load(3, q);
+    return turn * w.Det4Sign();
 }
 
 // The sign of the 4x4 determinant of the rows p1, p2, p3, q.
