@@ -364,7 +364,7 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
     p.Source = source;
     p.Whole = true;
     for (const CZNExactPlane &e : edges)
-        p.Ring.push_back(m_Table.Add(e, source));
+        p.Ring.push_back(m_Table.AddShared(e, source));
     // Each corner is where the support and its two edges' planes meet: the stored point exactly.
     std::vector<ZnApproxPoint> exact(n);
     std::vector<const ZnApproxPoint *> known(n);
@@ -679,14 +679,22 @@ bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &fron
     // Each side is closed by a cap in the plane, whose edges run along the faces' edges in the
     // plane the other way, chained corner to corner.
     const auto sameCorner = [&](const CZNPlanePolygon &a, size_t i, const CZNPlanePolygon &b, size_t j) {
+        const size_t n = b.Ring.size();
+        const size_t m = a.Ring.size();
+        // Corners made of the same three planes are one corner, with no arithmetic.
+        const uint32_t mine[3] = {a.Support, a.Ring[(i + m - 1) % m], a.Ring[i]};
+        const uint32_t theirs[3] = {b.Support, b.Ring[(j + n - 1) % n], b.Ring[j]};
+        const auto among = [&](uint32_t x) {
+            return m_Table.Same(x, theirs[0]) || m_Table.Same(x, theirs[1]) || m_Table.Same(x, theirs[2]);
+        };
+        if (among(mine[0]) && among(mine[1]) && among(mine[2]))
+            return true;
         const ZnApproxPoint &p = a.Corners[i], &r = b.Corners[j];
         if (p.Radius >= 0 && r.Radius >= 0)
             for (int k = 0; k < 3; ++k)
                 if (std::fabs(p.X[k] - r.X[k]) > p.Radius + r.Radius)
                     return false;
-        const size_t n = b.Ring.size();
         const CZNExactPlane &s = m_Table[b.Support], &u = m_Table[b.Ring[(j + n - 1) % n]], &v = m_Table[b.Ring[j]];
-        const size_t m = a.Ring.size();
         return ZnSideOfMeet(s, u, v, m_Table[a.Support]) == 0 &&
                ZnSideOfMeet(s, u, v, m_Table[a.Ring[(i + m - 1) % m]]) == 0 &&
                ZnSideOfMeet(s, u, v, m_Table[a.Ring[i]]) == 0;

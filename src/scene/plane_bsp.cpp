@@ -64,7 +64,8 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
             }
         }
         const uint32_t plane = list[best].Support;
-        const uint32_t flipped = table.Flip(plane);
+        // The flip bounds the front pieces of a split: made when a polygon is split.
+        uint32_t flipped = table.KnownFlip(plane);
         const CZNExactPlane q = table[plane];
         std::vector<CZNPlanePolygon> front, back;
         for (CZNPlanePolygon &p : list) {
@@ -77,6 +78,8 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
                 break;
             case ZNPLANE_SPANNING: {
                 CZNPlanePolygon a, b;
+                if (flipped == UINT32_MAX)
+                    flipped = table.Flip(plane);
                 if (!p.Split(table.Planes(), sides, plane, flipped, a, b)) {
                     m_Nodes.clear();
                     m_Root = kOut;

@@ -1,11 +1,41 @@
 #include "scene/plane_table.h"
 
+#include <cstring>
+
+namespace
+{
+// An axis plane's axis, facing and value's bits as one key; UINT64_MAX for any other plane.
+uint64_t AxisKey(const CZNExactPlane &plane)
+{
+    if (plane.AxisIndex() < 0)
+        return UINT64_MAX;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &plane.Point(0)[0], sizeof(bits));
+    return (uint64_t(plane.AxisIndex()) << 33) | (uint64_t(plane.IsFlipped()) << 32) | bits;
+}
+} // namespace
+
 uint32_t CZNPlaneTable::Add(const CZNExactPlane &plane, LONG source)
 {
     m_Planes.push_back(plane);
     m_Sources.push_back(source);
     m_Flips.push_back(UINT32_MAX);
-    return static_cast<uint32_t>(m_Planes.size() - 1);
+    const uint32_t index = static_cast<uint32_t>(m_Planes.size() - 1);
+    const uint64_t key = AxisKey(plane);
+    if (key != UINT64_MAX)
+        m_Axis.emplace(key, index);
+    return index;
+}
+
+uint32_t CZNPlaneTable::AddShared(const CZNExactPlane &plane, LONG source)
+{
+    const uint64_t key = AxisKey(plane);
+    if (key != UINT64_MAX) {
+        const auto found = m_Axis.find(key);
+        if (found != m_Axis.end())
+            return found->second;
+    }
+    return Add(plane, source);
 }
 
 uint32_t CZNPlaneTable::Flip(uint32_t i)

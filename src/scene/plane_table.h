@@ -2,10 +2,12 @@
 
 // CZNPlaneTable: the planes of one CSG operation, which polygons (CZNPlanePolygon) refer to by
 // index, each with the face record that gave it (-1 for none) and, once asked for, the index of
-// its flip. The table owns its planes; indices stay valid for its life, references into it only
-// until the next Add.
+// its flip. An axis plane can be shared: the edges of boxes and of their neighbours are then one
+// index, so that a corner made of a plane is known to lie on it without arithmetic. The table
+// owns its planes; indices stay valid for its life, references into it only until the next Add.
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/export.h"
@@ -17,6 +19,10 @@ class ZN_API CZNPlaneTable
 public:
     // Appends a plane that the face record source gave; its index.
     uint32_t Add(const CZNExactPlane &plane, LONG source);
+    // The same, but an axis plane already in the table facing the same way is given instead (with
+    // the source it came with): for planes whose source nobody asks for, such as the edges of a
+    // face.
+    uint32_t AddShared(const CZNExactPlane &plane, LONG source);
     // The index of plane i facing the other way, added the first time it is asked for.
     uint32_t Flip(uint32_t i);
     // True when a and b are one plane, either facing, as the table knows it: the same index or
@@ -33,4 +39,5 @@ private:
     std::vector<CZNExactPlane> m_Planes;
     std::vector<LONG> m_Sources;
     std::vector<uint32_t> m_Flips; // UINT32_MAX until asked for
+    std::unordered_map<uint64_t, uint32_t> m_Axis; // the first index of each axis plane, by AxisKey
 };
