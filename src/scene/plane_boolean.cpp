@@ -870,30 +870,92 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // (those in line with their neighbours bound no plane polygon).
     struct Ref {
         size_t Face; // faces.size() for a stored corner of a cut face
-        OutCorner Corner;
+        const OutCorner *Corner;
     };
-    std::vector<Ref> all;
     std::vector<bool> listed(m_Sources.size(), false);
+    size_t count = 0, storedCount = 0;
+    for (const OutFace &face : faces) {
+        count += face.Corners.size();
+        const CZNPlanePolygon *p = face.Polygon;
+        if (!p || p->Source < 0 || listed[static_cast<size_t>(p->Source)])
+            continue;
+        listed[static_cast<size_t>(p->Source)] = true;
+        storedCount += static_cast<size_t>(m_Sources[static_cast<size_t>(p->Source)].Face->m_VertexCount);
+    }
+    std::vector<OutCorner> storedCorners;
+    storedCorners.reserve(storedCount); // never grows past this: the refs point into it
+    std::vector<Ref> all;
+    all.reserve(count + storedCount);
+    std::fill(listed.begin(), listed.end(), false);
     for (size_t f = 0; f < faces.size(); ++f) {
         for (const OutCorner &c : faces[f].Corners)
-            all.push_back({f, c});
+            all.push_back({f, &c});
         const CZNPlanePolygon *p = faces[f].Polygon;
         if (!p || p->Source < 0 || listed[static_cast<size_t>(p->Source)])
             continue;
         listed[static_cast<size_t>(p->Source)] = true;
         const ZNFACE *stored = m_Sources[static_cast<size_t>(p->Source)].Face;
-        for (int i = 0; i < stored->m_VertexCount; ++i)
-            all.push_back({faces.size(), StoredCorner(stored->m_Vertices[i])});
+        for (int i = 0; i < stored->m_VertexCount; ++i) {
+            storedCorners.push_back(StoredCorner(stored->m_Vertices[i]));
+            all.push_back({faces.size(), &storedCorners.back()});
+        }
     }
-    // Sorted along each axis: an edge looks along the axis it spans least.
-    std::vector<const Ref *> sorted[3];
-    for (int k = 0; k < 3; ++k) {
-        sorted[k].reserve(all.size());
-        for (const Ref &r : all)
-            sorted[k].push_back(&r);
-        std::sort(sorted[k].begin(), sorted[k].end(),
-                  [k](const Ref *a, const Ref *b) { return a->Corner.P[k] < b->Corner.P[k]; });
+    // Every corner in a tree of boxes (each node splits its corners at the middle one along the
+    // axis they spread most), so that an edge visits only the corners near its box.
+    struct Listed {
+        float P[3];
+        uint32_t Ref;
+    };
+    std::vector<Listed> tree;
+    tree.reserve(all.size());
+    for (size_t r = 0; r < all.size(); ++r) {
+        const float *p = all[r].Corner->P;
+        tree.push_back({{p[0], p[1], p[2]}, static_cast<uint32_t>(r)});
     }
+    constexpr size_t kLeaf = 8;
+    std::vector<signed char> splitAxis(tree.size(), 0); // of the node whose middle corner is i
+    const auto build = [&](auto &&self, size_t from, size_t to) -> void {
+        if (to - from <= kLeaf)
+            return;
+        float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        for (size_t i = from; i < to; ++i)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], tree[i].P[k]);
+                hi[k] = std::max(hi[k], tree[i].P[k]);
+            }
+        const int axis = hi[0] - lo[0] >= hi[1] - lo[1] && hi[0] - lo[0] >= hi[2] - lo[2] ? 0 : (hi[1] - lo[1] >= hi[2] - lo[2] ? 1 : 2);
+        const size_t mid = from + (to - from) / 2;
+        std::nth_element(tree.begin() + static_cast<std::ptrdiff_t>(from), tree.begin() + static_cast<std::ptrdiff_t>(mid),
+                         tree.begin() + static_cast<std::ptrdiff_t>(to),
+                         [axis](const Listed &a, const Listed &b) { return a.P[axis] < b.P[axis]; });
+        splitAxis[mid] = static_cast<signed char>(axis);
+        self(self, from, mid);
+        self(self, mid + 1, to);
+    };
+    build(build, 0, tree.size());
+    std::vector<uint32_t> near; // the corners in an edge's box
+    // Appends to near every corner inside lo..hi.
+    const auto gather = [&](auto &&self, size_t from, size_t to, const float lo[3], const float hi[3]) -> void {
+        const auto inside = [&](const Listed &c) {
+            return c.P[0] >= lo[0] && c.P[0] <= hi[0] && c.P[1] >= lo[1] && c.P[1] <= hi[1] && c.P[2] >= lo[2] &&
+                   c.P[2] <= hi[2];
+        };
+        if (to - from <= kLeaf) {
+            for (size_t i = from; i < to; ++i)
+                if (inside(tree[i]))
+                    near.push_back(tree[i].Ref);
+            return;
+        }
+        const size_t mid = from + (to - from) / 2;
+        const int axis = splitAxis[mid];
+        const float v = tree[mid].P[axis];
+        if (inside(tree[mid]))
+            near.push_back(tree[mid].Ref);
+        if (lo[axis] <= v)
+            self(self, from, mid, lo, hi);
+        if (hi[axis] >= v)
+            self(self, mid + 1, to, lo, hi);
+    };
 
     std::vector<std::vector<OutCorner>> result(faces.size());
     for (size_t f = 0; f < faces.size(); ++f) {
@@ -909,35 +971,17 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 hi[k] = std::max(a.P[k], b.P[k]);
             }
             // Rounding keeps order, so a corner exactly on the edge rounds into the edge's box.
-            // Along the axis whose range holds the fewest corners.
-            int look = 0;
-            size_t fewest = SIZE_MAX;
-            std::vector<const Ref *>::const_iterator first[3];
-            for (int k = 0; k < 3; ++k) {
-                first[k] = std::lower_bound(sorted[k].begin(), sorted[k].end(), lo[k],
-                                            [k](const Ref *r, float v) { return r->Corner.P[k] < v; });
-                const auto last = std::upper_bound(first[k], sorted[k].cend(), hi[k],
-                                                   [k](float v, const Ref *r) { return v < r->Corner.P[k]; });
-                const size_t count = static_cast<size_t>(last - first[k]);
-                if (count < fewest) {
-                    fewest = count;
-                    look = k;
-                }
-            }
-            const std::vector<const Ref *> &along = sorted[look];
-            auto it = first[look];
+            near.clear();
+            gather(gather, 0, tree.size(), lo, hi);
             std::vector<std::pair<double, OutCorner>> on;
             bool planesReady = false;
             CZNExactPlane line[2], ends[2];
             uint32_t lineIndex[2] = {UINT32_MAX, UINT32_MAX}, endIndex[2] = {UINT32_MAX, UINT32_MAX};
             int axis = 0;
-            for (; it != along.end() && (*it)->Corner.P[look] <= hi[look]; ++it) {
-                if ((*it)->Face == f)
+            for (const uint32_t r : near) {
+                if (all[r].Face == f)
                     continue;
-                const OutCorner &c = (*it)->Corner;
-                if (c.P[0] < lo[0] || c.P[0] > hi[0] || c.P[1] < lo[1] || c.P[1] > hi[1] || c.P[2] < lo[2] ||
-                    c.P[2] > hi[2])
-                    continue;
+                const OutCorner &c = *all[r].Corner;
                 if (SamePoint(c.P, a.P) || SamePoint(c.P, b.P))
                     continue;
                 if (!planesReady) {
