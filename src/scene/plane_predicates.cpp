@@ -535,8 +535,19 @@ bool ZnRoundMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExac
 {
     ZnApproxPoint a;
     if (ZnApproxMeet(p1, p2, p3, a)) {
+        // A coordinate that an axis plane among the three fixes is that plane's value exactly
+        // (0 as +0, as exact rounding gives it), however near 0 it is.
+        bool fixed[3] = {false, false, false};
+        for (const CZNExactPlane *p : {&p1, &p2, &p3})
+            if (p->AxisIndex() >= 0 && !fixed[p->AxisIndex()]) {
+                fixed[p->AxisIndex()] = true;
+                const float v = p->Point(0)[0];
+                out[p->AxisIndex()] = v == 0 ? 0.0f : v;
+            }
         bool all = true;
         for (int k = 0; k < 3 && all; ++k) {
+            if (fixed[k])
+                continue;
             const double lo = std::nextafter(a.X[k] - a.Radius, -DBL_MAX);
             const double hi = std::nextafter(a.X[k] + a.Radius, DBL_MAX);
             all = SameRounding(lo, hi, out[k]);
