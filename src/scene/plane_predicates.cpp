@@ -102,31 +102,11 @@ class ExactWork
 public:
     ExactWork()
     {
-        for (Entry &e : m_Entries)
-            for (mpz_t &v : e.Row)
-                mpz_init(v);
-        for (auto &row : m_Rows)
-            for (mpz_t &v : row)
-                mpz_init(v);
-        for (auto &row : m_Point)
-            for (mpz_t &v : row)
-                mpz_init(v);
-        for (mpz_t &v : m_Tmp)
-            mpz_init(v);
+        EachInteger([](mpz_t &v) { mpz_init(v); });
     }
     ~ExactWork()
     {
-        for (Entry &e : m_Entries)
-            for (mpz_t &v : e.Row)
-                mpz_clear(v);
-        for (auto &row : m_Rows)
-            for (mpz_t &v : row)
-                mpz_clear(v);
-        for (auto &row : m_Point)
-            for (mpz_t &v : row)
-                mpz_clear(v);
-        for (mpz_t &v : m_Tmp)
-            mpz_clear(v);
+        EachInteger([](mpz_t &v) { mpz_clear(v); });
     }
     ExactWork(const ExactWork &) = delete;
     ExactWork &operator=(const ExactWork &) = delete;
@@ -175,6 +155,21 @@ private:
         float Points[3][3] = {};
         mpz_t Row[4];
     };
+
+    template <class F> void EachInteger(F &&f)
+    {
+        for (Entry &e : m_Entries)
+            for (mpz_t &v : e.Row)
+                f(v);
+        for (auto &row : m_Rows)
+            for (mpz_t &v : row)
+                f(v);
+        for (auto &row : m_Point)
+            for (mpz_t &v : row)
+                f(v);
+        for (mpz_t &v : m_Tmp)
+            f(v);
+    }
 
     static bool SameSource(const Entry &e, const CZNExactPlane &p)
     {
@@ -535,14 +530,15 @@ bool ZnRoundMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExac
 {
     ZnApproxPoint a;
     if (ZnApproxMeet(p1, p2, p3, a)) {
-        // A coordinate that an axis plane among the three fixes is that plane's value exactly
-        // (0 as +0, as exact rounding gives it), however near 0 it is.
+        // A coordinate that an axis plane among the three fixes is that plane's value exactly,
+        // however near 0 it is. A 0 keeps the sign the rounding below gives it: -0 from a point
+        // known exactly, +0 from the exact rationals.
         bool fixed[3] = {false, false, false};
         for (const CZNExactPlane *p : {&p1, &p2, &p3})
             if (p->AxisIndex() >= 0 && !fixed[p->AxisIndex()]) {
                 fixed[p->AxisIndex()] = true;
                 const float v = p->Point(0)[0];
-                out[p->AxisIndex()] = v == 0 ? 0.0f : v;
+                out[p->AxisIndex()] = v != 0 ? v : (a.Radius == 0 ? -0.0f : 0.0f);
             }
         bool all = true;
         for (int k = 0; k < 3 && all; ++k) {
