@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "scene/closed_surface.h"
@@ -424,6 +425,22 @@ LONG ZNBRUSH::AttachFace(ZNFACE *face)
         return -1;
     m_Faces[index] = face;
     return static_cast<LONG>(index);
+}
+
+bool ZNBRUSH::AttachFaces(ZNFACE *const *faces, DWORD n)
+{
+    if (n > 0x7FFFFFFFu - m_FaceCount)
+        return false;
+    // A face belongs to one brush, once: checked against a set, not face by face along the array.
+    std::unordered_set<const ZNFACE *> held(m_Faces, m_Faces + m_FaceCount);
+    for (DWORD i = 0; i < n; ++i)
+        if (!faces[i] || faces[i]->m_ObjectType != ZNOBJECT_FACE || !held.insert(faces[i]).second)
+            return false;
+    const DWORD first = m_FaceCount;
+    if (n == 0 || !ResizeFaceArray(first + n))
+        return n == 0;
+    std::copy(faces, faces + n, m_Faces + first);
+    return true;
 }
 
 LONG ZNBRUSH::FindFace(const ZNFACE *face) const

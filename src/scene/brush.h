@@ -79,6 +79,9 @@ public:
     ZNFACE *AddFace(ZNFACE *face);
     // Appends face itself and takes ownership; its index, or -1.
     LONG AttachFace(ZNFACE *face);
+    // Appends n faces themselves and takes ownership of them all, in one step; false (nothing
+    // taken) when one is null, not a face, given twice or already held, or memory runs out.
+    bool AttachFaces(ZNFACE *const *faces, DWORD n);
     // Takes a face out of the array without destroying it; the caller owns it then.
     ZNFACE *DetachFace(DWORD index);
     int DetachFace(ZNFACE *face);

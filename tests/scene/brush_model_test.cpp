@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "scene/brush.h"
 #include "scene/group.h"
@@ -113,6 +114,26 @@ TEST(BrushModel, AddFaceCopiesAndAttachFaceTakesOwnership)
     overlayFace.m_ObjectType = ZNOBJECT_OVERLAYFACE;
     EXPECT_EQ(brush.AttachFace(&overlayFace), -1);
     EXPECT_EQ(brush.GetFaceCount(), 2u);
+
+    // Many at once: all or none, with the same refusals.
+    auto fresh = std::make_unique<ZNFACE>(static_cast<short>(3));
+    ZNFACE *twice[2] = {fresh.get(), fresh.get()};
+    EXPECT_FALSE(brush.AttachFaces(twice, 2));
+    ZNFACE *held[2] = {fresh.get(), owned};
+    EXPECT_FALSE(brush.AttachFaces(held, 2));
+    ZNFACE *withNull[2] = {fresh.get(), nullptr};
+    EXPECT_FALSE(brush.AttachFaces(withNull, 2));
+    ZNFACE *withOverlay[2] = {fresh.get(), &overlayFace};
+    EXPECT_FALSE(brush.AttachFaces(withOverlay, 2));
+    EXPECT_EQ(brush.GetFaceCount(), 2u);
+    auto other = std::make_unique<ZNFACE>(static_cast<short>(5));
+    ZNFACE *both[2] = {fresh.get(), other.get()};
+    ASSERT_TRUE(brush.AttachFaces(both, 2));
+    fresh.release();
+    other.release();
+    ASSERT_EQ(brush.GetFaceCount(), 4u);
+    EXPECT_EQ(brush.GetFace(2)->GetVertexCount(), 3);
+    EXPECT_EQ(brush.GetFace(3)->GetVertexCount(), 5);
 }
 
 TEST(BrushModel, DetachAndDeleteKeepTheOrder)
