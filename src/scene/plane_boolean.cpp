@@ -374,7 +374,7 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
         exact[i].Radius = 0;
         known[i] = &exact[i];
     }
-    if (!p.Finish(m_Table.Planes(), known))
+    if (!p.Finish(m_Table, known))
         return false;
     out.push_back(std::move(p));
     return true;
@@ -602,13 +602,23 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
     const CZNPlaneBSP *own = Tree(target);
     if (!own)
         return false;
+    // The tools' boxes side by side, for the many tests of one against another.
+    std::vector<std::array<double, 6>> boxes(use.size());
+    for (size_t i = 0; i < use.size(); ++i) {
+        const Solid &t = m_Solids[static_cast<size_t>(use[i])];
+        boxes[i] = {t.Lo[0], t.Lo[1], t.Lo[2], t.Hi[0], t.Hi[1], t.Hi[2]};
+    }
+    const auto meet = [&](size_t i, size_t j) {
+        const std::array<double, 6> &a = boxes[i], &b = boxes[j];
+        return !(a[0] > b[3] || a[3] < b[0] || a[1] > b[4] || a[4] < b[1] || a[2] > b[5] || a[5] < b[2]);
+    };
     for (size_t i = 0; i < use.size(); ++i) {
         Polygons walls = Faces(use[i]);
         // A tool's faces inside the target, not on its faces.
         if (!ClipAll(*own, {true, false, false}, walls))
             return false;
         for (size_t j = 0; j < use.size() && !walls.empty(); ++j) {
-            if (j == i || !BoxesMeet(use[i], use[j]))
+            if (j == i || !meet(i, j))
                 continue;
             const CZNPlaneBSP *tree = Tree(use[j]);
             if (!tree || !ClipAll(*tree, {false, j < i, true}, walls))
@@ -616,7 +626,7 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
         }
         for (CZNPlanePolygon &p : walls) {
             TurnOver(m_Table, p);
-            if (!p.Finish(m_Table.Planes()))
+            if (!p.Finish(m_Table))
                 return false;
             out.push_back(std::move(p));
         }
@@ -633,7 +643,7 @@ bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &fron
     std::vector<int> kinds(cell.size());
     bool anyFront = false, anyBack = false;
     for (size_t i = 0; i < cell.size(); ++i) {
-        kinds[i] = cell[i].Classify(m_Table.Planes(), plane, sides[i], q, m_Table.KnownFlip(q));
+        kinds[i] = cell[i].Classify(m_Table, plane, sides[i], q, m_Table.KnownFlip(q));
         anyFront = anyFront || kinds[i] == ZNPLANE_FRONT || kinds[i] == ZNPLANE_SPANNING;
         anyBack = anyBack || kinds[i] == ZNPLANE_BACK || kinds[i] == ZNPLANE_SPANNING;
     }
@@ -666,7 +676,7 @@ bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &fron
             to.push_back(cell[i]);
         } else if (kinds[i] == ZNPLANE_SPANNING) {
             CZNPlanePolygon a, b;
-            if (!cell[i].Split(m_Table.Planes(), sides[i], q, flipped, a, b))
+            if (!cell[i].Split(m_Table, sides[i], q, flipped, a, b))
                 return false;
             frontEdges.push_back({front.size(), a.Ring.size() - 1});
             backEdges.push_back({back.size(), b.Ring.size() - 1});
@@ -729,7 +739,7 @@ bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &fron
             cur = next;
             c.Ring.push_back(faces[edges[cur].Face].Support);
         }
-        if (!c.Finish(m_Table.Planes()))
+        if (!c.Finish(m_Table))
             return false;
         faces.push_back(std::move(c));
         return true;
@@ -901,19 +911,15 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         }
     }
     // Every corner in a tree of boxes (each node splits its corners at the middle one along the
-    // axis they spread most), so that an edge visits only the corners near its box.
+    // axis they spread most), so that an edge visits only the corners near its box; made when
+    // the first edge not along an axis looks.
     struct Listed {
         float P[3];
         uint32_t Ref;
     };
     std::vector<Listed> tree;
-    tree.reserve(all.size());
-    for (size_t r = 0; r < all.size(); ++r) {
-        const float *p = all[r].Corner->P;
-        tree.push_back({{p[0], p[1], p[2]}, static_cast<uint32_t>(r)});
-    }
     constexpr size_t kLeaf = 8;
-    std::vector<signed char> splitAxis(tree.size(), 0); // of the node whose middle corner is i
+    std::vector<signed char> splitAxis; // of the node whose middle corner is i
     const auto build = [&](auto &&self, size_t from, size_t to) -> void {
         if (to - from <= kLeaf)
             return;
@@ -932,32 +938,79 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         self(self, from, mid);
         self(self, mid + 1, to);
     };
-    build(build, 0, tree.size());
+    const auto makeTree = [&] {
+        tree.reserve(all.size());
+        for (size_t r = 0; r < all.size(); ++r) {
+            const float *p = all[r].Corner->P;
+            tree.push_back({{p[0], p[1], p[2]}, static_cast<uint32_t>(r)});
+        }
+        splitAxis.assign(tree.size(), 0);
+        build(build, 0, tree.size());
+    };
+    // For the edges along axis d, the corners ordered by their other two coordinates and then
+    // by coordinate d, as integers that order as the coordinates do (0 and -0 alike): the corners
+    // on such an edge's line between its ends are one stretch of that order. Each made when the
+    // first edge along its axis looks.
+    struct OnLine {
+        uint64_t Across; // the two other coordinates
+        uint32_t Along;
+        uint32_t Ref;
+    };
+    const auto order = [](float v) {
+        uint32_t bits = 0;
+        const float w = v == 0 ? 0.0f : v;
+        std::memcpy(&bits, &w, sizeof(bits));
+        return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    };
+    const auto onLineOf = [&](const float p[3], int d, uint32_t ref) {
+        return OnLine{(uint64_t(order(p[(d + 1) % 3])) << 32) | order(p[(d + 2) % 3]), order(p[d]), ref};
+    };
+    const auto before = [](const OnLine &a, const OnLine &b) {
+        return a.Across < b.Across || (a.Across == b.Across && a.Along < b.Along);
+    };
+    std::vector<OnLine> lines[3];
+    const auto lineOrder = [&](int d) -> const std::vector<OnLine> & {
+        std::vector<OnLine> &line = lines[d];
+        if (line.empty() && !all.empty()) {
+            line.reserve(all.size());
+            for (size_t r = 0; r < all.size(); ++r)
+                line.push_back(onLineOf(all[r].Corner->P, d, static_cast<uint32_t>(r)));
+            std::sort(line.begin(), line.end(), before);
+        }
+        return line;
+    };
     std::vector<uint32_t> near; // the corners in an edge's box
     // Appends to near every corner inside lo..hi.
-    const auto gather = [&](auto &&self, size_t from, size_t to, const float lo[3], const float hi[3]) -> void {
+    const auto gather = [&](const float lo[3], const float hi[3]) {
         const auto inside = [&](const Listed &c) {
             return c.P[0] >= lo[0] && c.P[0] <= hi[0] && c.P[1] >= lo[1] && c.P[1] <= hi[1] && c.P[2] >= lo[2] &&
                    c.P[2] <= hi[2];
         };
-        if (to - from <= kLeaf) {
-            for (size_t i = from; i < to; ++i)
-                if (inside(tree[i]))
-                    near.push_back(tree[i].Ref);
-            return;
+        std::pair<size_t, size_t> stack[64]; // halving: far deeper than any count of corners needs
+        size_t depth = 0;
+        stack[depth++] = {0, tree.size()};
+        while (depth > 0) {
+            const auto [from, to] = stack[--depth];
+            if (to - from <= kLeaf) {
+                for (size_t i = from; i < to; ++i)
+                    if (inside(tree[i]))
+                        near.push_back(tree[i].Ref);
+                continue;
+            }
+            const size_t mid = from + (to - from) / 2;
+            const int axis = splitAxis[mid];
+            const float v = tree[mid].P[axis];
+            if (inside(tree[mid]))
+                near.push_back(tree[mid].Ref);
+            if (lo[axis] <= v)
+                stack[depth++] = {from, mid};
+            if (hi[axis] >= v)
+                stack[depth++] = {mid + 1, to};
         }
-        const size_t mid = from + (to - from) / 2;
-        const int axis = splitAxis[mid];
-        const float v = tree[mid].P[axis];
-        if (inside(tree[mid]))
-            near.push_back(tree[mid].Ref);
-        if (lo[axis] <= v)
-            self(self, from, mid, lo, hi);
-        if (hi[axis] >= v)
-            self(self, mid + 1, to, lo, hi);
     };
 
     std::vector<std::vector<OutCorner>> result(faces.size());
+    std::vector<std::pair<double, OutCorner>> on; // the corners inside an edge, by where
     for (size_t f = 0; f < faces.size(); ++f) {
         const OutFace &face = faces[f];
         const size_t n = face.Corners.size();
@@ -972,8 +1025,22 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             }
             // Rounding keeps order, so a corner exactly on the edge rounds into the edge's box.
             near.clear();
-            gather(gather, 0, tree.size(), lo, hi);
-            std::vector<std::pair<double, OutCorner>> on;
+            int along = -1;
+            for (int d = 0; d < 3 && along < 0; ++d)
+                if (lo[(d + 1) % 3] == hi[(d + 1) % 3] && lo[(d + 2) % 3] == hi[(d + 2) % 3])
+                    along = d;
+            if (along >= 0) {
+                const std::vector<OnLine> &line = lineOrder(along);
+                const auto first = std::lower_bound(line.begin(), line.end(), onLineOf(lo, along, 0), before);
+                const auto last = std::upper_bound(first, line.end(), onLineOf(hi, along, 0), before);
+                for (auto it = first; it != last; ++it)
+                    near.push_back(it->Ref);
+            } else {
+                if (tree.empty())
+                    makeTree();
+                gather(lo, hi);
+            }
+            on.clear();
             bool planesReady = false;
             CZNExactPlane line[2], ends[2];
             uint32_t lineIndex[2] = {UINT32_MAX, UINT32_MAX}, endIndex[2] = {UINT32_MAX, UINT32_MAX};
@@ -998,9 +1065,9 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                         const size_t j = (i + 1) % n;
                         endIndex[0] = p.Ring[(i + n - 1) % n];
                         endIndex[1] = p.Ring[(i + 1) % n];
-                        if (p.CornerSide(m_Table.Planes(), j, ends[0]) > 0)
+                        if (p.CornerSide(m_Table, j, ends[0]) > 0)
                             ends[0] = ends[0].Flipped();
-                        if (p.CornerSide(m_Table.Planes(), i, ends[1]) > 0)
+                        if (p.CornerSide(m_Table, i, ends[1]) > 0)
                             ends[1] = ends[1].Flipped();
                     } else {
                         // A whole face's edge between two float corners: two planes along it, and
@@ -1038,13 +1105,13 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                     ring.push_back(entry.second);
         }
         // What rounding made equal to its neighbour goes.
-        std::vector<OutCorner> clean;
-        for (const OutCorner &c : ring)
-            if (clean.empty() || !SamePoint(clean.back().P, c.P))
-                clean.push_back(c);
-        while (clean.size() > 1 && SamePoint(clean.front().P, clean.back().P))
-            clean.pop_back();
-        ring = std::move(clean);
+        size_t kept = 0;
+        for (size_t i = 0; i < ring.size(); ++i)
+            if (kept == 0 || !SamePoint(ring[kept - 1].P, ring[i].P))
+                ring[kept++] = ring[i];
+        while (kept > 1 && SamePoint(ring[0].P, ring[kept - 1].P))
+            --kept;
+        ring.resize(kept);
     }
 
     // Two faces that rounding made one another's reverse (a sliver pressed flat) bound nothing
@@ -1090,19 +1157,33 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             }
             if (!out->AddVertices(static_cast<short>(ring.size()), nullptr))
                 return false;
+            // The first of the face's vertices with a key, -1 for none: looked up in a map only
+            // for a face of many vertices.
+            constexpr int kFewVertices = 32;
+            const int storedCount = face.Face ? face.Face->m_VertexCount : 0;
             std::unordered_map<uint64_t, int> stored;
-            if (face.Face)
-                for (int k = face.Face->m_VertexCount - 1; k >= 0; --k)
+            if (storedCount > kFewVertices)
+                for (int k = storedCount - 1; k >= 0; --k)
                     stored[Key(face.Face->m_Vertices[k])] = k;
+            const auto storedAt = [&](uint64_t key) {
+                if (storedCount > kFewVertices) {
+                    const auto found = stored.find(key);
+                    return found == stored.end() ? -1 : found->second;
+                }
+                for (int k = 0; k < storedCount; ++k)
+                    if (Key(face.Face->m_Vertices[k]) == key)
+                        return k;
+                return -1;
+            };
             for (size_t i = 0; i < ring.size(); ++i) {
                 ZNVERTEX v{};
                 v.x = ring[i].P[0];
                 v.y = ring[i].P[1];
                 v.z = ring[i].P[2];
                 // A corner that was one of the face's keeps its vertex record.
-                const auto found = stored.find(Key(v));
-                if (found != stored.end()) {
-                    const ZNVERTEX &kept = face.Face->m_Vertices[found->second];
+                const int found = storedAt(Key(v));
+                if (found >= 0) {
+                    const ZNVERTEX &kept = face.Face->m_Vertices[found];
                     if (kept.x == v.x && kept.y == v.y && kept.z == v.z)
                         v = kept;
                 }
@@ -1112,8 +1193,17 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         made.push_back(std::move(out));
     }
     brush.ReleaseFaces();
-    for (std::unique_ptr<ZNFACE> &face : made)
-        if (brush.AttachFace(face.get()) >= 0)
+    std::vector<ZNFACE *> attach;
+    attach.reserve(made.size());
+    for (const std::unique_ptr<ZNFACE> &face : made)
+        attach.push_back(face.get());
+    if (brush.AttachFaces(attach.data(), static_cast<DWORD>(attach.size()))) {
+        for (std::unique_ptr<ZNFACE> &face : made)
             face.release();
+    } else {
+        for (std::unique_ptr<ZNFACE> &face : made)
+            if (brush.AttachFace(face.get()) >= 0)
+                face.release();
+    }
     return true;
 }

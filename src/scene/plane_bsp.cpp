@@ -52,7 +52,7 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
             const CZNExactPlane &q = table[list[c].Support];
             long f = 0, b = 0, s = 0;
             for (size_t i = 0; i < std::min(kSample, list.size()); ++i) {
-                const int side = list[i].Classify(table.Planes(), q, sides, list[c].Support, table.KnownFlip(list[c].Support));
+                const int side = list[i].Classify(table, q, sides, list[c].Support, table.KnownFlip(list[c].Support));
                 f += side == ZNPLANE_FRONT;
                 b += side == ZNPLANE_BACK;
                 s += side == ZNPLANE_SPANNING;
@@ -69,7 +69,7 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
         const CZNExactPlane q = table[plane];
         std::vector<CZNPlanePolygon> front, back;
         for (CZNPlanePolygon &p : list) {
-            switch (p.Classify(table.Planes(), q, sides, plane, flipped)) {
+            switch (p.Classify(table, q, sides, plane, flipped)) {
             case ZNPLANE_FRONT:
                 front.push_back(std::move(p));
                 break;
@@ -80,7 +80,7 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
                 CZNPlanePolygon a, b;
                 if (flipped == UINT32_MAX)
                     flipped = table.Flip(plane);
-                if (!p.Split(table.Planes(), sides, plane, flipped, a, b)) {
+                if (!p.Split(table, sides, plane, flipped, a, b)) {
                     m_Nodes.clear();
                     m_Root = kOut;
                     return false;
@@ -124,7 +124,7 @@ int CZNPlaneBSP::Clip(CZNPlaneTable &table, const CZNPlanePolygon &polygon, cons
         while (node >= 0) {
             const Node &n = m_Nodes[static_cast<size_t>(node)];
             const CZNExactPlane q = table[n.Plane];
-            const int side = p.Classify(table.Planes(), q, sides, n.Plane, table.KnownFlip(n.Plane));
+            const int side = p.Classify(table, q, sides, n.Plane, table.KnownFlip(n.Plane));
             if (side == ZNPLANE_FRONT) {
                 node = n.Front;
             } else if (side == ZNPLANE_BACK) {
@@ -135,7 +135,7 @@ int CZNPlaneBSP::Clip(CZNPlaneTable &table, const CZNPlanePolygon &polygon, cons
             } else {
                 const uint32_t flipped = table.Flip(n.Plane);
                 CZNPlanePolygon a, b;
-                if (!p.Split(table.Planes(), sides, n.Plane, flipped, a, b))
+                if (!p.Split(table, sides, n.Plane, flipped, a, b))
                     return -1;
                 stack.emplace_back(n.Front, std::move(a));
                 p = std::move(b);

@@ -16,11 +16,12 @@
 #include "platform/os/win_types.h"
 #include "scene/exact_plane.h"
 #include "scene/plane_predicates.h"
+#include "scene/plane_table.h"
 
 class ZN_API CZNPlanePolygon
 {
 public:
-    using Planes = std::vector<CZNExactPlane>;
+    using Planes = CZNPlaneTable;
 
     // Works out the corners' points and the box from the planes; false when three planes of a
     // corner do not meet in one point.

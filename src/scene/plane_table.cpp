@@ -17,10 +17,12 @@ uint64_t AxisKey(const CZNExactPlane &plane)
 
 uint32_t CZNPlaneTable::Add(const CZNExactPlane &plane, LONG source)
 {
-    m_Planes.push_back(plane);
+    const uint32_t index = static_cast<uint32_t>(m_Sources.size());
+    if ((index & (kBlock - 1)) == 0)
+        m_Blocks.push_back(std::make_unique<CZNExactPlane[]>(kBlock));
+    m_Blocks.back()[index & (kBlock - 1)] = plane;
     m_Sources.push_back(source);
     m_Flips.push_back(UINT32_MAX);
-    const uint32_t index = static_cast<uint32_t>(m_Planes.size() - 1);
     const uint64_t key = AxisKey(plane);
     if (key != UINT64_MAX)
         m_Axis.emplace(key, index);
@@ -41,7 +43,7 @@ uint32_t CZNPlaneTable::AddShared(const CZNExactPlane &plane, LONG source)
 uint32_t CZNPlaneTable::Flip(uint32_t i)
 {
     if (m_Flips[i] == UINT32_MAX) {
-        const uint32_t f = Add(m_Planes[i].Flipped(), m_Sources[i]);
+        const uint32_t f = Add((*this)[i].Flipped(), m_Sources[i]);
         m_Flips[i] = f;
         m_Flips[f] = i;
     }

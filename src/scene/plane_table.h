@@ -4,9 +4,10 @@
 // index, each with the face record that gave it (-1 for none) and, once asked for, the index of
 // its flip. An axis plane can be shared: the edges of boxes and of their neighbours are then one
 // index, so that a corner made of a plane is known to lie on it without arithmetic. The table
-// owns its planes; indices stay valid for its life, references into it only until the next Add.
+// owns its planes, in blocks that never move: indices and references stay valid for its life.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -30,13 +31,13 @@ public:
     bool Same(uint32_t a, uint32_t b) const { return a == b || m_Flips[a] == b; }
     // The flip of plane i when it was asked for before, else UINT32_MAX.
     uint32_t KnownFlip(uint32_t i) const { return m_Flips[i]; }
-    const std::vector<CZNExactPlane> &Planes() const { return m_Planes; }
-    const CZNExactPlane &operator[](uint32_t i) const { return m_Planes[i]; }
+    const CZNExactPlane &operator[](uint32_t i) const { return m_Blocks[i >> kBlockBits][i & (kBlock - 1)]; }
     LONG Source(uint32_t i) const { return m_Sources[i]; }
-    size_t Count() const { return m_Planes.size(); }
+    size_t Count() const { return m_Sources.size(); }
 
 private:
-    std::vector<CZNExactPlane> m_Planes;
+    static constexpr uint32_t kBlockBits = 10, kBlock = 1u << kBlockBits;
+    std::vector<std::unique_ptr<CZNExactPlane[]>> m_Blocks; // kBlock planes each
     std::vector<LONG> m_Sources;
     std::vector<uint32_t> m_Flips; // UINT32_MAX until asked for
     std::unordered_map<uint64_t, uint32_t> m_Axis; // the first index of each axis plane, by AxisKey
