@@ -1029,7 +1029,14 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             for (int d = 0; d < 3 && along < 0; ++d)
                 if (lo[(d + 1) % 3] == hi[(d + 1) % 3] && lo[(d + 2) % 3] == hi[(d + 2) % 3])
                     along = d;
-            if (along >= 0) {
+            if (all.size() <= kLeaf * kLeaf) {
+                // Few corners: each is looked at.
+                for (size_t r = 0; r < all.size(); ++r) {
+                    const float *p = all[r].Corner->P;
+                    if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] && p[2] <= hi[2])
+                        near.push_back(static_cast<uint32_t>(r));
+                }
+            } else if (along >= 0) {
                 const std::vector<OnLine> &line = lineOrder(along);
                 const auto first = std::lower_bound(line.begin(), line.end(), onLineOf(lo, along, 0), before);
                 const auto last = std::upper_bound(first, line.end(), onLineOf(hi, along, 0), before);
@@ -1115,11 +1122,31 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     }
 
     // Two faces that rounding made one another's reverse (a sliver pressed flat) bound nothing
-    // between them: both go.
+    // between them: both go. Only faces with the same corners can be that: faces are first told
+    // apart by a sum of their corners' hashes, and only those that share one are compared.
+    std::vector<std::pair<uint64_t, size_t>> sums;
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (result[f].size() < 3)
+            continue;
+        uint64_t sum = 0;
+        for (const OutCorner &c : result[f]) {
+            ZNVERTEX v{};
+            v.x = c.P[0] == 0 ? 0.0f : c.P[0];
+            v.y = c.P[1] == 0 ? 0.0f : c.P[1];
+            v.z = c.P[2] == 0 ? 0.0f : c.P[2];
+            sum += Key(v) * 0x9E3779B97F4A7C15ull + 1;
+        }
+        sums.emplace_back(sum, f);
+    }
+    std::sort(sums.begin(), sums.end());
+    std::vector<bool> shared(faces.size(), false);
+    for (size_t i = 0; i + 1 < sums.size(); ++i)
+        if (sums[i].first == sums[i + 1].first)
+            shared[sums[i].second] = shared[sums[i + 1].second] = true;
     std::map<std::vector<Key3>, std::vector<size_t>> byRing;
     std::vector<bool> gone(faces.size(), false);
     for (size_t f = 0; f < faces.size(); ++f) {
-        if (result[f].size() < 3)
+        if (result[f].size() < 3 || !shared[f])
             continue;
         const std::vector<Key3> ring = Canonical(result[f], false);
         auto match = byRing.find(Canonical(result[f], true));
