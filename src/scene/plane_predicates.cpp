@@ -2,6 +2,7 @@
 
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -111,12 +112,26 @@ public:
     ExactWork(const ExactWork &) = delete;
     ExactWork &operator=(const ExactWork &) = delete;
 
-    // Loads plane p's unturned row into working row r; the sign the turn gives.
-    int Load(int r, const CZNExactPlane &p)
+    // The power of 2 that makes every coordinate plane p is made of an integer.
+    static int ShiftOf(const CZNExactPlane &p)
+    {
+        int shift = 0;
+        const int count = p.AxisIndex() >= 0 ? 1 : 9;
+        for (int i = 0; i < count; ++i)
+            shift = std::max(shift, ShiftOf(p.Point(i / 3)[i % 3]));
+        return shift;
+    }
+    // Loads plane p's unturned row into working row r, in coordinates scaled by 2^shift (a
+    // shift at least p's own; -1: p's own); the sign the turn gives. Every row of a determinant
+    // is taken with one shift: each is then a positive multiple of its plane in one system of
+    // coordinates, which leaves the determinant's sign as it is.
+    int Load(int r, const CZNExactPlane &p, int shift)
     {
         const Entry &e = Find(p);
         for (int k = 0; k < 4; ++k)
             mpz_set(m_Rows[r][k], e.Row[k]);
+        if (shift > e.Shift)
+            mpz_mul_2exp(m_Rows[r][3], m_Rows[r][3], static_cast<mp_bitcnt_t>(shift - e.Shift));
         return p.IsFlipped() ? -1 : 1;
     }
     // The sign of the determinant of working rows r0, r1, r2 over columns c0, c1, c2.
@@ -152,6 +167,7 @@ private:
     struct Entry {
         bool Used = false;
         int Axis = -1;
+        int Shift = 0; // the row is in coordinates scaled by 2^Shift
         float Points[3][3] = {};
         mpz_t Row[4];
     };
@@ -197,11 +213,13 @@ private:
             return e;
         e.Used = true;
         e.Axis = p.AxisIndex();
+        e.Shift = ShiftOf(p);
+        const int shift = e.Shift;
         if (p.AxisIndex() >= 0) {
             e.Points[0][0] = p.Point(0)[0];
             for (int k = 0; k < 3; ++k)
                 mpz_set_ui(e.Row[k], k == p.AxisIndex() ? 1 : 0);
-            Scale(e.Row[3], p.Point(0)[0]);
+            Scale(e.Row[3], p.Point(0)[0], shift);
             mpz_neg(e.Row[3], e.Row[3]);
             return e;
         }
@@ -211,10 +229,10 @@ private:
         // The first point and the edges b - a and c - a.
         mpz_t *a = m_Point[0], *e1 = m_Point[1], *e2 = m_Point[2];
         for (int k = 0; k < 3; ++k) {
-            Scale(a[k], p.Point(0)[k]);
-            Scale(e1[k], p.Point(1)[k]);
+            Scale(a[k], p.Point(0)[k], shift);
+            Scale(e1[k], p.Point(1)[k], shift);
             mpz_sub(e1[k], e1[k], a[k]);
-            Scale(e2[k], p.Point(2)[k]);
+            Scale(e2[k], p.Point(2)[k], shift);
             mpz_sub(e2[k], e2[k], a[k]);
         }
         for (int k = 0; k < 3; ++k) {
@@ -229,9 +247,19 @@ private:
         return e;
     }
 
-    static void Scale(mpz_t out, float v)
+    // The least shift (at least 0) that makes v times 2^shift an integer: a float is a 24-bit
+    // integer times 2^(e - 24).
+    static int ShiftOf(float v)
     {
-        mpz_set_d(out, std::ldexp(double(v), kScale));
+        if (v == 0)
+            return 0;
+        int e = 0;
+        std::frexp(v, &e);
+        return std::max(0, 24 - e);
+    }
+    static void Scale(mpz_t out, float v, int shift)
+    {
+        mpz_set_d(out, std::ldexp(double(v), shift));
     }
 
     void Det3(mpz_t out, const int r[3], const int c[3])
@@ -263,7 +291,8 @@ ExactWork &Work()
 int ExactDet3(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3)
 {
     ExactWork &w = Work();
-    const int turn = w.Load(0, p1) * w.Load(1, p2) * w.Load(2, p3);
+    // The normals alone: each row's own scale is a positive factor of it.
+    const int turn = w.Load(0, p1, -1) * w.Load(1, p2, -1) * w.Load(2, p3, -1);
     const int r[3] = {0, 1, 2}, c[3] = {0, 1, 2};
     return turn * w.Det3Sign(r, c);
 }
@@ -271,7 +300,9 @@ int ExactDet3(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPl
 int ExactDet4(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3, const CZNExactPlane &q)
 {
     ExactWork &w = Work();
-    const int turn = w.Load(0, p1) * w.Load(1, p2) * w.Load(2, p3) * w.Load(3, q);
+    const int shift = std::max({ExactWork::ShiftOf(p1), ExactWork::ShiftOf(p2), ExactWork::ShiftOf(p3),
+                                ExactWork::ShiftOf(q)});
+    const int turn = w.Load(0, p1, shift) * w.Load(1, p2, shift) * w.Load(2, p3, shift) * w.Load(3, q, shift);
     return turn * w.Det4Sign();
 }
 
