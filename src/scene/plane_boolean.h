@@ -74,6 +74,10 @@ public:
     // goes. Faces take the properties of the face that gave their plane. False (brush unchanged)
     // when memory runs out or a face would have more corners than a face holds.
     bool Write(const Polygons &polygons, ZNBRUSH &brush) const;
+    // True when the corners of a written brush lie on one plane to within the double rounding of
+    // its coordinates: rounding to float pressed it flat, so it bounds nothing (a cell far thinner
+    // than a float step).
+    static bool PressedFlat(const ZNBRUSH &brush);
 
 private:
     struct Source {
