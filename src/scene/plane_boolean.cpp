@@ -261,6 +261,28 @@ bool Folded(const std::vector<OutCorner> &ring, const double k[3])
     return false;
 }
 
+// True when rounding turned a piece away from its plane: the normal of its float corners leans
+// more than 60 degrees off the normal of its plane (k), as when a sliver far thinner than a float
+// step is laid onto the plane of a neighbour.
+bool Turned(const std::vector<OutCorner> &ring, const double k[3])
+{
+    double n[3] = {0, 0, 0};
+    const float *o = ring[0].P;
+    for (size_t i = 1; i + 1 < ring.size(); ++i) {
+        const float *a = ring[i].P, *b = ring[i + 1].P;
+        const double u[3] = {double(a[0]) - o[0], double(a[1]) - o[1], double(a[2]) - o[2]};
+        const double v[3] = {double(b[0]) - o[0], double(b[1]) - o[1], double(b[2]) - o[2]};
+        n[0] += u[1] * v[2] - u[2] * v[1];
+        n[1] += u[2] * v[0] - u[0] * v[2];
+        n[2] += u[0] * v[1] - u[1] * v[0];
+    }
+    const double ln = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double lk = std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
+    if (!(ln > 0) || !(lk > 0))
+        return false;
+    return (n[0] * k[0] + n[1] * k[1] + n[2] * k[2]) < 0.5 * ln * lk;
+}
+
 // The ring of two faces joined along an edge that f runs from corner i to i + 1 and g the other way
 // from corner j: f from the edge's end round to its start, then g on to before the edge. Spikes
 // (a corner whose neighbours are one position) go. False when the join is not one simple ring (a
@@ -1067,17 +1089,23 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     }
 
     std::vector<bool> gone(faces.size(), false);
-    // Where rounding folded a piece over a neighbour, the pieces round it are joined along the
-    // edges they share, as far as each join stays one simple ring: the pieces of its face on its
-    // plane, and faces that rounding laid on one plane with it. The outline they make is the same,
-    // with no edge inside it left to fold across. The joined face keeps the first one's
-    // properties.
+    // Where rounding folded a piece over a neighbour, or turned it onto a neighbour's plane (the
+    // two sides of a wedge far thinner than a float step pressed onto one another), the pieces
+    // round it are joined along the edges they share, as far as each join stays one simple ring:
+    // the pieces of its face on its plane, and faces that rounding laid on one plane with it. The
+    // outline they make is the same, with no edge inside it left to fold across, and two sides
+    // pressed together leave what one covers of the other once. The joined face keeps the first
+    // one's properties.
     using Group = std::pair<uint32_t, LONG>; // support and source
     const auto groupOf = [&faces](size_t f) { return Group(faces[f].Polygon->Support, faces[f].Polygon->Source); };
     std::map<Group, bool> folded;
-    for (size_t f = 0; f < faces.size(); ++f)
-        if (faces[f].Polygon && Folded(result[f], m_Table[faces[f].Polygon->Support].Coefficients()))
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (!faces[f].Polygon || result[f].size() < 3)
+            continue;
+        const double *k = m_Table[faces[f].Polygon->Support].Coefficients();
+        if (Folded(result[f], k) || Turned(result[f], k))
             folded[groupOf(f)] = true;
+    }
     if (!folded.empty()) {
         using Edge = std::pair<Key3, Key3>;
         const auto edgesOf = [](const std::vector<OutCorner> &r) {

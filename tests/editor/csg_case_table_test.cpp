@@ -174,9 +174,6 @@ ZnCsgScene FlatBox(float shift)
 const std::map<std::string, std::string> &KnownFaults()
 {
     static const std::map<std::string, std::string> faults = {
-        {"BumpySphere0AsTarget_At10000", "carve split: a thin cell's two faces rounded onto one plane overlap"},
-        {"BumpySphere0AsTarget_At100000", "carve split: a thin cell's two faces rounded onto one plane overlap"},
-        {"BumpySphere5AsTarget_At100000", "carve split: a thin cell's two faces rounded onto one plane overlap"},
         {"CubeThousandths1_At100000", "intersection + carve in place = target: 546667 against 400000"},
         {"CubeThousandths9_At0", "intersect selected: leaves an open brush of fewer than four faces"},
         {"CubeThousandths9_At10000", "intersect selected: leaves an open brush of fewer than four faces"},

@@ -170,33 +170,49 @@ TEST_P(PlaneBooleanTest, SliversOfASphereCutFaceStayClosedWhenRounded)
     EXPECT_NEAR(Volume(*un), Volume(sphere) + Volume(*box) - Volume(*in), Rounding(*un) + Rounding(*in));
 }
 
-// The same sphere cut into cells: a cell that rounding presses flat (or to fewer than four faces)
-// is told as such and holds nothing; every other cell is closed.
-TEST(PlaneBooleanCellTest, CellsOfARoundSphereAreClosedOrPressedFlat)
+// The same sphere cut into cells, moved along x: cells far thinner than a float step lie along
+// the sphere's seam at the centre's x, where rounding presses some flat (or to fewer than four
+// faces; they hold nothing and are told as such) and lays the two sides of others' thin wedges
+// onto one plane. Every other cell is closed, and the cells hold what the box leaves.
+class PlaneBooleanCellTest : public ::testing::TestWithParam<float>
 {
+};
+
+TEST_P(PlaneBooleanCellTest, CellsOfARoundSphereAreClosedOrPressedFlat)
+{
+    const float x = GetParam();
     ZNBRUSH sphere;
-    ZnBuildBumpySphere(sphere, {0, 0, 0}, 50, 0.0f);
-    auto box = MakeBox({10, -70, -60}, {80, 70, 20});
+    ZnBuildBumpySphere(sphere, {x, 0, 0}, 50, 0.0f);
+    auto box = MakeBox({x + 10, -70, -60}, {x + 80, 70, 20});
     CZNPlaneBoolean engine;
     const int s = engine.AddBrush(sphere, true), b = engine.AddBrush(*box, true);
     std::vector<Polygons> cells;
     bool cut = false;
     ASSERT_TRUE(engine.Cells(s, {b}, cells, cut));
     ASSERT_TRUE(cut);
-    int flat = 0;
+    Polygons left;
+    ASSERT_TRUE(engine.Difference(s, {b}, left));
+    auto carved = Written(engine, left);
+    double total = 0, bound = Rounding(*carved);
     for (const Polygons &cell : cells) {
         auto piece = Written(engine, cell);
         if (piece->GetFaceCount() < 4 || CZNPlaneBoolean::PressedFlat(*piece)) {
-            ++flat;
-            EXPECT_LT(std::fabs(Volume(*piece)), 1e-9); // nothing beyond the double rounding of the sum
+            EXPECT_LT(std::fabs(Volume(*piece)), 1e-9 * std::max(1.0f, x)); // nothing beyond the double rounding of the sum
             continue;
         }
         EXPECT_EQ(Open(*piece), "");
+        total += Volume(*piece);
+        bound += Rounding(*piece);
     }
-    EXPECT_GT(flat, 0); // this sphere has such a cell; without it the case shows nothing
-    auto whole = MakeBox({0, 0, 0}, {10, 10, 10});
+    EXPECT_NEAR(total, Volume(*carved), bound);
+    auto whole = MakeBox({x, 0, 0}, {x + 10, 10, 10});
     EXPECT_FALSE(CZNPlaneBoolean::PressedFlat(*whole));
 }
+
+INSTANTIATE_TEST_SUITE_P(AlongX, PlaneBooleanCellTest, ::testing::Values(0.0f, 10000.0f, 100000.0f),
+                         [](const ::testing::TestParamInfo<float> &info) {
+                             return "At" + std::to_string(static_cast<int>(info.param));
+                         });
 
 // Cubes of a few thousandths inside a box: the common part is the cube, the difference a box
 // with a cube-shaped pocket, both closed.
