@@ -541,7 +541,8 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
                     result = 0;
                     return;
                 }
-                if (piece->GetFaceCount() >= 4)
+                // A cell that rounding to float pressed flat bounds nothing.
+                if (piece->GetFaceCount() >= 4 && !CZNPlaneBoolean::PressedFlat(*piece))
                     made.push_back(std::move(piece));
             }
         } else {

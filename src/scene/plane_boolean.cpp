@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -150,6 +151,7 @@ struct OutCorner {
     float P[3];
     uint32_t S = 0, A = 0, B = 0;
     bool Planes = false;
+    bool Own = true; // a corner of the face's own polygon, not one of another face put into its edge
     ZnApproxPoint Near{{0, 0, 0}, -1}; // the point in double, when known
 };
 
@@ -228,6 +230,95 @@ bool InsideSegment(const float a[3], const float b[3], const float c[3])
     pu[u] += std::max(1.0f, std::fabs(a[u]) * 1e-3f);
     pv[v] += std::max(1.0f, std::fabs(a[v]) * 1e-3f);
     return ZnSideOfPoint(c, CZNExactPlane::Through(a, b, pu)) == 0 && ZnSideOfPoint(c, CZNExactPlane::Through(a, b, pv)) == 0;
+}
+
+// True when rounding turned a corner of a convex piece the wrong way: its own corners, taken in
+// order, no longer all turn left about the normal of its plane (k), so that the piece folds over
+// a neighbour.
+bool Folded(const std::vector<OutCorner> &ring, const double k[3])
+{
+    std::vector<const OutCorner *> own;
+    for (const OutCorner &c : ring)
+        if (c.Own && (own.empty() || !SamePoint(own.back()->P, c.P)))
+            own.push_back(&c);
+    while (own.size() > 1 && SamePoint(own.front()->P, own.back()->P))
+        own.pop_back();
+    if (own.size() < 3)
+        return false; // pressed to a line: it bounds nothing and goes as it is
+    const size_t n = own.size();
+    for (size_t i = 0; i < n; ++i) {
+        const float *a = own[i]->P, *b = own[(i + 1) % n]->P, *c = own[(i + 2) % n]->P;
+        double u[3], v[3];
+        for (int j = 0; j < 3; ++j) {
+            u[j] = double(b[j]) - a[j];
+            v[j] = double(c[j]) - b[j];
+        }
+        const double turn = (u[1] * v[2] - u[2] * v[1]) * k[0] + (u[2] * v[0] - u[0] * v[2]) * k[1] +
+                            (u[0] * v[1] - u[1] * v[0]) * k[2];
+        if (turn < 0)
+            return true;
+    }
+    return false;
+}
+
+// True when rounding turned a piece away from its plane: the normal of its float corners leans
+// more than 60 degrees off the normal of its plane (k), as when a sliver far thinner than a float
+// step is laid onto the plane of a neighbour.
+bool Turned(const std::vector<OutCorner> &ring, const double k[3])
+{
+    double n[3] = {0, 0, 0};
+    const float *o = ring[0].P;
+    for (size_t i = 1; i + 1 < ring.size(); ++i) {
+        const float *a = ring[i].P, *b = ring[i + 1].P;
+        const double u[3] = {double(a[0]) - o[0], double(a[1]) - o[1], double(a[2]) - o[2]};
+        const double v[3] = {double(b[0]) - o[0], double(b[1]) - o[1], double(b[2]) - o[2]};
+        n[0] += u[1] * v[2] - u[2] * v[1];
+        n[1] += u[2] * v[0] - u[0] * v[2];
+        n[2] += u[0] * v[1] - u[1] * v[0];
+    }
+    const double ln = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double lk = std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
+    if (!(ln > 0) || !(lk > 0))
+        return false;
+    return (n[0] * k[0] + n[1] * k[1] + n[2] * k[2]) < 0.5 * ln * lk;
+}
+
+// The ring of two faces joined along an edge that f runs from corner i to i + 1 and g the other way
+// from corner j: f from the edge's end round to its start, then g on to before the edge. Spikes
+// (a corner whose neighbours are one position) go. False when the join is not one simple ring (a
+// position twice: the faces meet along more than a chain of edges) or holds more corners than a
+// face can.
+bool JoinAlong(const std::vector<OutCorner> &f, size_t i, const std::vector<OutCorner> &g, size_t j,
+               std::vector<OutCorner> &out)
+{
+    const size_t n = f.size(), m = g.size();
+    out.clear();
+    for (size_t k = 1; k <= n; ++k)
+        out.push_back(f[(i + k) % n]);
+    for (size_t k = 2; k < m; ++k)
+        out.push_back(g[(j + k) % m]);
+    bool changed = true;
+    while (changed && out.size() >= 3) {
+        changed = false;
+        for (size_t k = 0; k < out.size() && out.size() >= 3; ++k) {
+            const size_t before = (k + out.size() - 1) % out.size(), after = (k + 1) % out.size();
+            if (SamePoint(out[before].P, out[after].P)) {
+                // before, k, after is a spike: k and one of its equal neighbours go.
+                const size_t hi = std::max(k, after), lo = std::min(k, after);
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(hi));
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(lo));
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (out.size() < 3 || out.size() > 32767)
+        return false;
+    std::vector<Key3> keys;
+    for (const OutCorner &c : out)
+        keys.emplace_back(c.P[0], c.P[1], c.P[2]);
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
 }
 
 } // namespace
@@ -1108,8 +1199,10 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             }
             std::sort(on.begin(), on.end(), [](const auto &l, const auto &r) { return l.first < r.first; });
             for (auto &entry : on)
-                if (!SamePoint(ring.back().P, entry.second.P))
+                if (!SamePoint(ring.back().P, entry.second.P)) {
                     ring.push_back(entry.second);
+                    ring.back().Own = false;
+                }
         }
         // What rounding made equal to its neighbour goes.
         size_t kept = 0;
@@ -1121,12 +1214,90 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         ring.resize(kept);
     }
 
+    std::vector<bool> gone(faces.size(), false);
+    // Where rounding folded a piece over a neighbour, or turned it onto a neighbour's plane (the
+    // two sides of a wedge far thinner than a float step pressed onto one another), the pieces
+    // round it are joined along the edges they share, as far as each join stays one simple ring:
+    // the pieces of its face on its plane, and faces that rounding laid on one plane with it. The
+    // outline they make is the same, with no edge inside it left to fold across, and two sides
+    // pressed together leave what one covers of the other once. The joined face keeps the first
+    // one's properties.
+    using Group = std::pair<uint32_t, LONG>; // support and source
+    const auto groupOf = [&faces](size_t f) { return Group(faces[f].Polygon->Support, faces[f].Polygon->Source); };
+    std::map<Group, bool> folded;
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (!faces[f].Polygon || result[f].size() < 3)
+            continue;
+        const double *k = m_Table[faces[f].Polygon->Support].Coefficients();
+        if (Folded(result[f], k) || Turned(result[f], k))
+            folded[groupOf(f)] = true;
+    }
+    if (!folded.empty()) {
+        using Edge = std::pair<Key3, Key3>;
+        const auto edgesOf = [](const std::vector<OutCorner> &r) {
+            std::vector<Edge> edges;
+            for (size_t i = 0; i < r.size(); ++i) {
+                const float *a = r[i].P, *b = r[(i + 1) % r.size()].P;
+                edges.emplace_back(Key3(a[0], a[1], a[2]), Key3(b[0], b[1], b[2]));
+            }
+            return edges;
+        };
+        const auto at = [](const std::vector<OutCorner> &r, const Edge &e) {
+            for (size_t i = 0; i < r.size(); ++i) {
+                const OutCorner &x = r[i], &y = r[(i + 1) % r.size()];
+                if (Key3(x.P[0], x.P[1], x.P[2]) == e.first && Key3(y.P[0], y.P[1], y.P[2]) == e.second)
+                    return i;
+            }
+            return r.size();
+        };
+        // True when the float corners of g lie exactly on the plane of those of f.
+        const auto onPlaneOf = [](const std::vector<OutCorner> &f, const std::vector<OutCorner> &g) {
+            std::vector<std::array<float, 3>> points;
+            for (const OutCorner &c : f)
+                points.push_back({c.P[0], c.P[1], c.P[2]});
+            CZNExactPlane plane;
+            if (!SupportOf(reinterpret_cast<const float(*)[3]>(points.data()), points.size(), plane))
+                return false;
+            return std::all_of(g.begin(), g.end(), [&](const OutCorner &c) { return ZnSideOfPoint(c.P, plane) == 0; });
+        };
+        std::map<Edge, size_t> edgeOf;
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (faces[f].Polygon)
+                for (const Edge &e : edgesOf(result[f]))
+                    edgeOf[e] = f;
+        for (size_t f = 0; f < faces.size(); ++f) {
+            if (gone[f] || !faces[f].Polygon || !folded.count(groupOf(f)))
+                continue;
+            std::vector<Edge> work = edgesOf(result[f]);
+            while (!work.empty()) {
+                const Edge e = work.back();
+                work.pop_back();
+                const auto other = edgeOf.find(Edge(e.second, e.first));
+                if (other == edgeOf.end())
+                    continue;
+                const size_t g = other->second;
+                if (g == f || gone[g] || (groupOf(g) != groupOf(f) && !onPlaneOf(result[f], result[g])))
+                    continue;
+                const size_t i = at(result[f], e), j = at(result[g], Edge(e.second, e.first));
+                std::vector<OutCorner> joined;
+                if (i == result[f].size() || j == result[g].size() || !JoinAlong(result[f], i, result[g], j, joined))
+                    continue;
+                for (const Edge &moved : edgesOf(result[g])) {
+                    edgeOf[moved] = f;
+                    work.push_back(moved);
+                }
+                result[f] = std::move(joined);
+                gone[g] = true;
+            }
+        }
+    }
+
     // Two faces that rounding made one another's reverse (a sliver pressed flat) bound nothing
     // between them: both go. Only faces with the same corners can be that: faces are first told
     // apart by a sum of their corners' hashes, and only those that share one are compared.
     std::vector<std::pair<uint64_t, size_t>> sums;
     for (size_t f = 0; f < faces.size(); ++f) {
-        if (result[f].size() < 3)
+        if (result[f].size() < 3 || gone[f])
             continue;
         uint64_t sum = 0;
         for (const OutCorner &c : result[f]) {
@@ -1144,9 +1315,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         if (sums[i].first == sums[i + 1].first)
             shared[sums[i].second] = shared[sums[i + 1].second] = true;
     std::map<std::vector<Key3>, std::vector<size_t>> byRing;
-    std::vector<bool> gone(faces.size(), false);
     for (size_t f = 0; f < faces.size(); ++f) {
-        if (result[f].size() < 3 || !shared[f])
+        if (result[f].size() < 3 || gone[f] || !shared[f])
             continue;
         const std::vector<Key3> ring = Canonical(result[f], false);
         auto match = byRing.find(Canonical(result[f], true));
@@ -1231,6 +1401,52 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         for (std::unique_ptr<ZNFACE> &face : made)
             if (brush.AttachFace(face.get()) >= 0)
                 face.release();
+    }
+    return true;
+}
+
+bool CZNPlaneBoolean::PressedFlat(const ZNBRUSH &brush)
+{
+    // The plane of the face of most area (Newell's normal), and how far the corners spread off it.
+    double normal[3] = {0, 0, 0}, best = 0, far = 1.0;
+    const ZNVERTEX *at = nullptr;
+    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
+        const ZNFACE *face = brush.GetFace(f);
+        if (!face || !face->m_Vertices)
+            continue;
+        const ZNVERTEX *v = face->m_Vertices;
+        double n[3] = {0, 0, 0};
+        for (int i = 0; i < face->m_VertexCount; ++i) {
+            const ZNVERTEX &p = v[i], &q = v[(i + 1) % face->m_VertexCount];
+            n[0] += (double(p.y) - v[0].y) * (double(q.z) - v[0].z) - (double(p.z) - v[0].z) * (double(q.y) - v[0].y);
+            n[1] += (double(p.z) - v[0].z) * (double(q.x) - v[0].x) - (double(p.x) - v[0].x) * (double(q.z) - v[0].z);
+            n[2] += (double(p.x) - v[0].x) * (double(q.y) - v[0].y) - (double(p.y) - v[0].y) * (double(q.x) - v[0].x);
+            far = std::max({far, std::fabs(double(p.x)), std::fabs(double(p.y)), std::fabs(double(p.z))});
+        }
+        const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (area > best) {
+            best = area;
+            at = &v[0];
+            for (int k = 0; k < 3; ++k)
+                normal[k] = n[k] / area;
+        }
+    }
+    if (!at)
+        return true;
+    // The closedness rule takes corners within 2^-40 of the coordinates' size of a plane as on it;
+    // a little more covers the normal's own rounding.
+    const double slack = std::ldexp(far, -38);
+    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
+        const ZNFACE *face = brush.GetFace(f);
+        if (!face || !face->m_Vertices)
+            continue;
+        for (int i = 0; i < face->m_VertexCount; ++i) {
+            const ZNVERTEX &p = face->m_Vertices[i];
+            const double off = normal[0] * (double(p.x) - at->x) + normal[1] * (double(p.y) - at->y) +
+                               normal[2] * (double(p.z) - at->z);
+            if (std::fabs(off) > slack)
+                return false;
+        }
     }
     return true;
 }

@@ -71,9 +71,14 @@ public:
     // Replaces the faces of brush by the polygons, corners rounded to float once: a face that
     // came through whole is a copy of the face as stored, a corner of another face lying exactly
     // on an edge is put into that edge, and a corner that rounding makes equal to its neighbour
-    // goes. Faces take the properties of the face that gave their plane. False (brush unchanged)
-    // when memory runs out or a face would have more corners than a face holds.
+    // goes. Pieces that rounding folds over a neighbour or turns onto its plane are joined with
+    // it into one face. Faces take the properties of the face that gave their plane. False (brush
+    // unchanged) when memory runs out or a face would have more corners than a face holds.
     bool Write(const Polygons &polygons, ZNBRUSH &brush) const;
+    // True when the corners of a written brush lie on one plane to within the double rounding of
+    // its coordinates: rounding to float pressed it flat, so it bounds nothing (a cell far thinner
+    // than a float step).
+    static bool PressedFlat(const ZNBRUSH &brush);
 
 private:
     struct Source {

@@ -84,41 +84,6 @@ ZnCsgScene Level(const std::string &file, float shift)
     };
 }
 
-// A UV sphere of 24 slices and 16 bands (720 triangles) about centre, every corner pushed out or
-// in by up to bump of the radius, drawn from a fixed seed.
-void BuildBumpySphere(ZNBRUSH &brush, const D3DXVECTOR3 &centre, float radius, float bump)
-{
-    constexpr int kSlices = 24, kBands = 16;
-    uint32_t state = 2463534242u; // xorshift32: the same bumps on every machine
-    const auto draw = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return double(state) / 4294967295.0 * 2.0 - 1.0;
-    };
-    const double pi = 3.14159265358979323846;
-    const auto at = [&](double polar, double around) {
-        const double r = radius * (1.0 + bump * draw());
-        return centre + D3DXVECTOR3(float(r * std::sin(polar) * std::cos(around)), float(r * std::cos(polar)),
-                                    float(r * std::sin(polar) * std::sin(around)));
-    };
-    const D3DXVECTOR3 top = at(0.0, 0.0), bottom = at(pi, 0.0);
-    std::vector<std::vector<D3DXVECTOR3>> ring(kBands - 1);
-    for (int b = 1; b < kBands; ++b)
-        for (int s = 0; s < kSlices; ++s)
-            ring[size_t(b - 1)].push_back(at(pi * b / kBands, 2.0 * pi * s / kSlices));
-    for (int s = 0; s < kSlices; ++s) {
-        const int t = (s + 1) % kSlices;
-        ZnAddPolygon(brush, {top, ring[0][size_t(s)], ring[0][size_t(t)]}, centre);
-        ZnAddPolygon(brush, {bottom, ring[kBands - 2][size_t(t)], ring[kBands - 2][size_t(s)]}, centre);
-        for (size_t b = 0; b + 1 < ring.size(); ++b) {
-            ZnAddPolygon(brush, {ring[b][size_t(s)], ring[b + 1][size_t(s)], ring[b + 1][size_t(t)]}, centre);
-            ZnAddPolygon(brush, {ring[b][size_t(s)], ring[b + 1][size_t(t)], ring[b][size_t(t)]}, centre);
-        }
-    }
-    ZnFinishBrush(brush);
-}
-
 // The sphere (radius 50) cut by a box over its +x half, or a box with the sphere (radius 30)
 // reaching into its +x face.
 ZnCsgScene BumpySphere(float bump, bool asTool, float shift)
@@ -128,10 +93,10 @@ ZnCsgScene BumpySphere(float bump, bool asTool, float shift)
         if (asTool) {
             target = ZnCsgBox(D3DXVECTOR3(shift - 40, -40, -40), D3DXVECTOR3(shift + 40, 40, 40));
             tool = doc->NewBrush();
-            BuildBumpySphere(*tool, D3DXVECTOR3(shift + 45, 3, 2), 30, bump);
+            ZnBuildBumpySphere(*tool, D3DXVECTOR3(shift + 45, 3, 2), 30, bump);
         } else {
             target = doc->NewBrush();
-            BuildBumpySphere(*target, D3DXVECTOR3(shift, 0, 0), 50, bump);
+            ZnBuildBumpySphere(*target, D3DXVECTOR3(shift, 0, 0), 50, bump);
             tool = ZnCsgBox(D3DXVECTOR3(shift + 10, -70, -60), D3DXVECTOR3(shift + 80, 70, 20));
         }
     };
@@ -209,20 +174,6 @@ ZnCsgScene FlatBox(float shift)
 const std::map<std::string, std::string> &KnownFaults()
 {
     static const std::map<std::string, std::string> faults = {
-        {"BumpySphere0AsTarget_At100000", "union: leaves an open brush"},
-        {"BumpySphere0AsTool_At100000", "union: leaves an open brush"},
-        {"BumpySphere15AsTarget_At0", "union: leaves an open brush"},
-        {"BumpySphere15AsTarget_At10000", "union: leaves an open brush"},
-        {"BumpySphere15AsTarget_At100000", "union: leaves an open brush"},
-        {"BumpySphere15AsTool_At0", "union: leaves an open brush"},
-        {"BumpySphere15AsTool_At10000", "union: leaves an open brush"},
-        {"BumpySphere15AsTool_At100000", "union: leaves an open brush"},
-        {"BumpySphere5AsTarget_At0", "union: leaves an open brush"},
-        {"BumpySphere5AsTarget_At10000", "union: leaves an open brush"},
-        {"BumpySphere5AsTarget_At100000", "union: leaves an open brush"},
-        {"BumpySphere5AsTool_At0", "union: leaves an open brush"},
-        {"BumpySphere5AsTool_At10000", "union: leaves an open brush"},
-        {"BumpySphere5AsTool_At100000", "union: leaves an open brush"},
         {"CubeThousandths1_At100000", "intersection + carve in place = target: 546667 against 400000"},
         {"CubeThousandths9_At0", "intersect selected: leaves an open brush of fewer than four faces"},
         {"CubeThousandths9_At10000", "intersect selected: leaves an open brush of fewer than four faces"},

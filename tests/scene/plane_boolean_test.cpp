@@ -148,6 +148,72 @@ INSTANTIATE_TEST_SUITE_P(Origins, PlaneBooleanTest, ::testing::Values(0.0f, 1000
                                                        : "At" + std::to_string(static_cast<int>(info.param));
                          });
 
+// A round sphere of triangles, whose quads are flat only to within float rounding, and a box
+// across it: the box's face is cut into slivers between the sphere's nearly equal planes, which
+// rounding to float folds over their neighbours unless they are joined.
+TEST_P(PlaneBooleanTest, SliversOfASphereCutFaceStayClosedWhenRounded)
+{
+    ZNBRUSH sphere;
+    ZnBuildBumpySphere(sphere, At(0, 0, 0), 50, 0.0f);
+    auto box = MakeBox(At(10, -70, -60), At(80, 70, 20));
+    CZNPlaneBoolean engine;
+    const int s = engine.AddBrush(sphere, true), b = engine.AddBrush(*box, true);
+    Polygons u, i, d;
+    ASSERT_TRUE(engine.Union({s, b}, u));
+    ASSERT_TRUE(engine.Intersection({s, b}, i));
+    ASSERT_TRUE(engine.Difference(s, {b}, d));
+    auto un = Written(engine, u), in = Written(engine, i), di = Written(engine, d);
+    EXPECT_EQ(Open(*un), "");
+    EXPECT_EQ(Open(*in), "");
+    EXPECT_EQ(Open(*di), "");
+    EXPECT_NEAR(Volume(*di) + Volume(*in), Volume(sphere), Rounding(*di) + Rounding(*in));
+    EXPECT_NEAR(Volume(*un), Volume(sphere) + Volume(*box) - Volume(*in), Rounding(*un) + Rounding(*in));
+}
+
+// The same sphere cut into cells, moved along x: cells far thinner than a float step lie along
+// the sphere's seam at the centre's x, where rounding presses some flat (or to fewer than four
+// faces; they hold nothing and are told as such) and lays the two sides of others' thin wedges
+// onto one plane. Every other cell is closed, and the cells hold what the box leaves.
+class PlaneBooleanCellTest : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P(PlaneBooleanCellTest, CellsOfARoundSphereAreClosedOrPressedFlat)
+{
+    const float x = GetParam();
+    ZNBRUSH sphere;
+    ZnBuildBumpySphere(sphere, {x, 0, 0}, 50, 0.0f);
+    auto box = MakeBox({x + 10, -70, -60}, {x + 80, 70, 20});
+    CZNPlaneBoolean engine;
+    const int s = engine.AddBrush(sphere, true), b = engine.AddBrush(*box, true);
+    std::vector<Polygons> cells;
+    bool cut = false;
+    ASSERT_TRUE(engine.Cells(s, {b}, cells, cut));
+    ASSERT_TRUE(cut);
+    Polygons left;
+    ASSERT_TRUE(engine.Difference(s, {b}, left));
+    auto carved = Written(engine, left);
+    double total = 0, bound = Rounding(*carved);
+    for (const Polygons &cell : cells) {
+        auto piece = Written(engine, cell);
+        if (piece->GetFaceCount() < 4 || CZNPlaneBoolean::PressedFlat(*piece)) {
+            EXPECT_LT(std::fabs(Volume(*piece)), 1e-9 * std::max(1.0f, x)); // nothing beyond the double rounding of the sum
+            continue;
+        }
+        EXPECT_EQ(Open(*piece), "");
+        total += Volume(*piece);
+        bound += Rounding(*piece);
+    }
+    EXPECT_NEAR(total, Volume(*carved), bound);
+    auto whole = MakeBox({x, 0, 0}, {x + 10, 10, 10});
+    EXPECT_FALSE(CZNPlaneBoolean::PressedFlat(*whole));
+}
+
+INSTANTIATE_TEST_SUITE_P(AlongX, PlaneBooleanCellTest, ::testing::Values(0.0f, 10000.0f, 100000.0f),
+                         [](const ::testing::TestParamInfo<float> &info) {
+                             return "At" + std::to_string(static_cast<int>(info.param));
+                         });
+
 // Cubes of a few thousandths inside a box: the common part is the cube, the difference a box
 // with a cube-shaped pocket, both closed.
 class TinyCubeTest : public ::testing::TestWithParam<float>

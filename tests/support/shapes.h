@@ -1,10 +1,11 @@
 #pragma once
 
-// Real brush shapes for tests: boxes, wedges and n-sided cylinders built face by face the way
+// Real brush shapes for tests: boxes, wedges, n-sided cylinders and bumpy spheres built face by face the way
 // a primitive plug-in builds them. Every face winds so that its computed normal points out of
 // the solid; the derived data (normals, shared positions, vertex normals, bounds, centres) is
 // computed as the editor does after building a brush.
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/math/d3dx_math.h"
@@ -90,6 +91,41 @@ inline void ZnBuildCrowdedPrism(ZNBRUSH &brush, short corners, float scale = 1.0
     ZnAddPolygon(brush, {d, c, c + up, d + up}, inside);
     ZnAddPolygon(brush, {c, e, e + up, c + up}, inside);
     ZnAddPolygon(brush, {e, d, d + up, e + up}, inside);
+    ZnFinishBrush(brush);
+}
+
+// A UV sphere of 24 slices and 16 bands (720 triangles) about centre, every corner pushed out or
+// in by up to bump of the radius, drawn from a fixed seed.
+inline void ZnBuildBumpySphere(ZNBRUSH &brush, const D3DXVECTOR3 &centre, float radius, float bump)
+{
+    constexpr int kSlices = 24, kBands = 16;
+    uint32_t state = 2463534242u; // xorshift32: the same bumps on every machine
+    const auto draw = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return double(state) / 4294967295.0 * 2.0 - 1.0;
+    };
+    const double pi = 3.14159265358979323846;
+    const auto at = [&](double polar, double around) {
+        const double r = radius * (1.0 + bump * draw());
+        return centre + D3DXVECTOR3(float(r * std::sin(polar) * std::cos(around)), float(r * std::cos(polar)),
+                                    float(r * std::sin(polar) * std::sin(around)));
+    };
+    const D3DXVECTOR3 top = at(0.0, 0.0), bottom = at(pi, 0.0);
+    std::vector<std::vector<D3DXVECTOR3>> ring(kBands - 1);
+    for (int b = 1; b < kBands; ++b)
+        for (int s = 0; s < kSlices; ++s)
+            ring[size_t(b - 1)].push_back(at(pi * b / kBands, 2.0 * pi * s / kSlices));
+    for (int s = 0; s < kSlices; ++s) {
+        const int t = (s + 1) % kSlices;
+        ZnAddPolygon(brush, {top, ring[0][size_t(s)], ring[0][size_t(t)]}, centre);
+        ZnAddPolygon(brush, {bottom, ring[kBands - 2][size_t(t)], ring[kBands - 2][size_t(s)]}, centre);
+        for (size_t b = 0; b + 1 < ring.size(); ++b) {
+            ZnAddPolygon(brush, {ring[b][size_t(s)], ring[b + 1][size_t(s)], ring[b + 1][size_t(t)]}, centre);
+            ZnAddPolygon(brush, {ring[b][size_t(s)], ring[b + 1][size_t(t)], ring[b][size_t(t)]}, centre);
+        }
+    }
     ZnFinishBrush(brush);
 }
 
