@@ -25,6 +25,9 @@ public:
     void AddFace(const D3DXVECTOR3 *corners, int count);
     // True when the faces added so far bound a solid; otherwise why (may be null) gets the fault.
     bool Closed(bool cutEdges, std::string *why = nullptr) const;
+    // The edge half of that test alone: every edge run as often one way as the other (with cut
+    // edges, an edge with corners inside it as the chain of its pieces).
+    bool Balanced(bool cutEdges, std::string *why = nullptr) const;
 
 private:
     struct Ring {
@@ -33,7 +36,6 @@ private:
     };
     // Positions numbered by their exact value; -0 and 0 are one position.
     int Id(const D3DXVECTOR3 &p);
-    bool Balanced(bool cutEdges, std::string *why) const;
     bool Overlapping(std::string *why) const;
     // How far a corner may lie off an edge and still be inside it: the rounding of stored float
     // corners at the magnitude of this surface's coordinates.

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "scene/brush.h"
+#include "scene/closed_surface.h"
 #include "scene/face.h"
 #include "scene/plane_predicates.h"
 
@@ -216,22 +217,6 @@ void TurnOver(CZNPlaneTable &table, CZNPlanePolygon &p)
     p.Whole = false;
 }
 
-// True when c lies exactly inside the segment from a to b (all three distinct float points).
-bool InsideSegment(const float a[3], const float b[3], const float c[3])
-{
-    double d[3];
-    for (int k = 0; k < 3; ++k)
-        d[k] = std::fabs(double(b[k]) - a[k]);
-    const int axis = d[0] >= d[1] && d[0] >= d[2] ? 0 : (d[1] >= d[2] ? 1 : 2);
-    if (!((c[axis] > a[axis] && c[axis] < b[axis]) || (c[axis] < a[axis] && c[axis] > b[axis])))
-        return false;
-    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-    float pu[3] = {a[0], a[1], a[2]}, pv[3] = {a[0], a[1], a[2]};
-    pu[u] += std::max(1.0f, std::fabs(a[u]) * 1e-3f);
-    pv[v] += std::max(1.0f, std::fabs(a[v]) * 1e-3f);
-    return ZnSideOfPoint(c, CZNExactPlane::Through(a, b, pu)) == 0 && ZnSideOfPoint(c, CZNExactPlane::Through(a, b, pv)) == 0;
-}
-
 // True when rounding turned a corner of a convex piece the wrong way: its own corners, taken in
 // order, no longer all turn left about the normal of its plane (k), so that the piece folds over
 // a neighbour.
@@ -325,89 +310,28 @@ bool JoinAlong(const std::vector<OutCorner> &f, size_t i, const std::vector<OutC
 
 bool CZNPlaneBoolean::Encloses(const ZNBRUSH &brush)
 {
-    using Key = std::tuple<float, float, float>;
-    std::map<Key, int> ids;
-    std::map<std::pair<int, int>, long> net; // per pair (low, high): runs low to high less the others
-    const auto add = [&](int a, int b, long n) {
-        if (a == b)
-            return;
-        if (a < b)
-            net[{a, b}] += n;
-        else
-            net[{b, a}] -= n;
-    };
-    std::vector<std::vector<int>> rings;
+    // The editor's own rule for edges, corners inside an edge within the rounding of stored float
+    // corners cutting it: a brush closed that way (a T-junction a float step off its edge, as
+    // corners spaced along an edge are stored) is a solid here too, or its carve would lose the
+    // tool's faces. Overlapping faces do not make a brush less of a solid for the booleans.
+    CZNClosedSurface surface;
+    std::vector<D3DXVECTOR3> ring;
+    bool any = false;
     for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
         const ZNFACE *face = brush.GetFace(f);
-        if (!face || !face->m_Vertices)
+        if (!face || !face->m_Vertices || face->m_VertexCount < 3)
             continue;
-        std::vector<int> ring;
+        ring.clear();
         for (int i = 0; i < face->m_VertexCount; ++i) {
             const ZNVERTEX &v = face->m_Vertices[i];
-            const auto it = ids.emplace(Key(v.x, v.y, v.z), static_cast<int>(ids.size())).first;
-            if (ring.empty() || ring.back() != it->second)
-                ring.push_back(it->second);
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+                return false;
+            ring.emplace_back(v.x, v.y, v.z);
         }
-        while (ring.size() > 1 && ring.front() == ring.back())
-            ring.pop_back();
-        if (ring.size() >= 3)
-            rings.push_back(std::move(ring));
+        surface.AddFace(ring.data(), static_cast<int>(ring.size()));
+        any = true;
     }
-    if (rings.empty())
-        return false;
-    std::vector<std::array<float, 3>> at(ids.size());
-    for (const auto &[key, id] : ids)
-        at[static_cast<size_t>(id)] = {std::get<0>(key), std::get<1>(key), std::get<2>(key)};
-    for (const std::vector<int> &ring : rings)
-        for (size_t i = 0; i < ring.size(); ++i)
-            add(ring[i], ring[(i + 1) % ring.size()], 1);
-    std::vector<std::pair<std::pair<int, int>, long>> open;
-    for (const auto &[edge, n] : net)
-        if (n != 0)
-            open.emplace_back(edge, n);
-    if (open.empty())
-        return true;
-    // An edge left over may have corners of other faces exactly inside it: it is the chain of
-    // its pieces. The corners by x find those in reach.
-    std::vector<int> byX(at.size());
-    for (size_t i = 0; i < byX.size(); ++i)
-        byX[i] = static_cast<int>(i);
-    std::sort(byX.begin(), byX.end(), [&](int l, int r) { return at[size_t(l)][0] < at[size_t(r)][0]; });
-    for (const auto &[edge, n] : open) {
-        const float *a = at[size_t(edge.first)].data(), *b = at[size_t(edge.second)].data();
-        float lo[3], hi[3];
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(a[k], b[k]);
-            hi[k] = std::max(a[k], b[k]);
-        }
-        std::vector<std::pair<double, int>> on;
-        auto it = std::lower_bound(byX.begin(), byX.end(), lo[0], [&](int id, float v) { return at[size_t(id)][0] < v; });
-        for (; it != byX.end() && at[size_t(*it)][0] <= hi[0]; ++it) {
-            const float *c = at[size_t(*it)].data();
-            if (*it == edge.first || *it == edge.second || c[1] < lo[1] || c[1] > hi[1] || c[2] < lo[2] || c[2] > hi[2])
-                continue;
-            if (!InsideSegment(a, b, c))
-                continue;
-            double t = 0;
-            for (int k = 0; k < 3; ++k)
-                t += (double(c[k]) - a[k]) * (double(b[k]) - a[k]);
-            on.emplace_back(t, *it);
-        }
-        if (on.empty())
-            continue;
-        std::sort(on.begin(), on.end());
-        add(edge.first, edge.second, -n);
-        int from = edge.first;
-        for (const auto &[t, id] : on) {
-            add(from, id, n);
-            from = id;
-        }
-        add(from, edge.second, n);
-    }
-    for (const auto &[edge, n] : net)
-        if (n != 0)
-            return false;
-    return true;
+    return any && surface.Balanced(true);
 }
 
 CZNPlaneBoolean::CZNPlaneBoolean() = default;
