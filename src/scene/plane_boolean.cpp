@@ -218,8 +218,9 @@ void TurnOver(CZNPlaneTable &table, CZNPlanePolygon &p)
 }
 
 // True when rounding turned a corner of a convex piece the wrong way: its own corners, taken in
-// order, no longer all turn left about the normal of its plane (k), so that the piece folds over
-// a neighbour.
+// order, no longer all turn left about the normal of its plane (k) where one of the three was
+// rounded, so that the piece folds over a neighbour. Turns among stored corners are the input's
+// own (a face convex only to within a float step).
 bool Folded(const std::vector<OutCorner> &ring, const double k[3])
 {
     std::vector<const OutCorner *> own;
@@ -232,7 +233,10 @@ bool Folded(const std::vector<OutCorner> &ring, const double k[3])
         return false; // pressed to a line: it bounds nothing and goes as it is
     const size_t n = own.size();
     for (size_t i = 0; i < n; ++i) {
-        const float *a = own[i]->P, *b = own[(i + 1) % n]->P, *c = own[(i + 2) % n]->P;
+        const OutCorner *x = own[i], *y = own[(i + 1) % n], *z = own[(i + 2) % n];
+        if (x->Near.Radius == 0 && y->Near.Radius == 0 && z->Near.Radius == 0)
+            continue;
+        const float *a = x->P, *b = y->P, *c = z->P;
         double u[3], v[3];
         for (int j = 0; j < 3; ++j) {
             u[j] = double(b[j]) - a[j];
@@ -1174,15 +1178,25 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             }
             return r.size();
         };
-        // True when the float corners of g lie exactly on the plane of those of f.
-        const auto onPlaneOf = [](const std::vector<OutCorner> &f, const std::vector<OutCorner> &g) {
-            std::vector<std::array<float, 3>> points;
-            for (const OutCorner &c : f)
-                points.push_back({c.P[0], c.P[1], c.P[2]});
-            CZNExactPlane plane;
-            if (!SupportOf(reinterpret_cast<const float(*)[3]>(points.data()), points.size(), plane))
-                return false;
-            return std::all_of(g.begin(), g.end(), [&](const OutCorner &c) { return ZnSideOfPoint(c.P, plane) == 0; });
+        // The plane of the float corners of a ring, taken again only when the ring changes.
+        struct RingPlane {
+            bool Known = false, Valid = false;
+            CZNExactPlane Plane;
+        };
+        const auto planeOf = [](const std::vector<OutCorner> &r, RingPlane &cached) -> const RingPlane & {
+            if (!cached.Known) {
+                std::vector<std::array<float, 3>> points;
+                for (const OutCorner &c : r)
+                    points.push_back({c.P[0], c.P[1], c.P[2]});
+                cached.Known = true;
+                cached.Valid = SupportOf(reinterpret_cast<const float(*)[3]>(points.data()), points.size(), cached.Plane);
+            }
+            return cached;
+        };
+        // True when the float corners of g lie exactly on the plane of f's.
+        const auto onPlaneOf = [](const RingPlane &f, const std::vector<OutCorner> &g) {
+            return f.Valid &&
+                   std::all_of(g.begin(), g.end(), [&](const OutCorner &c) { return ZnSideOfPoint(c.P, f.Plane) == 0; });
         };
         std::map<Edge, size_t> edgeOf;
         for (size_t f = 0; f < faces.size(); ++f)
@@ -1193,6 +1207,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             if (gone[f] || !faces[f].Polygon || !folded.count(groupOf(f)))
                 continue;
             std::vector<Edge> work = edgesOf(result[f]);
+            RingPlane plane;
+            std::map<size_t, bool> tried; // neighbours off f's plane, until f changes
             while (!work.empty()) {
                 const Edge e = work.back();
                 work.pop_back();
@@ -1200,8 +1216,12 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 if (other == edgeOf.end())
                     continue;
                 const size_t g = other->second;
-                if (g == f || gone[g] || (groupOf(g) != groupOf(f) && !onPlaneOf(result[f], result[g])))
+                if (g == f || gone[g] || tried.count(g))
                     continue;
+                if (groupOf(g) != groupOf(f) && !onPlaneOf(planeOf(result[f], plane), result[g])) {
+                    tried[g] = true;
+                    continue;
+                }
                 const size_t i = at(result[f], e), j = at(result[g], Edge(e.second, e.first));
                 std::vector<OutCorner> joined;
                 if (i == result[f].size() || j == result[g].size() || !JoinAlong(result[f], i, result[g], j, joined))
@@ -1212,6 +1232,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 }
                 result[f] = std::move(joined);
                 gone[g] = true;
+                plane = RingPlane();
+                tried.clear();
             }
         }
     }
