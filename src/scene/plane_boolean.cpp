@@ -321,6 +321,7 @@ bool CZNPlaneBoolean::Encloses(const ZNBRUSH &brush)
     CZNClosedSurface surface;
     std::vector<D3DXVECTOR3> ring;
     bool any = false;
+    double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
     for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
         const ZNFACE *face = brush.GetFace(f);
         if (!face || !face->m_Vertices || face->m_VertexCount < 3)
@@ -331,11 +332,23 @@ bool CZNPlaneBoolean::Encloses(const ZNBRUSH &brush)
             if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
                 return false;
             ring.emplace_back(v.x, v.y, v.z);
+            const double p[3] = {v.x, v.y, v.z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
         }
         surface.AddFace(ring.data(), static_cast<int>(ring.size()));
         any = true;
     }
-    return any && surface.Balanced(true);
+    if (!any || !surface.Balanced(true))
+        return false;
+    // Faces wound inwards (a mesh whose import mirrored it) bound the outside of their shape, no
+    // solid the booleans can cut: such a brush is carved as far as it has faces, as an open one.
+    // A flat brush, enclosing nothing either way, stays a solid so that it is left as it is.
+    const double about[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    return brush.EnclosedVolume(about) >= -1e-6 * extent * extent * extent;
 }
 
 CZNPlaneBoolean::CZNPlaneBoolean() = default;

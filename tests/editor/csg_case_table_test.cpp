@@ -178,7 +178,8 @@ const std::map<std::string, std::string> &KnownFaults()
         {"CubeThousandths9_At0", "intersect selected: leaves an open brush of fewer than four faces"},
         {"CubeThousandths9_At10000", "intersect selected: leaves an open brush of fewer than four faces"},
         {"ImportedMeshWithDetailOff_At0",
-         "the imported cube's faces wind inwards (it encloses -8); Undo gives back other bytes"},
+         "the imported cube's faces wind inwards (it encloses -8), so it is carved as an open mesh and no "
+         "volume relation holds; Undo gives back other bytes"},
         {"ImportedMeshWithDetailOff_At10000", "the imported cube's faces wind inwards (it encloses -8)"},
         {"ImportedMeshWithDetailOff_At100000", "the imported cube's faces wind inwards (it encloses -8)"},
         {"OneFaceBrush_At0", "carve split: took away a brush the tool does not cover"},
@@ -385,7 +386,9 @@ protected:
             return out;
         }
         const IwfBytes before = SceneImage();
-        const bool closedInputs = target->IsClosed() && tool->IsClosed();
+        // Solids: closed, and wound outwards (faces wound inwards bound no solid to cut).
+        const bool closedInputs = target->IsClosed() && tool->IsClosed() && Volume(*target, about) > 0 &&
+                                  Volume(*tool, about) > 0;
         const bool covered = Covers(*tool, *target);
         const std::vector<D3DXVECTOR3> targetCorners = Corners(*target);
         const int result = ZnCsgRun(command, target, tool, reporter);
