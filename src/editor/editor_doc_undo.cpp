@@ -688,7 +688,9 @@ void CZNEDITORDoc::RestoreUndoRecord(ZNUNDORECORD *record)
 
 void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
 {
-    CZNIWFScene scene(SceneContext(false));
+    ZNSCENECONTEXT context = SceneContext(false);
+    context.KeepVertexNormals = true;
+    CZNIWFScene scene(context);
     // Whatever is left of the loaded copies (and their groups) goes with the scene object.
     struct Cleanup {
         CZNIWFScene &scene;

@@ -415,8 +415,9 @@ private:
     void CommitObjects(CZN2DView *view);
     // The moved objects' snapshots go and their derived data follows their new place. With
     // cachedOnly, brushes and overlays without a snapshot (the drag did not move them: a press
-    // outside the band, a rubber band) are left as they are.
-    void SettleObjects(bool cachedOnly);
+    // outside the band, a rubber band) are left as they are. With moved (the drag only moved
+    // them) the face normals are kept.
+    void SettleObjects(bool cachedOnly, bool moved);
     void CommitFacesOrVertices();
     // Deselects one entry's item by band mode and frees its drag cache.
     void DeselectEntry(const ZNSELECTIONENTRY &entry);

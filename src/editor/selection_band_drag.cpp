@@ -209,18 +209,22 @@ void CZNSelectionBand::CommitObjects(CZN2DView *view)
         }
         DragLevel().RecordSelection(ZNUNDO_MOVE, 0, "Move Objects");
     }
-    SettleObjects(true);
+    SettleObjects(true, move);
 }
 
-void CZNSelectionBand::SettleObjects(bool cachedOnly)
+void CZNSelectionBand::SettleObjects(bool cachedOnly, bool moved)
 {
-    auto settleBrush = [cachedOnly](ZNBRUSH *brush) {
+    auto settleBrush = [cachedOnly, moved](ZNBRUSH *brush) {
         if (cachedOnly && !brush->IsCached())
             return;
         brush->ClearCache();
         // The stored box follows the geometry, for culling, the rubber band and CSG.
         brush->UpdateBoundingBox();
-        brush->CalculateFaceNormals();
+        // A move turns no face: its normals stay as they were, as Undo of the move leaves them.
+        // Worked out again from corners rounded at the new place, a face narrower than a float
+        // step could come out facing the other way.
+        if (!moved)
+            brush->CalculateFaceNormals();
         brush->CalculateWorldTextureCoords();
         brush->CalculateFaceCenterPoints();
     };
@@ -338,7 +342,7 @@ void CZNSelectionBand::EndDrag3D()
         document->SetModifiedFlag(TRUE);
     }
     // The 3D drag moves without snapshots.
-    SettleObjects(false);
+    SettleObjects(false, true);
     CommitDragLevel();
     Update();
     RedrawViews();

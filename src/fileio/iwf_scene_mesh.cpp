@@ -644,7 +644,8 @@ void CZNIWFScene::ReadVertexComponents(IWFCHUNK *, IWFPARENTCONTEXT *context)
             in.Bytes(setSizes, sets);
         }
         if (state) {
-            state->NormalsPresent = 0;
+            if (!(m_Context.KeepVertexNormals && (mask & 0x04)))
+                state->NormalsPresent = 0;
             if (!(mask & 0x40))
                 state->TexCoordsPresent = 0;
         }

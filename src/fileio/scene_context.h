@@ -46,6 +46,9 @@ struct ZN_API ZNSCENECONTEXT {
     std::function<int32_t(int)> OptionWord;
     // The program folder, ending in '/'.
     std::string ProgramDirectory;
+    // Set by the undo records: vertex normals a face's vertex block holds are kept as stored, so
+    // that a brush comes back with the bytes it had; otherwise a load works them out again.
+    bool KeepVertexNormals = false;
 
     // Runs step on the UI thread through UIThreadRunner, or at once without one.
     void RunOnUIThread(const std::function<void()> &step) const;

@@ -311,6 +311,9 @@ bool CZNClosedSurface::Balanced(bool cutEdges, std::string *why) const
 bool CZNClosedSurface::Overlapping(std::string *why) const
 {
     const double slack = PlaneSlack();
+    // Insides that share only a strip narrower than the rounding of stored corners do not overlap:
+    // a face that thin (a sliver a move rounded the other way round) is no area the floats hold.
+    const double narrow = EdgeSlack();
     std::vector<Flat> flats;
     for (const Ring &ring : m_Rings) {
         if (ring.Ids.size() < 3)
@@ -368,7 +371,7 @@ bool CZNClosedSurface::Overlapping(std::string *why) const
         for (size_t oj = oi + 1; oj < order.size() && flats[order[oj]].Lo.x <= a.Hi.x + slack; ++oj) {
             const Flat &b = flats[order[oj]];
             if (!meet(a, b) || std::fabs(Dot(a.Normal, b.Normal)) < 1.0 - 1e-9 || !onPlaneOf(a, b) ||
-                !onPlaneOf(b, a) || !Overlap(laidFlat(a, a), laidFlat(a, b), slack))
+                !onPlaneOf(b, a) || !Overlap(laidFlat(a, a), laidFlat(a, b), narrow))
                 continue;
             if (why)
                 *why = "faces at " + Describe(m_Points[size_t((*a.Ids)[0])], m_Points[size_t((*b.Ids)[0])]) +

@@ -4,10 +4,10 @@
 // IsClosed and by the tests. A surface is closed when every position is finite, at least four
 // faces keep three distinct corners, every edge is run as often one way as the other (corners
 // are the same only when their positions are equal), and no two faces overlap (two faces on one
-// plane whose insides share some area). Parts that meet only along an edge or at a corner are
-// closed. With cut edges, an edge that has corners of other faces inside it (within the rounding
-// of stored float corners) counts as the chain of its pieces. Faces are on one plane only when
-// their stored corners are.
+// plane whose insides share some area wider than the rounding of stored float corners). Parts
+// that meet only along an edge or at a corner are closed. With cut edges, an edge that has
+// corners of other faces inside it (within the rounding of stored float corners) counts as the
+// chain of its pieces. Faces are on one plane only when their stored corners are.
 // The surface copies the corners it is given and owns nothing else; it never fails but by
 // answering "open", with the first fault described.
 #include <cstdint>

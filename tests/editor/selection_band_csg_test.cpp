@@ -15,6 +15,7 @@
 #include "scene/face.h"
 #include "scene/group.h"
 #include "scene/solid_checks.h"
+#include "support/shapes.h"
 #include "undo_fixture.h"
 
 namespace
@@ -646,26 +647,6 @@ TEST_F(CsgTest, CarvingInPlaceTurnsTheHolesFacesIntoTheHole)
 namespace
 {
 
-// A flat face of the most vertices a face holds, in the plane y = 32: a half circle inside the
-// cube 0..64 and one corner out at x = 100. The plane x = 64 cuts that corner off, and the piece
-// of the half circle would need one vertex more than a face can hold, so it cannot be made: as
-// the common part with the cube, or as what is left outside a carver over the corner.
-ZNBRUSH *UnsplittableFan(CZNEDITORDoc &doc)
-{
-    ZNBRUSH *b = doc.NewBrush();
-    const short n = 0x7FFF;
-    ZNFACE *f = b->AddFace(n);
-    for (short k = 0; k < n - 1; ++k) {
-        const double a = 3.14159265358979323846 * (0.5 + static_cast<double>(k) / (n - 2));
-        f->SetVertex(k, D3DXVECTOR3(32.0f + 30.0f * static_cast<float>(std::cos(a)), 32.0f,
-                                    32.0f + 30.0f * static_cast<float>(std::sin(a))));
-    }
-    f->SetVertex(static_cast<short>(n - 1), D3DXVECTOR3(100, 32, 32));
-    b->CalculateFaceNormals();
-    b->UpdateBoundingBox();
-    return b;
-}
-
 struct UnsplittableCase {
     const char *name;
     bool carve, split;
@@ -679,7 +660,8 @@ class UnsplittableFaceTest : public CsgTest, public ::testing::WithParamInterfac
 TEST_P(UnsplittableFaceTest, EndsTheCommandWithTheSceneUnchanged)
 {
     ZNBRUSH *cube = Box(kALo, kAHi);
-    ZNBRUSH *fan = UnsplittableFan(*doc);
+    ZNBRUSH *fan = doc->NewBrush();
+    ZnBuildUnsplittableFan(*fan);
     ZNBRUSH *tip = Box({64, 0, 0}, {128, 64, 64});
     const IwfBytes before = SceneImage();
     if (GetParam().carve) {
@@ -701,7 +683,7 @@ TEST_F(CsgTest, CarveSplitWithOneTargetThatCannotBeCutChangesNoTarget)
 {
     ZNBRUSH *tip = Box({64, 0, 0}, {128, 64, 64});
     Box({40, 10, 10}, {90, 20, 54});
-    UnsplittableFan(*doc);
+    ZnBuildUnsplittableFan(*doc->NewBrush());
     Box({100, 40, 10}, {140, 50, 54});
     const IwfBytes before = SceneImage();
     Select({tip});
@@ -818,7 +800,8 @@ TEST_P(HalfDoneTest, AFailingCommandLeavesTheSceneAsItWas)
     // The half circle is what a carve or a union keeps of the fan outside a tool over its corner,
     // and what an intersection keeps inside the cube.
     ZNBRUSH *tool = command <= 1 || command == 4 ? Box({64, 0, 0}, {128, 64, 64}) : Box(kALo, kAHi);
-    ZNBRUSH *fan = UnsplittableFan(*doc);
+    ZNBRUSH *fan = doc->NewBrush();
+    ZnBuildUnsplittableFan(*fan);
     Box({-20, 40, 10}, {20, 50, 54});
     doc->SetModifiedFlag(FALSE);
     const IwfBytes before = SceneImage();

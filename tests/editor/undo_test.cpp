@@ -225,6 +225,15 @@ TEST_F(UndoTest, RemovedBrushesComeBackAtTheirPlaces)
 {
     std::vector<ZNBRUSH *> b = Boxes(9);
     GroupOf({b[5], b[7]}, "Outer");
+    // Vertex normals other than the brush's faces give (as an imported mesh keeps its file's)
+    // come back as they were too.
+    for (DWORD f = 0; f < b[2]->GetFaceCount(); ++f)
+        for (short v = 0; v < b[2]->GetFace(f)->GetVertexCount(); ++v) {
+            ZNVERTEX &vertex = b[2]->GetFace(f)->m_Vertices[v];
+            vertex.nx = -vertex.nx;
+            vertex.ny = -vertex.ny;
+            vertex.nz = -vertex.nz;
+        }
     const IwfBytes before = SceneImage();
     std::vector<ZNSELECTIONENTRY> entries = {EntryOf(b[5]), EntryOf(b[2]), EntryOf(b[7])};
     ASSERT_EQ(doc->WriteUndoData(ZNUNDO_REMOVE, entries, 0, 1), 1);

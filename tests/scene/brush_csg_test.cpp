@@ -364,6 +364,24 @@ std::unique_ptr<ZNBRUSH> BoxWithFaceTurnedOver(DWORD f)
     return box;
 }
 
+// A box 40 by 10 by 40 whose top is three faces, each wound to face up: the triangle beyond the
+// diagonal from a (0, 10, 0) to b (40, 10, 40); the rest, which reaches the diagonal through a
+// corner m near its middle; and the triangle a, b, m between them. Every edge is run once each
+// way. With m on the near side of the diagonal the three tile the top; pushed across it, the
+// small triangle is turned over and the rest lies over the far triangle.
+std::unique_ptr<ZNBRUSH> BoxWithItsTopSplitThrough(const D3DXVECTOR3 &m)
+{
+    auto box = MakeBox({0, 0, 0}, {40, 10, 40});
+    box->DeleteFace(box->GetFace(3));
+    const D3DXVECTOR3 a(0, 10, 0), b(40, 10, 40);
+    for (const ZnPolygon &ring : {ZnPolygon{{0, 10, 40}, b, a}, ZnPolygon{{40, 10, 0}, a, m, b}, ZnPolygon{a, b, m}}) {
+        ZNFACE *face = box->AddFace(static_cast<short>(ring.size()));
+        for (short i = 0; i < static_cast<short>(ring.size()); ++i)
+            face->SetVertex(i, ring[static_cast<size_t>(i)]);
+    }
+    return box;
+}
+
 const ClosedCase kClosedCases[] = {
     {"Box",
      [] {
@@ -431,6 +449,13 @@ const ClosedCase kClosedCases[] = {
          return brush;
      },
      false},
+    {"TopSplitThroughACorner", [] { return BoxWithItsTopSplitThrough(D3DXVECTOR3(25, 10, 15)); }, true},
+    // The corner a float step across the diagonal: a sliver that rounding turned over, narrower
+    // than the floats can hold.
+    {"TopSplitThroughACornerAFloatStepOver",
+     [] { return BoxWithItsTopSplitThrough(D3DXVECTOR3(19.9999981f, 10, 20.0000019f)); },
+     true},
+    {"TopSplitThroughACornerFarOver", [] { return BoxWithItsTopSplitThrough(D3DXVECTOR3(15, 10, 25)); }, false},
     {"BoxWithoutAFace",
      [] {
          auto box = MakeBox({0, 0, 0}, {10, 10, 10});

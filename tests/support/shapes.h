@@ -129,6 +129,23 @@ inline void ZnBuildBumpySphere(ZNBRUSH &brush, const D3DXVECTOR3 &centre, float 
     ZnFinishBrush(brush);
 }
 
+// A brush of one flat face of the most vertices a face holds, in the plane y = 32: a half circle
+// of radius 30 about (32, 32, 32) and one corner out at x = 100. The plane x = 64 cuts that
+// corner off, and the piece of the half circle would need one vertex more than a face can hold.
+inline void ZnBuildUnsplittableFan(ZNBRUSH &brush)
+{
+    const short n = 0x7FFF;
+    ZNFACE *f = brush.AddFace(n);
+    for (short k = 0; k < n - 1; ++k) {
+        const double a = 3.14159265358979323846 * (0.5 + static_cast<double>(k) / (n - 2));
+        f->SetVertex(k, D3DXVECTOR3(32.0f + 30.0f * static_cast<float>(std::cos(a)), 32.0f,
+                                    32.0f + 30.0f * static_cast<float>(std::sin(a))));
+    }
+    f->SetVertex(static_cast<short>(n - 1), D3DXVECTOR3(100, 32, 32));
+    brush.CalculateFaceNormals();
+    brush.UpdateBoundingBox();
+}
+
 // An upright cylinder (axis along y) of `sides` sides around the base centre. Faces in the
 // order: the side quads (side i spans the angles i and i + 1, starting on +x), the bottom cap,
 // the top cap.

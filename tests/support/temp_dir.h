@@ -3,6 +3,8 @@
 // A fresh folder below the build's test folder for one test, removed afterwards.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,7 +19,9 @@ public:
         for (char &c : name)
             if (c == '/')
                 c = '_';
-        m_Path = std::filesystem::path(ZN_TEST_TMP_DIR) / name;
+        // The process is named too: the same test run in several processes at once (the seeds of
+        // a random run side by side) never shares a folder.
+        m_Path = std::filesystem::path(ZN_TEST_TMP_DIR) / (name + "." + std::to_string(getpid()));
         std::filesystem::remove_all(m_Path);
         std::filesystem::create_directories(m_Path);
     }

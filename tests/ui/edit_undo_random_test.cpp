@@ -269,6 +269,9 @@ protected:
             return steps;
         bool positive[2] = {true, true}, negative[2] = {true, true};
         for (const ZNSELECTIONENTRY &e : band->Entries()) {
+            // Faces of overlays follow the brushes they lie on.
+            if (e.Type != ZNSELECT_FACE)
+                continue;
             const ZNFACE *face = reinterpret_cast<ZNBRUSH *>(e.Object)->GetFace(static_cast<DWORD>(e.Face));
             if (!face)
                 continue;
@@ -466,7 +469,8 @@ protected:
         Click(TopPane()->mapTo(frame, QPoint(8, 8)));
         Click(WindowPixel(at));
         CZNSelectionBand *band = Band();
-        if (band->GetBandMode() != ZNBAND_FACES || band->GetEntryCount() != 1)
+        if (band->GetBandMode() != ZNBAND_FACES || band->GetEntryCount() != 1 ||
+            band->Entries()[0].Type != ZNSELECT_FACE)
             return;
         const ZNSELECTIONENTRY &e = band->Entries()[0];
         const ZNFACE *face = reinterpret_cast<ZNBRUSH *>(e.Object)->GetFace(static_cast<DWORD>(e.Face));

@@ -19,6 +19,7 @@
 #include "render/direct3d.h"
 #include "scene/brush.h"
 #include "scene/group.h"
+#include "scene/solid_checks.h"
 #include "support/shapes.h"
 #include "ui/main_frame.h"
 #include "ui/main_frame_fixture.h"
@@ -164,7 +165,6 @@ struct CrowdedCarveCase {
     const char *name;
     short corners; // of the cut brush's bottom face
     float scale;   // of the prism and the carver
-    bool cuts;
 };
 
 void PrintTo(const CrowdedCarveCase &c, std::ostream *os)
@@ -176,14 +176,10 @@ class CrowdedCarveTest : public SelectionCommandTest, public ::testing::WithPara
 {
 };
 
-// Carve with splitting on: the carver takes the prism's corner beyond z = 110 (its -x wall at
-// x = 40 lies outside the prism, but its plane divides the bottom face first, so the carve
-// itself succeeds), and the cut into convex pieces then has to split the whole bottom face at
-// z = 110. With the most corners a face holds, spaced wider than the tolerance, that split
-// cannot be made: the command shows its error once and leaves the scene as it was, with no undo
-// level. With a thousand corners it cuts, and so it does with the most corners a face holds
-// closer together than the tolerance, which the cut welds into fewer.
-TEST_P(CrowdedCarveTest, AFaceThatCannotBeSplitEndsTheCarveWithTheSceneUnchanged)
+// Carve with splitting on: the carver takes the prism's corner beyond z = 110, and the bottom face
+// is cut at z = 110 into the piece below. However many and however close its corners on the edge
+// from E to D, the piece needs no face of more corners than a face holds: the cut succeeds.
+TEST_P(CrowdedCarveTest, ACrowdedFaceIsCutBelowTheCarver)
 {
     GetEditorApp()->Options().m_CarveMode = 1;
     const float scale = GetParam().scale;
@@ -191,37 +187,62 @@ TEST_P(CrowdedCarveTest, AFaceThatCannotBeSplitEndsTheCarveWithTheSceneUnchanged
     ZnBuildCrowdedPrism(*prism, GetParam().corners, scale);
     ZNBRUSH *carver = Box(D3DXVECTOR3(40, -10, 110) * scale, D3DXVECTOR3(200, 100, 200) * scale);
     Add(ZNSELECT_BRUSH, carver);
-    const IwfBytes before = IwfDocumentImage(*doc);
 
     frame->RunCommand(ZNCMD_CSG_CARVE);
 
-    const std::vector<ZNBRUSH *> after = Listed();
-    if (!GetParam().cuts) {
-        ASSERT_FALSE(reporter.Entries().empty());
-        EXPECT_EQ(reporter.Entries()[0].text.rfind(" CSG ERROR:\n An Error occurred during the Carve Operation", 0), 0u)
-            << reporter.Entries()[0].text;
-        EXPECT_EQ(reporter.Entries()[0].type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
-        EXPECT_TRUE(IwfDocumentImage(*doc) == before);
-        EXPECT_EQ(doc->GetUndoList(), nullptr);
-        EXPECT_EQ(after, (std::vector<ZNBRUSH *>{prism, carver}));
-        EXPECT_EQ(prism->GetFace(0)->GetVertexCount(), GetParam().corners);
-        return;
-    }
     // The prism is replaced by its piece below z = 110, in a new group.
     EXPECT_TRUE(reporter.Entries().empty());
+    const std::vector<ZNBRUSH *> after = Listed();
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0], carver);
     EXPECT_NE(after[1]->GetParent(), nullptr);
     EXPECT_NEAR(after[1]->GetBoundingBox(1).Max.z, 110.0f * scale, 1e-3);
+    // Closed, holding the prism less the triangle C, (119, 110), (92, 110): corners spaced along
+    // an edge a float step off it still make a solid, so the carver's face caps the cut.
+    EXPECT_EQ(OpenFaces(*after[1]), "");
+    const double expected = (0.5 * 64 * 64 * 3 * 64 - 0.5 * 27 * 18 * 64) * double(scale) * scale * scale;
+    EXPECT_NEAR(SurfaceVolume(SurfaceOf(*after[1])), expected, 1e-4 * expected);
     ASSERT_NE(doc->GetUndoList(), nullptr);
     EXPECT_STREQ(doc->GetUndoList()->Description, "Carve Objects");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, CrowdedCarveTest,
-                         ::testing::Values(CrowdedCarveCase{"ThousandCorners", 1000, 1.0f, true},
-                                           CrowdedCarveCase{"MostCornersCloserThanTheTolerance", 0x7FFF, 1.0f, true},
-                                           CrowdedCarveCase{"MostCornersAFaceHolds", 0x7FFF, 10.0f, false}),
+                         ::testing::Values(CrowdedCarveCase{"FiveCorners", 5, 1.0f},
+                                           CrowdedCarveCase{"ThousandCorners", 1000, 1.0f},
+                                           CrowdedCarveCase{"MostCornersAFaceHoldsClose", 0x7FFF, 1.0f},
+                                           CrowdedCarveCase{"MostCornersAFaceHoldsApart", 0x7FFF, 10.0f}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+class UnsplittableCarveTest : public SelectionCommandTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// A carver over the corner of a face of the most vertices a face holds, in either carve mode: the
+// piece left of the half circle would need one vertex more than a face can hold. The command
+// shows its error once and leaves the scene as it was, with no undo level.
+TEST_P(UnsplittableCarveTest, AFaceThatCannotBeMadeEndsTheCarveWithTheSceneUnchanged)
+{
+    GetEditorApp()->Options().m_CarveMode = GetParam();
+    ZNBRUSH *fan = doc->NewBrush();
+    ZnBuildUnsplittableFan(*fan);
+    ZNBRUSH *carver = Box({64, 0, 0}, {128, 64, 64});
+    Add(ZNSELECT_BRUSH, carver);
+    const IwfBytes before = IwfDocumentImage(*doc);
+
+    frame->RunCommand(ZNCMD_CSG_CARVE);
+
+    ASSERT_EQ(reporter.Entries().size(), 1u);
+    EXPECT_EQ(reporter.Entries()[0].text.rfind(" CSG ERROR:\n An Error occurred during the Carve Operation", 0), 0u)
+        << reporter.Entries()[0].text;
+    EXPECT_EQ(reporter.Entries()[0].type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_TRUE(IwfDocumentImage(*doc) == before);
+    EXPECT_EQ(doc->GetUndoList(), nullptr);
+    EXPECT_EQ(Listed(), (std::vector<ZNBRUSH *>{fan, carver}));
+    EXPECT_EQ(fan->GetFace(0)->GetVertexCount(), 0x7FFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(CarveModes, UnsplittableCarveTest, ::testing::Values(0, 1),
+                         [](const auto &info) { return info.param ? "Split" : "InPlace"; });
 
 TEST_F(SelectionCommandTest, HollowDoesNothingAndShowsNoMessage)
 {
