@@ -103,7 +103,8 @@ ZnCsgScene BumpySphere(float bump, bool asTool, float shift)
 }
 
 // The .X cube of the model tests, read in place of the scene with Detail off, and a box over its
-// +x half.
+// +x half. The file's frame mirrors the cube, so its faces wind inwards: it is carved as an open
+// mesh, and only Undo and what the tool does not cover are checked.
 ZnCsgScene ImportedMesh(float shift)
 {
     return [=](ZNBRUSH *&target, ZNBRUSH *&tool) {
@@ -174,29 +175,6 @@ ZnCsgScene FlatBox(float shift)
 const std::map<std::string, std::string> &KnownFaults()
 {
     static const std::map<std::string, std::string> faults = {
-        {"CubeThousandths1_At100000", "intersection + carve in place = target: 546667 against 400000"},
-        {"CubeThousandths9_At0", "intersect selected: leaves an open brush of fewer than four faces"},
-        {"CubeThousandths9_At10000", "intersect selected: leaves an open brush of fewer than four faces"},
-        {"ImportedMeshWithDetailOff_At0",
-         "the imported cube's faces wind inwards (it encloses -8), so it is carved as an open mesh and no "
-         "volume relation holds; Undo gives back other bytes"},
-        {"ImportedMeshWithDetailOff_At10000", "the imported cube's faces wind inwards (it encloses -8)"},
-        {"ImportedMeshWithDetailOff_At100000", "the imported cube's faces wind inwards (it encloses -8)"},
-        {"OneFaceBrush_At0", "carve split: took away a brush the tool does not cover"},
-        {"OneFaceBrush_At10000", "carve split: took away a brush the tool does not cover"},
-        {"OneFaceBrush_At100000", "carve split: took away a brush the tool does not cover"},
-        {"ThinWedgesLevel_At0", "intersection + carve in place = target: 47469.9 against 47492.1"},
-        {"ToolThousandths1_At0", "union = target + tool - intersection: 400000 against 400007"},
-        {"ToolThousandths1_At10000", "intersection + carve in place = target: 466667 against 400000"},
-        {"ToolThousandths1_At100000", "intersection + carve in place = target: 466667 against 400000"},
-        {"ToolThousandths5_At0", "union = target + tool - intersection: 400000 against 400036"},
-        {"ToolThousandths5_At100000", "intersection + carve in place = target: 466667 against 400000"},
-        {"ToolThousandths9_At0", "union = target + tool - intersection: 400000 against 400065"},
-        {"ToolThousandths9_At10000", "union = target + tool - intersection: 400000 against 400063"},
-        {"ToolThousandths9_At100000", "intersection + carve in place = target: 466667 against 400000"},
-        {"TurnedWedgeLevel_At0", "intersection + carve in place = target: 40.7057 against 61136.2"},
-        {"TurnedWedgeLevel_At10000", "intersection + carve in place = target: 40.5454 against 61132.1"},
-        {"TurnedWedgeLevel_At100000", "intersection + carve in place = target: 40.7533 against 61168.6"},
     };
     return faults;
 }
