@@ -875,6 +875,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         if (p.Whole && p.Source >= 0)
             ++whole[p.Source];
     std::vector<OutFace> faces;
+    faces.reserve(polygons.size());
     std::vector<bool> copied(m_Sources.size(), false);
     for (const CZNPlanePolygon &p : polygons) {
         const ZNFACE *sourceFace = p.Source >= 0 ? m_Sources[static_cast<size_t>(p.Source)].Face : nullptr;
@@ -884,6 +885,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             copied[static_cast<size_t>(p.Source)] = true;
             OutFace f;
             f.Face = sourceFace;
+            f.Corners.reserve(static_cast<size_t>(std::max<int>(sourceFace->m_VertexCount, 0)));
             for (int i = 0; i < sourceFace->m_VertexCount; ++i)
                 f.Corners.push_back(StoredCorner(sourceFace->m_Vertices[i]));
             faces.push_back(std::move(f));
@@ -893,6 +895,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         f.Polygon = &p;
         f.Face = sourceFace;
         const size_t n = p.Ring.size();
+        f.Corners.reserve(n);
         for (size_t i = 0; i < n; ++i) {
             OutCorner c;
             c.S = p.Support;
@@ -1047,6 +1050,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         const OutFace &face = faces[f];
         const size_t n = face.Corners.size();
         std::vector<OutCorner> &ring = result[f];
+        ring.reserve(n);
         for (size_t i = 0; i < n; ++i) {
             const OutCorner &a = face.Corners[i], &b = face.Corners[(i + 1) % n];
             ring.push_back(a);
