@@ -147,6 +147,37 @@ protected:
         return reach;
     }
 
+    // After a run again of a batch of room.x (edited to two boxes) and hall.x (one box) among
+    // total files, outputs into folder: both replaced after the two questions, room.iwf the
+    // edited level.
+    void ExpectTheLevelsConvertedAgain(const fs::path &folder, int total)
+    {
+        for (const char *name : {"hall", "room"})
+            EXPECT_NE(host.log.find(std::string("Importing from file '") + name +
+                                    ".x'....  Success\r\nOverwriting export file '" + name + ".iwf'....  Success\r\n"),
+                      std::string::npos)
+                << name << "\n"
+                << host.log;
+        EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 2 of " + std::to_string(total) +
+                                 " file(s) successfully.");
+        EXPECT_EQ(host.range, total);
+        ASSERT_EQ(reporter.Entries().size(), 2u);
+        EXPECT_NE(reporter.Entries()[1].text.find("will overwrite"), std::string::npos);
+        EXPECT_FLOAT_EQ(ReachOf(folder / "room.iwf"), 36);
+        EXPECT_FLOAT_EQ(ReachOf(folder / "hall.iwf"), 16);
+    }
+    // hall.x edited and the batch run again, the overwrite question answered No: the earlier
+    // outputs in folder stay as they are.
+    void ExpectAnsweringNoKeepsTheEarlierOutputs(const fs::path &folder, int total)
+    {
+        const std::string hallBefore = ZnReadFile((folder / "hall.iwf").string());
+        WriteBoxesX(in / "hall.x", 3);
+        RunJob({IDYES, IDNO});
+        EXPECT_EQ(EndLine(), "Conversion process aborted by user.\r\nConverted 0 of " + std::to_string(total) +
+                                 " file(s) successfully.");
+        EXPECT_EQ(ZnReadFile((folder / "hall.iwf").string()), hallBefore);
+    }
+
     ZnSceneFileEditor editor;
     CZNRecordingReporter &reporter = editor.reporter;
     ZnTempDir dir;
@@ -429,26 +460,9 @@ TEST_F(BatchJobTest, ARunAgainIntoAnOutputFolderInsideTheInputFolderConvertsTheS
     WriteBoxesX(in / "room.x", 2);
     RunJob({IDYES, IDYES});
     EXPECT_EQ(host.log.find("FAILURE"), std::string::npos) << host.log;
-    for (const char *name : {"hall", "room"})
-        EXPECT_NE(host.log.find(std::string("Importing from file '") + name +
-                                ".x'....  Success\r\nOverwriting export file '" + name + ".iwf'....  Success\r\n"),
-                  std::string::npos)
-            << name << "\n"
-            << host.log;
-    EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 2 of 2 file(s) successfully.");
-    EXPECT_EQ(host.range, 2);
-    ASSERT_EQ(reporter.Entries().size(), 2u);
-    EXPECT_NE(reporter.Entries()[1].text.find("will overwrite"), std::string::npos);
-    EXPECT_FLOAT_EQ(ReachOf(converted / "room.iwf"), 36);
-    EXPECT_FLOAT_EQ(ReachOf(converted / "hall.iwf"), 16);
+    ExpectTheLevelsConvertedAgain(converted, 2);
     EXPECT_TRUE(Leftovers(converted, {"room.iwf", "hall.iwf", "keep.x"}).empty());
-
-    // Answered No, the earlier outputs stay as they are.
-    const std::string hallBefore = ZnReadFile((converted / "hall.iwf").string());
-    WriteBoxesX(in / "hall.x", 3);
-    RunJob({IDYES, IDNO});
-    EXPECT_EQ(EndLine(), "Conversion process aborted by user.\r\nConverted 0 of 2 file(s) successfully.");
-    EXPECT_EQ(ZnReadFile((converted / "hall.iwf").string()), hallBefore);
+    ExpectAnsweringNoKeepsTheEarlierOutputs(converted, 2);
 }
 
 // levels/ (room.x, hall.x and castle.iwf) converted into levels/ itself, room.x edited, the same
@@ -478,27 +492,10 @@ TEST_F(BatchJobTest, ARunAgainIntoTheSelectedFolderItselfConvertsTheSourcesAgain
                                                             (in / "room.x").string()}));
     RunJob({IDYES, IDYES});
     EXPECT_NE(host.log.find(castleFails), std::string::npos) << host.log;
-    for (const char *name : {"hall", "room"})
-        EXPECT_NE(host.log.find(std::string("Importing from file '") + name +
-                                ".x'....  Success\r\nOverwriting export file '" + name + ".iwf'....  Success\r\n"),
-                  std::string::npos)
-            << name << "\n"
-            << host.log;
-    EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 2 of 3 file(s) successfully.");
-    EXPECT_EQ(host.range, 3);
-    ASSERT_EQ(reporter.Entries().size(), 2u);
-    EXPECT_NE(reporter.Entries()[1].text.find("will overwrite"), std::string::npos);
-    EXPECT_FLOAT_EQ(ReachOf(in / "room.iwf"), 36);
-    EXPECT_FLOAT_EQ(ReachOf(in / "hall.iwf"), 16);
+    ExpectTheLevelsConvertedAgain(in, 3);
     EXPECT_EQ(ZnReadFile((in / "castle.iwf").string()), castle);
     EXPECT_TRUE(Leftovers(in, {"room.x", "hall.x", "room.iwf", "hall.iwf", "castle.iwf"}).empty());
-
-    // Answered No, the earlier outputs stay as they are.
-    const std::string hallBefore = ZnReadFile((in / "hall.iwf").string());
-    WriteBoxesX(in / "hall.x", 3);
-    RunJob({IDYES, IDNO});
-    EXPECT_EQ(EndLine(), "Conversion process aborted by user.\r\nConverted 0 of 3 file(s) successfully.");
-    EXPECT_EQ(ZnReadFile((in / "hall.iwf").string()), hallBefore);
+    ExpectAnsweringNoKeepsTheEarlierOutputs(in, 3);
 }
 
 // The output folder is known however the run reaches it: its path with repeated slashes, "." or
