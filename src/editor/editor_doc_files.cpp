@@ -56,9 +56,11 @@ using WaitCursor = CZNWaitCursor;
 // The file type last chosen in the export dialog in this run (1 IWF, 2 DirectX).
 int g_ExportType = 1;
 
-// What kept a file from being made or opened for writing, from the system's error number.
-std::string CannotCreateText(int error)
+// What kept the save's file from being made or opened for writing, from the system's error number;
+// a missing folder is named, since a link may have led the save there.
+std::string CannotCreateText(const CZNAtomicSave &save)
 {
+    const int error = save.GetError();
     switch (error) {
     case EACCES:
     case EPERM:
@@ -66,8 +68,12 @@ std::string CannotCreateText(int error)
     case ENAMETOOLONG:
         return "Cannot open file for writing, the file name is too long.";
     case ENOENT:
-    case ENOTDIR:
-        return "Cannot open file for writing, the folder does not exist.";
+    case ENOTDIR: {
+        std::error_code failed;
+        std::filesystem::path folder = std::filesystem::absolute(save.GetTarget(), failed).parent_path();
+        return "Cannot open file for writing, the folder \"" + folder.lexically_normal().string() +
+               "\" does not exist.";
+    }
     case EISDIR:
         return "Cannot open file for writing, a folder has that name.";
     case EROFS:
@@ -471,7 +477,7 @@ int CZNEDITORDoc::ExportScene(const char *path, const std::vector<ZNSELECTIONENT
         // is touched. The .X writer opens its own file by the name the save gives it.
         CZNAtomicSave save(path);
         if (!save.IsReady()) {
-            ZnProgramMessage(CannotCreateText(save.GetError()));
+            ZnProgramMessage(CannotCreateText(save));
             return 0;
         }
         WaitCursor wait(m_Shell);
@@ -518,7 +524,7 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
     CZNAtomicSave save(path);
     CZNFileStreamIO stream;
     if (!stream.OpenForSave(save)) {
-        ZnProgramMessage(CannotCreateText(save.GetError()));
+        ZnProgramMessage(CannotCreateText(save));
         return 0;
     }
 

@@ -869,12 +869,13 @@ TEST_F(DocFilesTest, DirectXExportOpensAgainAsTheThirdFormat)
 
     // A folder that does not exist cannot take the export.
     EXPECT_EQ(doc.ExportScene(dir.File("missing/scene.x").c_str(), nullptr, nullptr, 2), 0);
-    EXPECT_EQ(Texts().back(), "Cannot open file for writing, the folder does not exist.");
+    EXPECT_EQ(Texts().back(), "Cannot open file for writing, the folder \"" + dir.File("missing") + "\" does not exist.");
 }
 
 // "レ" is three bytes: 83 of them and ".iwf" make a 253-byte name, which the file system takes,
-// so Save and the DirectX export write it. A longer name, or a folder that is not there, is
-// refused with what is wrong, as IWF and as DirectX.
+// so Save and the DirectX export write it. A longer name, or a folder that is not there (named
+// in the message, also when a link leads there), is refused with what is wrong, as IWF and as
+// DirectX.
 TEST_F(DocFilesTest, ANameTheFileSystemTakesIsSavedAndAFailureSaysWhatFailed)
 {
     std::string base;
@@ -893,12 +894,19 @@ TEST_F(DocFilesTest, ANameTheFileSystemTakesIsSavedAndAFailureSaysWhatFailed)
     EXPECT_EQ(Boxes(doc).size(), 1u);
 
     const std::string tooLong = base + "レレレ";
+    std::filesystem::create_directory(dir.Path() / "links");
+    for (const char *extension : {".iwf", ".x"})
+        std::filesystem::create_symlink(std::string("../gone/level") + extension,
+                                        dir.Path() / "links" / (std::string("level") + extension));
     const struct {
         std::string path;
-        const char *text;
+        std::string text;
     } failures[] = {
         {dir.File(tooLong + ".iwf"), "Cannot open file for writing, the file name is too long."},
-        {dir.File("missing/scene.iwf"), "Cannot open file for writing, the folder does not exist."},
+        {dir.File("missing/scene.iwf"),
+         "Cannot open file for writing, the folder \"" + dir.File("missing") + "\" does not exist."},
+        {dir.File("links/level.iwf"),
+         "Cannot open file for writing, the folder \"" + dir.File("gone") + "\" does not exist."},
     };
     for (const auto &failure : failures)
         for (const int type : {1, 2}) {
@@ -906,7 +914,8 @@ TEST_F(DocFilesTest, ANameTheFileSystemTakesIsSavedAndAFailureSaysWhatFailed)
             EXPECT_EQ(doc.ExportScene(path.c_str(), nullptr, nullptr, type), 0) << path;
             EXPECT_EQ(Texts().back(), failure.text) << path;
         }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "links"), {}), 2);
 }
 
 } // namespace
