@@ -43,6 +43,7 @@
 #include "scene/selection_entry.h"
 #include "support/file_size_limit.h"
 #include "support/forked_child.h"
+#include "support/loop_disk.h"
 #include "support/named_pipe.h"
 #include "support/other_user.h"
 #include "support/shapes.h"
@@ -675,6 +676,142 @@ INSTANTIATE_TEST_SUITE_P(
         FailingDiskCase{"DirectXPutBackFailsToo", 2, ENOSPC, 1000, false,
                         "Unable to write scene to the specified file, the disk is full.", "old (recovered).x"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A disk that fails when one kind of file is flushed to it: the next failures flushes of that
+// kind fail with EIO, the others go through.
+enum class Flushed { Temporary, Folder, Level, Copy };
+
+class FailingFlush
+{
+public:
+    FailingFlush(Flushed kind, int failures)
+    {
+        s_Kind = kind;
+        s_Failures = failures;
+        m_Previous = CZNAtomicSave::SetFlushForTesting(&Flush);
+    }
+    ~FailingFlush() { CZNAtomicSave::SetFlushForTesting(m_Previous); }
+
+private:
+    static int Flush(int fd)
+    {
+        if (s_Failures > 0 && KindOf(fd) == s_Kind) {
+            --s_Failures;
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(fd);
+    }
+    // What the descriptor is open on: a folder, a recovery copy, the save's temporary file (its
+    // name starts with a dot) or the level.
+    static Flushed KindOf(int fd)
+    {
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+            return Flushed::Folder;
+        std::error_code failed;
+        const std::string name =
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), failed).filename().string();
+        if (name.find("(recovered") != std::string::npos)
+            return Flushed::Copy;
+        return !name.empty() && name[0] == '.' ? Flushed::Temporary : Flushed::Level;
+    }
+
+    static inline Flushed s_Kind = Flushed::Level;
+    static inline int s_Failures = 0;
+    CZNAtomicSave::Flush m_Previous;
+};
+
+// A flush that fails keeps a save from counting as done: the message gives the cause and the
+// document stays modified. A level replaced by a rename is kept when the new file cannot be
+// flushed; when the folder cannot be flushed after the rename, the new level is there but its name
+// may not last, and the save fails all the same. A level written in place gets its old bytes back
+// when its flush fails.
+struct FlushFailureCase {
+    const char *name;
+    bool inPlace; // the level has a second name
+    Flushed kind;
+    int failures;
+    bool newLevel; // the level holds the new bytes afterwards (else the old)
+};
+
+class FlushFailureTest : public FailedSaveTest, public ::testing::WithParamInterface<FlushFailureCase>
+{
+};
+
+TEST_P(FlushFailureTest, FailsTheSaveAndKeepsTheOldLevel)
+{
+    const FlushFailureCase &c = GetParam();
+    WriteOldFile();
+    const std::filesystem::path elsewhere = dir.Path() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    ASSERT_TRUE(doc.OnSaveDocument((elsewhere / "old.iwf").c_str()));
+    const std::string fresh = ZnReadFile((elsewhere / "old.iwf").string());
+    std::filesystem::remove_all(elsewhere);
+    doc.SetModifiedFlag(TRUE);
+    std::vector<std::string> expectedNames{"old.iwf"};
+    if (c.inPlace) {
+        ASSERT_EQ(::link(target.c_str(), dir.File("other name.iwf").c_str()), 0);
+        expectedNames.push_back("other name.iwf");
+    }
+
+    BOOL saved = TRUE;
+    {
+        FailingFlush disk(c.kind, c.failures);
+        saved = doc.OnSaveDocument(target.c_str());
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "Unable to write scene to the specified file, the disk reported an input/output error."}));
+    EXPECT_TRUE(ZnReadFile(target) == (c.newLevel ? fresh : old));
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expectedNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FlushFailureTest,
+                         ::testing::Values(FlushFailureCase{"NewFile", false, Flushed::Temporary, 1, false},
+                                           FlushFailureCase{"FolderAfterTheRename", false, Flushed::Folder, 1, true},
+                                           FlushFailureCase{"LevelInPlace", true, Flushed::Level, 1, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A real disk whose writes fail at write-back, as a full thin volume's do: the new level cannot
+// be flushed, so the save fails with the cause, the document stays modified, and the disk, mounted
+// afresh, holds the old level. Only where the suite runs as root and can mount a disk.
+TEST_F(DocFilesTest, ADiskFailingAtWriteBackKeepsTheOldLevel)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a disk";
+    const std::optional<std::string> outcome = ZnTextFromChild(&ZnWithOwnMounts, [&]() -> std::string {
+        ZnLoopDisk disk(dir.Path());
+        if (!disk.IsMounted())
+            return "no disk";
+        const std::string level = (disk.Path() / "level.iwf").string();
+        AddCube({0, 0, 0}, {8, 8, 8});
+        if (!doc.OnSaveDocument(level.c_str()))
+            return "the old level was not saved";
+        const std::string old = ZnReadFile(level);
+        for (int i = 0; i < 200; ++i)
+            AddCube({i * 20.0f, 0, 0}, {i * 20.0f + 10, 10, 10});
+        if (!disk.Fill())
+            return "the disk could not be filled";
+        std::string outcome = doc.OnSaveDocument(level.c_str()) ? "saved" : "failed";
+        if (doc.IsModified())
+            outcome += " modified";
+        for (const std::string &text : Texts())
+            outcome += ": " + text;
+        if (!disk.Remount())
+            return outcome + "; the disk could not be mounted again";
+        const std::string kept = ZnReadFile(level);
+        return outcome + (kept == old ? "; the old level" : "; a level of " + std::to_string(kept.size()) + " bytes");
+    });
+    if (!outcome || *outcome == "no disk")
+        GTEST_SKIP() << "no disk could be mounted here";
+    EXPECT_EQ(*outcome, "failed modified: Unable to write scene to the specified file, the disk is full.; the old level");
+}
 
 TEST_F(DocFilesTest, SavingThroughALinkReplacesTheFileItNames)
 {

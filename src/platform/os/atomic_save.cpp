@@ -16,6 +16,38 @@ namespace
 constexpr int kMaxLinkHops = 40;
 
 std::atomic<CZNAtomicSave::TargetWrite> g_TargetWrite{&::pwrite};
+std::atomic<CZNAtomicSave::Flush> g_Flush{nullptr};
+
+// Flushes a file's data (and, unless dataOnly, its other attributes) to the disk through the
+// flush a test may have put in place; 0, or -1 with errno set.
+int FlushToDisk(int fd, bool dataOnly)
+{
+    if (const CZNAtomicSave::Flush flush = g_Flush.load())
+        return flush(fd);
+    return dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+}
+
+// The folder a file lies in, "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path &file)
+{
+    std::filesystem::path folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// Flushes a folder's entries to the disk, so that a file made, renamed or removed in it stays so
+// after a power loss. A folder that cannot be opened, or a file system that does not flush
+// folders, counts as flushed; false with errno set when the flush fails.
+bool FlushFolder(const std::filesystem::path &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool flushed = FlushToDisk(fd, false) == 0 || errno == EINVAL || errno == ENOTSUP;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return flushed;
+}
 
 // The file a save writes: links are followed hop by hop to the file they name, whether or not it
 // exists yet, so that a save through a link whose file is still to be made makes that file and
@@ -166,9 +198,7 @@ CZNAtomicSave::CZNAtomicSave(const char *path)
         m_Error = errno;
         return;
     }
-    std::filesystem::path folder = m_Target.parent_path();
-    if (folder.empty())
-        folder = ".";
+    const std::filesystem::path folder = FolderOf(m_Target);
     const std::string name = m_Target.filename().string();
     const size_t limit = NameLimit(folder);
     if (name.size() > limit) {
@@ -203,6 +233,14 @@ CZNAtomicSave::CZNAtomicSave(const char *path)
     // owner, which a change of owner may clear bits of).
     const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
     ::fchmod(fd, mode);
+    // A descriptor of the save's own, to flush the file at Commit whoever wrote it.
+    m_SyncFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_SyncFd < 0) {
+        m_Error = errno;
+        ::close(fd);
+        std::remove(pattern.c_str());
+        return;
+    }
     m_Fd = fd;
     m_TempPath = pattern;
 }
@@ -215,6 +253,11 @@ CZNAtomicSave::~CZNAtomicSave()
 CZNAtomicSave::TargetWrite CZNAtomicSave::SetTargetWriteForTesting(TargetWrite write)
 {
     return g_TargetWrite.exchange(write ? write : &::pwrite);
+}
+
+CZNAtomicSave::Flush CZNAtomicSave::SetFlushForTesting(Flush flush)
+{
+    return g_Flush.exchange(flush);
 }
 
 void CZNAtomicSave::OpenInPlace()
@@ -262,6 +305,9 @@ void CZNAtomicSave::CloseDescriptor()
 void CZNAtomicSave::Discard()
 {
     CloseDescriptor();
+    if (m_SyncFd >= 0)
+        ::close(m_SyncFd);
+    m_SyncFd = -1;
     if (m_InPlace) {
         // Nothing has been written to the target; the in-memory file goes with its descriptor.
         if (m_StageFd >= 0)
@@ -294,12 +340,28 @@ bool CZNAtomicSave::Commit()
         Discard();
         return written;
     }
+    // The new bytes reach the disk before they take the old file's place, and the rename after
+    // it: a disk that fails at write-back, or a power loss, would otherwise leave a level of zeros
+    // or of nothing where the old one was.
+    errno = 0;
+    if (FlushToDisk(m_SyncFd, false) != 0) {
+        m_Error = errno ? errno : EIO;
+        Discard();
+        return false;
+    }
     if (std::rename(m_TempPath.c_str(), m_Target.c_str()) != 0) {
         m_Error = errno;
         Discard();
         return false;
     }
     m_TempPath.clear();
+    Discard();
+    // The file is in place; a folder that cannot be flushed leaves its name at risk, which fails
+    // the save so that the document stays modified.
+    if (!FlushFolder(FolderOf(m_Target))) {
+        m_Error = errno ? errno : EIO;
+        return false;
+    }
     return true;
 }
 
@@ -339,7 +401,7 @@ bool CZNAtomicSave::WriteInPlace()
         written = WriteAt(write, m_TargetFd, buffer, static_cast<size_t>(got), done);
         done += got;
     }
-    written = written && ::ftruncate(m_TargetFd, length) == 0 && ::fdatasync(m_TargetFd) == 0;
+    written = written && ::ftruncate(m_TargetFd, length) == 0 && FlushToDisk(m_TargetFd, true) == 0;
     if (written)
         return true;
     m_Error = errno ? errno : EIO;
@@ -347,7 +409,7 @@ bool CZNAtomicSave::WriteInPlace()
     // before. When even that fails the file is damaged, and the old bytes are kept elsewhere.
     const bool restored = WriteAt(write, m_TargetFd, old.data(), old.size(), 0) &&
                           ::ftruncate(m_TargetFd, static_cast<off_t>(old.size())) == 0 &&
-                          ::fdatasync(m_TargetFd) == 0;
+                          FlushToDisk(m_TargetFd, true) == 0;
     if (!restored) {
         m_Damaged = true;
         m_RecoveryPath = WriteRecoveryCopy(old);
@@ -359,9 +421,7 @@ std::string CZNAtomicSave::WriteRecoveryCopy(const std::string &bytes) const
 {
     struct stat info;
     const mode_t mode = ::fstat(m_TargetFd, &info) == 0 ? (info.st_mode & 0666) : 0600;
-    std::filesystem::path beside = m_Target.parent_path();
-    if (beside.empty())
-        beside = ".";
+    const std::filesystem::path beside = FolderOf(m_Target);
     std::error_code failed;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(failed);
     for (const std::filesystem::path &folder : {beside, temporary}) {
@@ -376,7 +436,7 @@ std::string CZNAtomicSave::WriteRecoveryCopy(const std::string &bytes) const
                 continue;
             if (fd < 0)
                 break;
-            const bool kept = WriteAt(&::pwrite, fd, bytes.data(), bytes.size(), 0) && ::fsync(fd) == 0;
+            const bool kept = WriteAt(&::pwrite, fd, bytes.data(), bytes.size(), 0) && FlushToDisk(fd, false) == 0;
             if (::close(fd) == 0 && kept)
                 return std::filesystem::absolute(copy, failed).string();
             std::remove(copy.c_str());

@@ -2,10 +2,10 @@
 
 // CZNAtomicSave: writes a file so that a failed or interrupted save never loses the file it
 // replaces. The new bytes are made in full before the target is touched: normally in a temporary
-// file beside it, which takes the file's place by a rename once every byte has been stored.
-// Links are followed to the file they name, which is made when it does not exist yet, and the
-// links stay. The temporary file gets the old file's owner, group and permissions (or a new
-// file's permissions) and is removed unless it was committed.
+// file beside it, which is flushed to the disk and then takes the file's place by a rename, the
+// folder flushed after it. Links are followed to the file they name, which is made when it does
+// not exist yet, and the links stay. The temporary file gets the old file's owner, group and
+// permissions (or a new file's permissions) and is removed unless it was committed.
 // An existing file is written in place instead when it has other names (a hard link, which must
 // see the new bytes too), when no temporary file can be made beside it (a folder the user may not
 // write) or when that file cannot be given the old owner and group (a file shared with others).
@@ -14,9 +14,9 @@
 // bytes are put back, and when even that fails they are written to a recovery copy beside the
 // file or, failing that, in the user's temporary folder.
 // Failures: IsReady is false when the target is a folder, exists but may not be written, or no
-// file can be made or opened for it, and GetError then tells why; Commit is false when the rename
-// or the write in place fails, with GetError telling why and IsDamaged and GetRecoveryPath what
-// became of the old bytes. A stream writer opens the file with CZNFileStreamIO::OpenForSave.
+// file can be made or opened for it, and GetError then tells why; Commit is false when a flush,
+// the rename or the write in place fails, with GetError telling why and IsDamaged and
+// GetRecoveryPath what became of the old bytes. A stream writer opens the file with CZNFileStreamIO::OpenForSave.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -59,6 +59,12 @@ public:
     // stead to stand for a disk that fails part way; returns the call it replaces.
     using TargetWrite = ssize_t (*)(int fd, const void *bytes, size_t count, off_t offset);
     static TargetWrite SetTargetWriteForTesting(TargetWrite write);
+    // The call that flushes a file or a folder to the disk (the temporary file, the folder after
+    // the rename, the recovery copy, the target written in place), the system's fsync or
+    // fdatasync unless a test has put another in its stead to stand for a disk that fails at
+    // write-back; null puts the system's back. Returns the call it replaces.
+    using Flush = int (*)(int fd);
+    static Flush SetFlushForTesting(Flush flush);
 
 private:
     void CloseDescriptor();
@@ -82,6 +88,8 @@ private:
     // reopening that would truncate the file, which makes some file systems write it out at once
     // when it is closed.
     int m_Fd = -1;
+    // The temporary file, open until Commit to flush it whoever wrote it.
+    int m_SyncFd = -1;
     // In place: the target, open for writing without truncation, and the save's own descriptor
     // of the in-memory file, which keeps it (and the name writers open it by) alive.
     int m_TargetFd = -1;
