@@ -91,7 +91,8 @@ std::string CannotCreateText(const CZNAtomicSave &save)
 
 // A write that failed once the file was open: failure (a sentence ending in a full stop) with the
 // cause the system gave, and, when the old file could not be put back, that the file is damaged
-// and where the copy of its old bytes is.
+// and where the copy of its old bytes is, or, when no copy could be made, that it was left as it
+// was.
 std::string CannotWriteText(const char *failure, int error, const CZNAtomicSave &save)
 {
     std::string text(failure);
@@ -115,19 +116,22 @@ std::string CannotWriteText(const char *failure, int error, const CZNAtomicSave 
     case EROFS:
         text += ", the disk is read-only.";
         break;
+    case EACCES:
+    case EPERM:
+        text += ", access has been denied.";
+        break;
     default:
         text += std::string(": ") + std::strerror(error) + ".";
         break;
     }
+    if (save.IsLeftForWantOfCopy())
+        return text + "\n\nThe file \"" + save.GetTarget().string() +
+               "\" was left as it was: no copy of its old contents could be made to keep while it is rewritten.";
     if (!save.IsDamaged())
         return text;
-    text += "\n\nThe file \"" + save.GetTarget().string() +
-            "\" is damaged: its old contents could not be put back after the failed write.";
-    if (save.GetRecoveryPath().empty())
-        text += " No copy of them could be made.";
-    else
-        text += " They were saved as \"" + save.GetRecoveryPath() + "\".";
-    return text;
+    return text + "\n\nThe file \"" + save.GetTarget().string() +
+           "\" is damaged: its old contents could not be put back after the failed write. They were saved as \"" +
+           save.GetRecoveryPath() + "\".";
 }
 
 void ShowCannotWrite(const char *failure, int error, const CZNAtomicSave &save)
