@@ -1,7 +1,8 @@
 #pragma once
 
 // A small ext4 disk whose writes fail at write-back, as a full thin volume's do: a 32 MB file
-// system image, sparse, on a 4 MB memory file system, mounted through a loop device. Once Fill has
+// system image, sparse and made in full at once (no table left for the kernel to fill in later),
+// on a 4 MB memory file system, mounted through a loop device. Once Fill has
 // used up the memory file system, what the page cache takes cannot reach the disk, and flushing it
 // fails. Remount frees the room again and mounts the disk afresh, so that a test reads what really
 // reached it. Only root may mount: a test runs the disk in a child with a mount namespace of its
@@ -34,7 +35,9 @@ public:
         std::filesystem::create_directories(m_Disk);
         m_BackingMounted = ::mount("tmpfs", m_Backing.c_str(), "tmpfs", 0, "size=4m") == 0;
         m_Mounted = m_BackingMounted && Run("truncate -s 32m " + Quoted(Image())) &&
-                    Run("mkfs.ext4 -q -F " + Quoted(Image()) + " >/dev/null 2>&1") && Mount();
+                    Run("mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 " + Quoted(Image()) +
+                        " >/dev/null 2>&1") &&
+                    Mount();
     }
     ~ZnLoopDisk()
     {
