@@ -51,6 +51,8 @@ inline bool ReadFloat(const QString &text, float *value)
 constexpr char kSettledText[] = "znSettledText";
 constexpr char kTyping[] = "znTyping";
 constexpr char kTypedReadable[] = "znTypedReadable";
+constexpr char kTakenBack[] = "znTakenBack";
+constexpr char kLastText[] = "znLastText";
 
 // Forgets the edit's undo history, keeping its text and cursor: the edit then holds no typing of
 // its own for its Undo to take back, and Ctrl+Z is the editor's Undo.
@@ -74,15 +76,19 @@ inline void Settle(QLineEdit *edit)
         return;
     edit->setProperty(kSettledText, edit->text());
     edit->setProperty(kTypedReadable, false);
+    edit->setProperty(kTakenBack, false);
+    edit->setProperty(kLastText, edit->text());
     ForgetTyping(edit);
     if (!edit->hasFocus())
         edit->setCursorPosition(0);
 }
 
-// The user's typing has brought the edit's text back to what it showed before the typing.
+// The user's typing has brought the edit's text back to what it showed before the typing, from
+// other text (Backspace, the edit's own Undo): not the same text typed over itself.
 inline bool IsTypingTakenBack(const QLineEdit *edit)
 {
-    return edit->property(kTyping).toBool() && edit->text() == edit->property(kSettledText).toString();
+    return edit->property(kTyping).toBool() && edit->property(kTakenBack).toBool() &&
+           edit->text() == edit->property(kSettledText).toString();
 }
 
 constexpr int kMargin = 4;
@@ -137,10 +143,15 @@ public:
         QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
             float value;
             edit->setProperty(kTyping, true);
-            // The edit's own Undo back to the text it showed sends nothing of its own.
-            if (text != edit->property(kSettledText).toString() && ReadFloat(text, &value))
+            const QString settled = edit->property(kSettledText).toString();
+            const bool takenBack = text == settled && edit->property(kLastText).toString() != settled;
+            edit->setProperty(kTakenBack, takenBack);
+            if (!takenBack && ReadFloat(text, &value))
                 edit->setProperty(kTypedReadable, true);
         });
+        // After the command the change sends: the text before a change, for the next.
+        QObject::connect(edit, &QLineEdit::textChanged, edit,
+                         [edit](const QString &text) { edit->setProperty(kLastText, text); });
         QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
             float value;
             if (!ReadFloat(edit->text(), &value)) {

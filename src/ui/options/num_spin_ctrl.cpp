@@ -17,11 +17,15 @@ CZNNumSpinCtrl::CZNNumSpinCtrl(QWidget *parent) : QAbstractSpinBox(parent)
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
         double value;
         m_Typing = true;
-        // The field's own Undo back to the text it showed applies nothing of its own.
-        if (text != m_Settled && ZnReadNumber(text.toStdString(), &value))
+        // Back to the text it showed from other text (Backspace, the field's own Undo) is typing
+        // taken back; the same text typed over itself is a value typed.
+        m_TakenBack = text == m_Settled && m_LastText != m_Settled;
+        if (!m_TakenBack && ZnReadNumber(text.toStdString(), &value))
             m_TypedReadable = true;
     });
     connect(lineEdit(), &QLineEdit::textChanged, this, &CZNNumSpinCtrl::NoteReadable);
+    // After every other listener of the spin's own: the text before a change, for the next.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) { m_LastText = text; });
     // Return reaches the spin or its edit, depending on which got the key.
     connect(this, &QAbstractSpinBox::editingFinished, this, &CZNNumSpinCtrl::FinishTyping);
     connect(lineEdit(), &QLineEdit::editingFinished, this, &CZNNumSpinCtrl::FinishTyping);
@@ -79,6 +83,8 @@ void CZNNumSpinCtrl::Settle(double value)
     m_SettledValue = value;
     m_Typing = false;
     m_TypedReadable = false;
+    m_TakenBack = false;
+    m_LastText = m_Settled;
     // Typing that ended is the value now: the buddy forgets it, so that it holds no typing of its
     // own for its Undo to take back.
     if (lineEdit()->isUndoAvailable() || lineEdit()->isRedoAvailable()) {
@@ -89,7 +95,7 @@ void CZNNumSpinCtrl::Settle(double value)
 
 bool CZNNumSpinCtrl::IsTypingTakenBack() const
 {
-    return m_Typing && lineEdit()->text() == m_Settled;
+    return m_Typing && m_TakenBack && lineEdit()->text() == m_Settled;
 }
 
 void CZNNumSpinCtrl::FinishTyping()

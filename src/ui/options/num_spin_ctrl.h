@@ -8,7 +8,8 @@
 // ReadValue gives, text that is wholly one number as ZnReadNumber reads it: when the typing ends
 // (Return, or the focus leaves) on text that is not, the buddy shows the value from before the
 // typing again, with a change signal only when the typing applied other values on its way. Text
-// the typing brought back to what the buddy showed (Backspace, the field's own Undo) applies
+// the typing brought back to what the buddy showed from other text (Backspace, the field's own
+// Undo; not the same text typed over itself) applies
 // nothing, unless the typing applied other values on its way. When the typing ends the buddy
 // forgets its undo history, so it holds no typing of its own to take back. A value set by code or by an
 // arrow leaves the cursor where it was while the buddy holds the keyboard, and is otherwise shown
@@ -66,7 +67,8 @@ private:
     // Text the buddy shows: while it holds the keyboard the cursor stays where it was (within the
     // text), else the text is shown from its start.
     void ShowText(const QString &text);
-    // The user's typing has brought the text back to what the buddy showed before it.
+    // The user's typing has brought the text back to what the buddy showed before it, from other
+    // text (Backspace, the buddy's own Undo): not the same text typed over itself.
     bool IsTypingTakenBack() const;
     // Scrolls the buddy to the start of its text.
     void ShowFromStart();
@@ -83,4 +85,6 @@ private:
     bool m_Typing = false;
     bool m_TypedReadable = false; // the typing gave a number on its way
     bool m_Restoring = false;     // the settled text is being put back: ReadValue gives its value
+    bool m_TakenBack = false;     // the last typing brought the text back to the settled text
+    QString m_LastText;           // the buddy's text before its latest change
 };
