@@ -171,6 +171,8 @@ void CZNSelectionBand::EndDrag2D(CZN2DView *view, UINT flags, int x, int y)
         if (m_BandMode == ZNBAND_OBJECTS)
             CommitObjects(view);
         m_Dragged = 0;
+        if (m_BandMode == ZNBAND_FACES)
+            SettleExtrusions();
         if (m_BandMode == ZNBAND_FACES || m_BandMode == ZNBAND_VERTICES)
             CommitFacesOrVertices();
         // The level is kept once the brushes are final: the overlays that follow them take their
