@@ -359,13 +359,18 @@ void CZNEDITORDoc::ValidateListed(CZNUndoLevel &level, const std::vector<ZNBRUSH
         level.Record(ZNUNDO_CSGINPLACE, trimmed, 0);
     for (ZNBRUSH *b : valid)
         b->Validate();
-    if (invalid.empty())
-        return;
     // The removal joins the undo level of the command that produced the brushes; the brushes
     // are recorded as they are, empty faces and all.
-    level.Record(ZNUNDO_REMOVE, invalid, 1);
+    RemoveBrushes(level, invalid);
+}
+
+void CZNEDITORDoc::RemoveBrushes(CZNUndoLevel &level, std::vector<ZNSELECTIONENTRY> &brushes)
+{
+    if (brushes.empty())
+        return;
+    level.Record(ZNUNDO_REMOVE, brushes, 1);
     // Removing them is part of that edit: the modified flag stays as it is.
-    for (const ZNSELECTIONENTRY &e : invalid)
+    for (const ZNSELECTIONENTRY &e : brushes)
         DestroyBrush(reinterpret_cast<ZNBRUSH *>(e.Object));
 }
 

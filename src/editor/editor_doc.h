@@ -321,6 +321,9 @@ private:
     void DestroyBrush(ZNBRUSH *brush);
     // ValidateBrushes over the listed brushes given, recorded in the level.
     void ValidateListed(CZNUndoLevel &level, const std::vector<ZNBRUSH *> &brushes);
+    // The brushes of the entries, recorded as removed (with their groups) in the level, then
+    // deleted; the modified flag is left to the level.
+    void RemoveBrushes(CZNUndoLevel &level, std::vector<ZNSELECTIONENTRY> &brushes);
     void DeleteAllBrushes();
     void Unlink(ZNBRUSH *brush);
     void DeleteAllOverlays();

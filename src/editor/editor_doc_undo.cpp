@@ -829,6 +829,8 @@ void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
         live->m_AutoRebuild = copy->m_AutoRebuild;
         TakeFaces(live, copy);
     }
+    // The faces given back are other faces: what the band names of them has to be there.
+    GetEditorApp()->GetSelectionBand()->DropMissingParts();
     GetEditorApp()->GetSelectionBand()->Update();
 }
 
