@@ -1,13 +1,16 @@
 #include "scene/plane_boolean.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <map>
 #include <random>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -147,6 +150,7 @@ struct OutCorner {
     float P[3];
     uint32_t S = 0, A = 0, B = 0;
     bool Planes = false;
+    ZnApproxPoint Near{{0, 0, 0}, -1}; // the point in double, when known
 };
 
 struct OutFace {
@@ -155,21 +159,42 @@ struct OutFace {
     const ZNFACE *Face = nullptr;             // the face whose properties (or bytes) it takes
 };
 
-// The exact planes of a corner.
-struct CornerPlanes {
-    CZNExactPlane P[3];
-};
+using Key3 = std::tuple<float, float, float>;
 
-CornerPlanes PlanesOf(const CZNPlaneTable &table, const OutCorner &c)
+// A stored corner, known exactly.
+OutCorner StoredCorner(const ZNVERTEX &v)
 {
-    if (c.Planes)
-        return {{table[c.S], table[c.A], table[c.B]}};
-    return {{CZNExactPlane::Axis(0, c.P[0]), CZNExactPlane::Axis(1, c.P[1]), CZNExactPlane::Axis(2, c.P[2])}};
+    OutCorner c;
+    c.P[0] = v.x;
+    c.P[1] = v.y;
+    c.P[2] = v.z;
+    c.Near = {{v.x, v.y, v.z}, 0};
+    return c;
 }
 
-int Side(const CornerPlanes &c, const CZNExactPlane &q)
+// A ring of corners as positions, from its least one on, run forwards or backwards.
+std::vector<Key3> Canonical(const std::vector<OutCorner> &ring, bool backwards)
 {
-    return ZnSideOfMeet(c.P[0], c.P[1], c.P[2], q);
+    std::vector<Key3> keys;
+    for (const OutCorner &c : ring)
+        keys.emplace_back(c.P[0], c.P[1], c.P[2]);
+    if (backwards)
+        std::reverse(keys.begin(), keys.end());
+    std::rotate(keys.begin(), std::min_element(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+// Which side of plane q (index qIndex in table, UINT32_MAX for a plane of no table) a corner lies.
+int Side(const CZNPlaneTable &table, const OutCorner &c, const CZNExactPlane &q, uint32_t qIndex)
+{
+    if (c.Planes && qIndex != UINT32_MAX && (table.Same(qIndex, c.S) || table.Same(qIndex, c.A) || table.Same(qIndex, c.B)))
+        return 0;
+    if (c.Near.Radius >= 0) {
+        const int quick = ZnQuickSide(c.Near, q);
+        if (quick != 2)
+            return quick;
+    }
+    return c.Planes ? ZnSideOfMeet(table[c.S], table[c.A], table[c.B], q) : ZnSideOfPoint(c.P, q);
 }
 
 // The order in which tools are taken: shuffled, the same on every run, so that the cuts of one
@@ -189,7 +214,110 @@ void TurnOver(CZNPlaneTable &table, CZNPlanePolygon &p)
     p.Whole = false;
 }
 
+// True when c lies exactly inside the segment from a to b (all three distinct float points).
+bool InsideSegment(const float a[3], const float b[3], const float c[3])
+{
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = std::fabs(double(b[k]) - a[k]);
+    const int axis = d[0] >= d[1] && d[0] >= d[2] ? 0 : (d[1] >= d[2] ? 1 : 2);
+    if (!((c[axis] > a[axis] && c[axis] < b[axis]) || (c[axis] < a[axis] && c[axis] > b[axis])))
+        return false;
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    float pu[3] = {a[0], a[1], a[2]}, pv[3] = {a[0], a[1], a[2]};
+    pu[u] += std::max(1.0f, std::fabs(a[u]) * 1e-3f);
+    pv[v] += std::max(1.0f, std::fabs(a[v]) * 1e-3f);
+    return ZnSideOfPoint(c, CZNExactPlane::Through(a, b, pu)) == 0 && ZnSideOfPoint(c, CZNExactPlane::Through(a, b, pv)) == 0;
+}
+
 } // namespace
+
+bool CZNPlaneBoolean::Encloses(const ZNBRUSH &brush)
+{
+    using Key = std::tuple<float, float, float>;
+    std::map<Key, int> ids;
+    std::map<std::pair<int, int>, long> net; // per pair (low, high): runs low to high less the others
+    const auto add = [&](int a, int b, long n) {
+        if (a == b)
+            return;
+        if (a < b)
+            net[{a, b}] += n;
+        else
+            net[{b, a}] -= n;
+    };
+    std::vector<std::vector<int>> rings;
+    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
+        const ZNFACE *face = brush.GetFace(f);
+        if (!face || !face->m_Vertices)
+            continue;
+        std::vector<int> ring;
+        for (int i = 0; i < face->m_VertexCount; ++i) {
+            const ZNVERTEX &v = face->m_Vertices[i];
+            const auto it = ids.emplace(Key(v.x, v.y, v.z), static_cast<int>(ids.size())).first;
+            if (ring.empty() || ring.back() != it->second)
+                ring.push_back(it->second);
+        }
+        while (ring.size() > 1 && ring.front() == ring.back())
+            ring.pop_back();
+        if (ring.size() >= 3)
+            rings.push_back(std::move(ring));
+    }
+    if (rings.empty())
+        return false;
+    std::vector<std::array<float, 3>> at(ids.size());
+    for (const auto &[key, id] : ids)
+        at[static_cast<size_t>(id)] = {std::get<0>(key), std::get<1>(key), std::get<2>(key)};
+    for (const std::vector<int> &ring : rings)
+        for (size_t i = 0; i < ring.size(); ++i)
+            add(ring[i], ring[(i + 1) % ring.size()], 1);
+    std::vector<std::pair<std::pair<int, int>, long>> open;
+    for (const auto &[edge, n] : net)
+        if (n != 0)
+            open.emplace_back(edge, n);
+    if (open.empty())
+        return true;
+    // An edge left over may have corners of other faces exactly inside it: it is the chain of
+    // its pieces. The corners by x find those in reach.
+    std::vector<int> byX(at.size());
+    for (size_t i = 0; i < byX.size(); ++i)
+        byX[i] = static_cast<int>(i);
+    std::sort(byX.begin(), byX.end(), [&](int l, int r) { return at[size_t(l)][0] < at[size_t(r)][0]; });
+    for (const auto &[edge, n] : open) {
+        const float *a = at[size_t(edge.first)].data(), *b = at[size_t(edge.second)].data();
+        float lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(a[k], b[k]);
+            hi[k] = std::max(a[k], b[k]);
+        }
+        std::vector<std::pair<double, int>> on;
+        auto it = std::lower_bound(byX.begin(), byX.end(), lo[0], [&](int id, float v) { return at[size_t(id)][0] < v; });
+        for (; it != byX.end() && at[size_t(*it)][0] <= hi[0]; ++it) {
+            const float *c = at[size_t(*it)].data();
+            if (*it == edge.first || *it == edge.second || c[1] < lo[1] || c[1] > hi[1] || c[2] < lo[2] || c[2] > hi[2])
+                continue;
+            if (!InsideSegment(a, b, c))
+                continue;
+            double t = 0;
+            for (int k = 0; k < 3; ++k)
+                t += (double(c[k]) - a[k]) * (double(b[k]) - a[k]);
+            on.emplace_back(t, *it);
+        }
+        if (on.empty())
+            continue;
+        std::sort(on.begin(), on.end());
+        add(edge.first, edge.second, -n);
+        int from = edge.first;
+        for (const auto &[t, id] : on) {
+            add(from, id, n);
+            from = id;
+        }
+        add(from, edge.second, n);
+    }
+    for (const auto &[edge, n] : net)
+        if (n != 0)
+            return false;
+    return true;
+}
 
 CZNPlaneBoolean::CZNPlaneBoolean() = default;
 CZNPlaneBoolean::~CZNPlaneBoolean() = default;
@@ -274,7 +402,9 @@ bool CZNPlaneBoolean::AddFace(const ZNFACE &face, LONG source, Polygons &out)
     bool flat = true;
     for (int i = 0; i < n && flat; ++i)
         flat = ZnSideOfPoint(c[static_cast<size_t>(i)], plane) == 0;
-    ZNFACE copy(face);
+    // A face's own triangulation, when it has one, is what it is drawn by: the triangles of a face
+    // that is not convex, or not flat.
+    const WORD *tris = face.m_TriIndices;
     if (flat) {
         const uint32_t support = m_Table.Add(plane, source);
         bool convex = false;
@@ -282,23 +412,19 @@ bool CZNPlaneBoolean::AddFace(const ZNFACE &face, LONG source, Polygons &out)
             return false;
         if (convex)
             return true;
-        // Not convex exactly. A face that is not convex by its own test either is cut into its
-        // triangles; one that is (a float step out) stays one polygon.
-        if (!copy.m_TriIndices)
-            copy.BuildTriIndices();
-        if (!copy.m_TriIndices)
+        // Not convex exactly: a face without triangles of its own is convex by its own test, a
+        // float step out, and stays one polygon.
+        if (!tris)
             return AddRing(c.get(), static_cast<size_t>(n), source, static_cast<int>(support), out);
     }
     // Not flat, or not convex: the triangles of the face's own triangulation (a fan when it has
     // none), each flat.
-    if (!copy.m_TriIndices)
-        copy.BuildTriIndices();
     const int triangles = n - 2;
     for (int t = 0; t < triangles; ++t) {
         int idx[3] = {0, t + 1, t + 2};
-        if (copy.m_TriIndices)
+        if (tris)
             for (int k = 0; k < 3; ++k)
-                idx[k] = copy.m_TriIndices[t * 3 + k];
+                idx[k] = tris[t * 3 + k];
         if (idx[0] >= n || idx[1] >= n || idx[2] >= n)
             continue;
         float tri[3][3];
@@ -383,19 +509,26 @@ const CZNPlaneBSP *CZNPlaneBoolean::Tree(int solid)
 
 bool CZNPlaneBoolean::ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in)
 {
-    Polygons out;
-    out.reserve(in.size());
-    for (CZNPlanePolygon &p : in) {
+    // Polygons whose boxes miss the solid's stay where they are (or go, when only what is inside
+    // is kept); the pieces of the others are appended.
+    Polygons added;
+    size_t kept = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        CZNPlanePolygon &p = in[i];
         if (!p.BoxMeets(tree.Lo, tree.Hi)) {
-            // Wholly outside the solid's box.
-            if (!rule.KeepInside)
-                out.push_back(std::move(p));
+            if (!rule.KeepInside) {
+                if (kept != i)
+                    in[kept] = std::move(p);
+                ++kept;
+            }
             continue;
         }
-        if (tree.Clip(m_Table, p, rule, out) < 0)
+        if (tree.Clip(m_Table, p, rule, added) < 0)
             return false;
     }
-    in = std::move(out);
+    in.resize(kept);
+    for (CZNPlanePolygon &p : added)
+        in.push_back(std::move(p));
     return true;
 }
 
@@ -500,7 +633,7 @@ bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &fron
     std::vector<int> kinds(cell.size());
     bool anyFront = false, anyBack = false;
     for (size_t i = 0; i < cell.size(); ++i) {
-        kinds[i] = cell[i].Classify(m_Table.Planes(), plane, sides[i]);
+        kinds[i] = cell[i].Classify(m_Table.Planes(), plane, sides[i], q, m_Table.KnownFlip(q));
         anyFront = anyFront || kinds[i] == ZNPLANE_FRONT || kinds[i] == ZNPLANE_SPANNING;
         anyBack = anyBack || kinds[i] == ZNPLANE_BACK || kinds[i] == ZNPLANE_SPANNING;
     }
@@ -636,10 +769,18 @@ bool CZNPlaneBoolean::Cells(int target, const std::vector<int> &tools, std::vect
 {
     cut = false;
     cells.clear();
-    const CZNPlaneBSP *own = Tree(target);
-    if (!own)
+    // What the tools leave of the target, and the tree of that shape, whose splitters are chosen
+    // to cut it into few cells.
+    Polygons carved;
+    if (!Difference(target, tools, carved))
         return false;
-    // The target's box, a little larger, cut down the target's own tree.
+    if (Unchanged(target, carved))
+        return true;
+    cut = true;
+    CZNPlaneBSP shape;
+    if (!shape.Build(m_Table, carved))
+        return false;
+    // The target's box, a little larger, cut down that tree: its solid leaves are the cells.
     const Solid &s = m_Solids[static_cast<size_t>(target)];
     float lo[3], hi[3];
     for (int k = 0; k < 3; ++k) {
@@ -661,42 +802,8 @@ bool CZNPlaneBoolean::Cells(int target, const std::vector<int> &tools, std::vect
         if (!AddRing(ring, 4, -1, -1, start))
             return false;
     }
-    // The box's sides bound one another along shared lines; cells take their rings from the faces.
-    std::vector<Polygons> inside;
     bool outside = false;
-    if (!CutDown(*own, std::move(start), true, inside, outside))
-        return false;
-    std::vector<int> use;
-    for (int t : Shuffled(tools))
-        if (t != target && Closed(t) && !Flat(t) && BoxesMeet(target, t))
-            use.push_back(t);
-    for (int t : use) {
-        const CZNPlaneBSP *tree = Tree(t);
-        if (!tree)
-            return false;
-        const Solid &tool = m_Solids[static_cast<size_t>(t)];
-        std::vector<Polygons> next;
-        for (Polygons &c : inside) {
-            double clo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, chi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-            for (const CZNPlanePolygon &p : c)
-                for (int k = 0; k < 3; ++k) {
-                    clo[k] = std::min(clo[k], p.Lo[k]);
-                    chi[k] = std::max(chi[k], p.Hi[k]);
-                }
-            bool meets = true;
-            for (int k = 0; k < 3; ++k)
-                meets = meets && clo[k] <= tool.Hi[k] && chi[k] >= tool.Lo[k];
-            if (!meets) {
-                next.push_back(std::move(c));
-                continue;
-            }
-            if (!CutDown(*tree, std::move(c), false, next, cut))
-                return false;
-        }
-        inside = std::move(next);
-    }
-    cells = std::move(inside);
-    return true;
+    return CutDown(shape, std::move(start), true, cells, outside);
 }
 
 bool CZNPlaneBoolean::Unchanged(int solid, const Polygons &polygons) const
@@ -727,13 +834,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             copied[static_cast<size_t>(p.Source)] = true;
             OutFace f;
             f.Face = sourceFace;
-            for (int i = 0; i < sourceFace->m_VertexCount; ++i) {
-                OutCorner c;
-                c.P[0] = sourceFace->m_Vertices[i].x;
-                c.P[1] = sourceFace->m_Vertices[i].y;
-                c.P[2] = sourceFace->m_Vertices[i].z;
-                f.Corners.push_back(c);
-            }
+            for (int i = 0; i < sourceFace->m_VertexCount; ++i)
+                f.Corners.push_back(StoredCorner(sourceFace->m_Vertices[i]));
             faces.push_back(std::move(f));
             continue;
         }
@@ -747,6 +849,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             c.A = p.Ring[(i + n - 1) % n];
             c.B = p.Ring[i];
             c.Planes = true;
+            c.Near = p.Corners[i];
             if (!ZnRoundMeet(m_Table[c.S], m_Table[c.A], m_Table[c.B], c.P))
                 return false;
             f.Corners.push_back(c);
@@ -754,16 +857,35 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         faces.push_back(std::move(f));
     }
 
-    // Every corner, by x, to find those lying on an edge.
+    // Every corner, to find those lying on an edge: the result's, and the stored corners of
+    // the faces that were cut, so that a piece keeps the corners of its face along its edges
+    // (those in line with their neighbours bound no plane polygon).
     struct Ref {
-        size_t Face, Corner;
+        size_t Face; // faces.size() for a stored corner of a cut face
+        OutCorner Corner;
     };
-    std::vector<Ref> byX;
-    for (size_t f = 0; f < faces.size(); ++f)
-        for (size_t i = 0; i < faces[f].Corners.size(); ++i)
-            byX.push_back({f, i});
-    const auto x = [&](const Ref &r) { return faces[r.Face].Corners[r.Corner].P[0]; };
-    std::sort(byX.begin(), byX.end(), [&](const Ref &a, const Ref &b) { return x(a) < x(b); });
+    std::vector<Ref> all;
+    std::vector<bool> listed(m_Sources.size(), false);
+    for (size_t f = 0; f < faces.size(); ++f) {
+        for (const OutCorner &c : faces[f].Corners)
+            all.push_back({f, c});
+        const CZNPlanePolygon *p = faces[f].Polygon;
+        if (!p || p->Source < 0 || listed[static_cast<size_t>(p->Source)])
+            continue;
+        listed[static_cast<size_t>(p->Source)] = true;
+        const ZNFACE *stored = m_Sources[static_cast<size_t>(p->Source)].Face;
+        for (int i = 0; i < stored->m_VertexCount; ++i)
+            all.push_back({faces.size(), StoredCorner(stored->m_Vertices[i])});
+    }
+    // Sorted along each axis: an edge looks along the axis it spans least.
+    std::vector<const Ref *> sorted[3];
+    for (int k = 0; k < 3; ++k) {
+        sorted[k].reserve(all.size());
+        for (const Ref &r : all)
+            sorted[k].push_back(&r);
+        std::sort(sorted[k].begin(), sorted[k].end(),
+                  [k](const Ref *a, const Ref *b) { return a->Corner.P[k] < b->Corner.P[k]; });
+    }
 
     std::vector<std::vector<OutCorner>> result(faces.size());
     for (size_t f = 0; f < faces.size(); ++f) {
@@ -779,16 +901,34 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 hi[k] = std::max(a.P[k], b.P[k]);
             }
             // Rounding keeps order, so a corner exactly on the edge rounds into the edge's box.
-            auto it = std::lower_bound(byX.begin(), byX.end(), lo[0], [&](const Ref &r, float v) { return x(r) < v; });
+            // Along the axis whose range holds the fewest corners.
+            int look = 0;
+            size_t fewest = SIZE_MAX;
+            std::vector<const Ref *>::const_iterator first[3];
+            for (int k = 0; k < 3; ++k) {
+                first[k] = std::lower_bound(sorted[k].begin(), sorted[k].end(), lo[k],
+                                            [k](const Ref *r, float v) { return r->Corner.P[k] < v; });
+                const auto last = std::upper_bound(first[k], sorted[k].cend(), hi[k],
+                                                   [k](float v, const Ref *r) { return v < r->Corner.P[k]; });
+                const size_t count = static_cast<size_t>(last - first[k]);
+                if (count < fewest) {
+                    fewest = count;
+                    look = k;
+                }
+            }
+            const std::vector<const Ref *> &along = sorted[look];
+            auto it = first[look];
             std::vector<std::pair<double, OutCorner>> on;
             bool planesReady = false;
             CZNExactPlane line[2], ends[2];
+            uint32_t lineIndex[2] = {UINT32_MAX, UINT32_MAX}, endIndex[2] = {UINT32_MAX, UINT32_MAX};
             int axis = 0;
-            for (; it != byX.end() && x(*it) <= hi[0]; ++it) {
-                if (it->Face == f)
+            for (; it != along.end() && (*it)->Corner.P[look] <= hi[look]; ++it) {
+                if ((*it)->Face == f)
                     continue;
-                const OutCorner &c = faces[it->Face].Corners[it->Corner];
-                if (c.P[1] < lo[1] || c.P[1] > hi[1] || c.P[2] < lo[2] || c.P[2] > hi[2])
+                const OutCorner &c = (*it)->Corner;
+                if (c.P[0] < lo[0] || c.P[0] > hi[0] || c.P[1] < lo[1] || c.P[1] > hi[1] || c.P[2] < lo[2] ||
+                    c.P[2] > hi[2])
                     continue;
                 if (SamePoint(c.P, a.P) || SamePoint(c.P, b.P))
                     continue;
@@ -796,10 +936,20 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                     planesReady = true;
                     if (face.Polygon) {
                         const CZNPlanePolygon &p = *face.Polygon;
-                        line[0] = m_Table[p.Support];
-                        line[1] = m_Table[p.Ring[i]];
+                        line[0] = m_Table[lineIndex[0] = p.Support];
+                        line[1] = m_Table[lineIndex[1] = p.Ring[i]];
+                        // The planes of the edges before and after cross the line at its ends;
+                        // between them is the side of each the other end lies on (behind at a
+                        // convex corner, in front at one a float step out).
                         ends[0] = m_Table[p.Ring[(i + n - 1) % n]];
                         ends[1] = m_Table[p.Ring[(i + 1) % n]];
+                        const size_t j = (i + 1) % n;
+                        endIndex[0] = p.Ring[(i + n - 1) % n];
+                        endIndex[1] = p.Ring[(i + 1) % n];
+                        if (p.CornerSide(m_Table.Planes(), j, ends[0]) > 0)
+                            ends[0] = ends[0].Flipped();
+                        if (p.CornerSide(m_Table.Planes(), i, ends[1]) > 0)
+                            ends[1] = ends[1].Flipped();
                     } else {
                         // A whole face's edge between two float corners: two planes along it, and
                         // the axis planes of its ends across the axis it runs furthest along.
@@ -821,10 +971,9 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                         ends[1] = up ? atB : atB.Flipped();
                     }
                 }
-                const CornerPlanes cp = PlanesOf(m_Table, c);
-                if (Side(cp, line[0]) != 0 || Side(cp, line[1]) != 0)
+                if (Side(m_Table, c, line[0], lineIndex[0]) != 0 || Side(m_Table, c, line[1], lineIndex[1]) != 0)
                     continue;
-                if (Side(cp, ends[0]) >= 0 || Side(cp, ends[1]) >= 0)
+                if (Side(m_Table, c, ends[0], endIndex[0]) >= 0 || Side(m_Table, c, ends[1], endIndex[1]) >= 0)
                     continue;
                 double t = 0;
                 for (int k = 0; k < 3; ++k)
@@ -846,10 +995,28 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         ring = std::move(clean);
     }
 
+    // Two faces that rounding made one another's reverse (a sliver pressed flat) bound nothing
+    // between them: both go.
+    std::map<std::vector<Key3>, std::vector<size_t>> byRing;
+    std::vector<bool> gone(faces.size(), false);
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (result[f].size() < 3)
+            continue;
+        const std::vector<Key3> ring = Canonical(result[f], false);
+        auto match = byRing.find(Canonical(result[f], true));
+        if (match != byRing.end() && !match->second.empty()) {
+            gone[match->second.back()] = true;
+            gone[f] = true;
+            match->second.pop_back();
+            continue;
+        }
+        byRing[ring].push_back(f);
+    }
+
     std::vector<std::unique_ptr<ZNFACE>> made;
     for (size_t f = 0; f < faces.size(); ++f) {
         const std::vector<OutCorner> &ring = result[f];
-        if (ring.size() < 3)
+        if (ring.size() < 3 || gone[f])
             continue;
         if (ring.size() > 32767)
             return false;

@@ -35,6 +35,12 @@ public:
     CZNPlaneBoolean(const CZNPlaneBoolean &) = delete;
     CZNPlaneBoolean &operator=(const CZNPlaneBoolean &) = delete;
 
+    // True when the faces of a brush close up exactly: positions one only when equal, and every
+    // edge run as often one way as the other, an edge with corners of other faces exactly inside
+    // it taken as the chain of its pieces. Such a brush is a solid; parts that meet along an edge
+    // or at a corner still close up.
+    static bool Encloses(const ZNBRUSH &brush);
+
     // Adds a brush as a solid and returns its index; closed says whether its faces bound a solid
     // (an open brush is carved as far as it has faces and cuts nothing). -1 when a face's planes
     // cannot be made.
@@ -56,8 +62,8 @@ public:
     // target's costs nothing. An open target keeps its faces outside the tools and gets no
     // tool faces.
     bool Difference(int target, const std::vector<int> &tools, Polygons &out);
-    // The closed target cut into convex cells down its own planes and the tools', keeping the
-    // cells outside every tool; cut says whether any part of it lay inside a tool.
+    // The closed target less the tools (Difference) cut into convex cells down the planes of what
+    // is left; cut says whether the tools took anything (no cells when they did not).
     bool Cells(int target, const std::vector<int> &tools, std::vector<Polygons> &cells, bool &cut);
 
     // True when polygons are the faces of the solid as they were added: nothing cut or dropped.

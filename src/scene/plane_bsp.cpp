@@ -52,7 +52,7 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
             const CZNExactPlane &q = table[list[c].Support];
             long f = 0, b = 0, s = 0;
             for (size_t i = 0; i < std::min(kSample, list.size()); ++i) {
-                const int side = list[i].Classify(table.Planes(), q, sides);
+                const int side = list[i].Classify(table.Planes(), q, sides, list[c].Support, table.KnownFlip(list[c].Support));
                 f += side == ZNPLANE_FRONT;
                 b += side == ZNPLANE_BACK;
                 s += side == ZNPLANE_SPANNING;
@@ -68,7 +68,7 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
         const CZNExactPlane q = table[plane];
         std::vector<CZNPlanePolygon> front, back;
         for (CZNPlanePolygon &p : list) {
-            switch (p.Classify(table.Planes(), q, sides)) {
+            switch (p.Classify(table.Planes(), q, sides, plane, flipped)) {
             case ZNPLANE_FRONT:
                 front.push_back(std::move(p));
                 break;
@@ -121,7 +121,7 @@ int CZNPlaneBSP::Clip(CZNPlaneTable &table, const CZNPlanePolygon &polygon, cons
         while (node >= 0) {
             const Node &n = m_Nodes[static_cast<size_t>(node)];
             const CZNExactPlane q = table[n.Plane];
-            const int side = p.Classify(table.Planes(), q, sides);
+            const int side = p.Classify(table.Planes(), q, sides, n.Plane, table.KnownFlip(n.Plane));
             if (side == ZNPLANE_FRONT) {
                 node = n.Front;
             } else if (side == ZNPLANE_BACK) {

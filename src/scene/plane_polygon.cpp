@@ -64,13 +64,23 @@ int CZNPlanePolygon::CornerSide(const Planes &planes, size_t i, const CZNExactPl
     return ZnSideOfMeet(planes[Support], planes[Ring[Prev(i, n)]], planes[Ring[i]], q);
 }
 
-int CZNPlanePolygon::Classify(const Planes &planes, const CZNExactPlane &q, std::vector<signed char> &sides) const
+int CZNPlanePolygon::Classify(const Planes &planes, const CZNExactPlane &q, std::vector<signed char> &sides,
+                              uint32_t qIndex, uint32_t qFlip) const
 {
     const size_t n = Ring.size();
     sides.resize(n);
+    const auto isQ = [&](uint32_t p) { return p == qIndex || p == qFlip; };
+    if (qIndex != UINT32_MAX && isQ(Support)) {
+        std::fill(sides.begin(), sides.end(), 0);
+        return ZNPLANE_ON;
+    }
     bool front = false, back = false;
     bool planeChecked = false;
     for (size_t i = 0; i < n; ++i) {
+        if (qIndex != UINT32_MAX && (isQ(Ring[i]) || isQ(Ring[Prev(i, n)]))) {
+            sides[i] = 0;
+            continue;
+        }
         int s = Corners[i].Radius >= 0 ? ZnQuickSide(Corners[i], q) : 2;
         if (s == 2) {
             // Too near q for double: a polygon in q itself is told once, by its plane.

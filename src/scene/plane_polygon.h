@@ -33,7 +33,9 @@ public:
     int CornerSide(const Planes &planes, size_t i, const CZNExactPlane &q) const;
     // The polygon against q: ZNPLANE_FRONT, _BACK, _ON (every corner on q) or _SPANNING; sides
     // receives each corner's side.
-    int Classify(const Planes &planes, const CZNExactPlane &q, std::vector<signed char> &sides) const;
+    // When q's index (and its flip's) is given, a corner one of whose planes is q is on it.
+    int Classify(const Planes &planes, const CZNExactPlane &q, std::vector<signed char> &sides,
+                 uint32_t qIndex = UINT32_MAX, uint32_t qFlip = UINT32_MAX) const;
     // Splits a spanning polygon (sides from Classify) by plane q (index q, its flip qFlipped): the
     // part in front of q, bounded on the cut by qFlipped, and the part behind, bounded by q.
     // False when a corner of a piece cannot be placed, or q crosses the ring more than twice.

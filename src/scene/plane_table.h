@@ -19,6 +19,11 @@ public:
     uint32_t Add(const CZNExactPlane &plane, LONG source);
     // The index of plane i facing the other way, added the first time it is asked for.
     uint32_t Flip(uint32_t i);
+    // True when a and b are one plane, either facing, as the table knows it: the same index or
+    // each other's flip.
+    bool Same(uint32_t a, uint32_t b) const { return a == b || m_Flips[a] == b; }
+    // The flip of plane i when it was asked for before, else UINT32_MAX.
+    uint32_t KnownFlip(uint32_t i) const { return m_Flips[i]; }
     const std::vector<CZNExactPlane> &Planes() const { return m_Planes; }
     const CZNExactPlane &operator[](uint32_t i) const { return m_Planes[i]; }
     LONG Source(uint32_t i) const { return m_Sources[i]; }

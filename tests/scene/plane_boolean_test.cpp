@@ -55,6 +55,16 @@ std::unique_ptr<ZNBRUSH> Written(const CZNPlaneBoolean &engine, const Polygons &
     return brush;
 }
 
+// What a tool leaves of a target, written; target closed or open.
+std::unique_ptr<ZNBRUSH> Carved(ZNBRUSH &target, ZNBRUSH &tool, bool closed = true)
+{
+    CZNPlaneBoolean engine;
+    const int t = engine.AddBrush(target, closed), k = engine.AddBrush(tool, true);
+    Polygons out;
+    EXPECT_TRUE(engine.Difference(t, {k}, out));
+    return Written(engine, out);
+}
+
 // Shapes at an offset from the origin: the same cases near it and far from it.
 class PlaneBooleanTest : public ::testing::TestWithParam<float>
 {
@@ -73,11 +83,7 @@ TEST_P(PlaneBooleanTest, ABoxLessABoxThroughOneFaceIsClosedWithTheVolumeLeft)
 {
     auto target = MakeBox(At(0, 0, 0), At(100, 40, 100));
     auto tool = MakeBox(At(20, 10, 30), At(60, 60, 70)); // through the top
-    CZNPlaneBoolean engine;
-    const int t = engine.AddBrush(*target, true), k = engine.AddBrush(*tool, true);
-    Polygons out;
-    ASSERT_TRUE(engine.Difference(t, {k}, out));
-    auto made = Written(engine, out);
+    auto made = Carved(*target, *tool);
     EXPECT_EQ(Open(*made), "");
     EXPECT_NEAR(Volume(*made), 100.0 * 40 * 100 - 40.0 * 30 * 40, Rounding(*made));
     // The bottom, which no cut reaches, keeps its bytes.
@@ -180,11 +186,7 @@ TEST(PlaneBooleanInputTest, AOneFaceBrushKeepsItsPartsOutsideTheTool)
     ZnAddPolygon(quad, {{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}}, {50, -1, 50});
     ZnFinishBrush(quad);
     auto tool = MakeBox({40, -10, 40}, {60, 10, 60});
-    CZNPlaneBoolean engine;
-    const int q = engine.AddBrush(quad, false), k = engine.AddBrush(*tool, true);
-    Polygons out;
-    ASSERT_TRUE(engine.Difference(q, {k}, out));
-    auto made = Written(engine, out);
+    auto made = Carved(quad, *tool, false);
     double area = 0;
     for (DWORD f = 0; f < made->GetFaceCount(); ++f)
         area += made->GetFace(f)->CalculateArea();
@@ -202,11 +204,7 @@ TEST(PlaneBooleanInputTest, AFaceDraggedOffItsPlaneIsCutInFlatPiecesAndStaysClos
                 face->m_Vertices[i].y = 107.3f;
     }
     auto tool = MakeBox({30, 30, 30}, {150, 70, 70});
-    CZNPlaneBoolean engine;
-    const int t = engine.AddBrush(*target, true), k = engine.AddBrush(*tool, true);
-    Polygons out;
-    ASSERT_TRUE(engine.Difference(t, {k}, out));
-    auto made = Written(engine, out);
+    auto made = Carved(*target, *tool);
     EXPECT_EQ(Open(*made), "");
     EXPECT_NEAR(Volume(*made), Volume(*target) - 70.0 * 40 * 40, 1e-3);
 }
