@@ -1,0 +1,108 @@
+#pragma once
+
+// CZNPlaneBoolean: the booleans of brushes on exact planes. Each brush added becomes a solid:
+// its faces as convex plane polygons (CZNPlanePolygon) over one plane table (CZNPlaneTable),
+// every plane taken once from the corners as stored; a face that is not flat is cut into the
+// triangles of its own triangulation first. Union, intersection and difference clip the
+// polygons of each solid against the BSP trees (CZNPlaneBSP) of the others; cells cut a solid
+// into convex pieces down its own planes and the tools'. Every side question is exact, so
+// pieces share corners because they share planes, and a piece is dropped only when it lies
+// wholly on the wrong side. Write rounds the result to float corners once.
+//
+// The engine refers to the brushes added (their faces give the properties and the bytes of
+// faces that come through whole): they must outlive it and stay unchanged while it is used.
+// Every operation returns false, leaving its output unusable, when a polygon cannot be split or
+// memory runs out.
+#include <memory>
+#include <vector>
+
+#include "platform/export.h"
+#include "platform/os/win_types.h"
+#include "scene/plane_bsp.h"
+#include "scene/plane_polygon.h"
+#include "scene/plane_table.h"
+
+class ZNBRUSH;
+class ZNFACE;
+
+class ZN_API CZNPlaneBoolean
+{
+public:
+    using Polygons = std::vector<CZNPlanePolygon>;
+
+    CZNPlaneBoolean();
+    ~CZNPlaneBoolean();
+    CZNPlaneBoolean(const CZNPlaneBoolean &) = delete;
+    CZNPlaneBoolean &operator=(const CZNPlaneBoolean &) = delete;
+
+    // True when the faces of a brush close up exactly: positions one only when equal, and every
+    // edge run as often one way as the other, an edge with corners of other faces exactly inside
+    // it taken as the chain of its pieces. Such a brush is a solid; parts that meet along an edge
+    // or at a corner still close up.
+    static bool Encloses(const ZNBRUSH &brush);
+
+    // Adds a brush as a solid and returns its index; closed says whether its faces bound a solid
+    // (an open brush is carved as far as it has faces and cuts nothing). -1 when a face's planes
+    // cannot be made.
+    int AddBrush(ZNBRUSH &brush, bool closed);
+    // A closed solid whose corners all lie in one plane: it holds no volume.
+    bool Flat(int solid) const;
+    bool Closed(int solid) const;
+    const Polygons &Faces(int solid) const;
+    // True when the boxes of two solids meet (touching counts).
+    bool BoxesMeet(int a, int b) const;
+
+    // The surface of the union or of the common part of solids; a face two of them share is kept
+    // once, faces where two touch from either side go. An open solid cuts nothing: of a union it
+    // keeps its faces outside the others, of a common part its faces inside them (and theirs go).
+    bool Union(const std::vector<int> &solids, Polygons &out);
+    bool Intersection(const std::vector<int> &solids, Polygons &out);
+    // The surface of target less every tool: target's faces outside them, and the tools' faces
+    // inside target and outside every other tool, turned over. A tool whose box misses the
+    // target's costs nothing. An open target keeps its faces outside the tools and gets no
+    // tool faces.
+    bool Difference(int target, const std::vector<int> &tools, Polygons &out);
+    // The closed target less the tools (Difference) cut into convex cells down the planes of what
+    // is left; cut says whether the tools took anything (no cells when they did not).
+    bool Cells(int target, const std::vector<int> &tools, std::vector<Polygons> &cells, bool &cut);
+
+    // True when polygons are the faces of the solid as they were added: nothing cut or dropped.
+    bool Unchanged(int solid, const Polygons &polygons) const;
+    // Replaces the faces of brush by the polygons, corners rounded to float once: a face that
+    // came through whole is a copy of the face as stored, a corner of another face lying exactly
+    // on an edge is put into that edge, and a corner that rounding makes equal to its neighbour
+    // goes. Faces take the properties of the face that gave their plane. False (brush unchanged)
+    // when memory runs out or a face would have more corners than a face holds.
+    bool Write(const Polygons &polygons, ZNBRUSH &brush) const;
+
+private:
+    struct Source {
+        const ZNFACE *Face;
+        int Solid;
+        size_t Pieces; // the polygons the face became
+    };
+    struct Solid {
+        Polygons Faces;
+        std::unique_ptr<CZNPlaneBSP> Tree; // built when first needed
+        bool Closed = false;
+        bool Flat = false;
+        double Lo[3], Hi[3];
+    };
+
+    bool AddFace(const ZNFACE &face, LONG source, Polygons &out);
+    // One polygon of a ring of corners on the plane support (-1: taken from the corners); with
+    // convex given, only when the ring is convex exactly, which it tells.
+    bool AddRing(const float (*corners)[3], size_t count, LONG source, int support, Polygons &out,
+                 bool *convex = nullptr);
+    const CZNPlaneBSP *Tree(int solid);
+    // Clips every polygon of in by tree with rule into out; unchanged polygons pass as they are.
+    bool ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in);
+    // Splits a convex cell by plane q; a side that gets nothing is left empty.
+    bool SplitCell(const Polygons &cell, uint32_t q, Polygons &front, Polygons &back);
+    // The cells of a convex region cut down a tree: those reaching leaves of the kind wanted.
+    bool CutDown(const CZNPlaneBSP &tree, Polygons cell, bool keepInside, std::vector<Polygons> &kept, bool &dropped);
+
+    CZNPlaneTable m_Table;
+    std::vector<Source> m_Sources;
+    std::vector<Solid> m_Solids;
+};

@@ -1,0 +1,167 @@
+#include "scene/plane_polygon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene/face.h"
+
+namespace
+{
+size_t Prev(size_t i, size_t n)
+{
+    return (i + n - 1) % n;
+}
+} // namespace
+
+bool CZNPlanePolygon::Finish(const Planes &planes)
+{
+    return Finish(planes, {});
+}
+
+bool CZNPlanePolygon::Finish(const Planes &planes, const std::vector<const ZnApproxPoint *> &known)
+{
+    const size_t n = Ring.size();
+    Corners.resize(n);
+    for (int k = 0; k < 3; ++k) {
+        Lo[k] = HUGE_VAL;
+        Hi[k] = -HUGE_VAL;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        ZnApproxPoint &c = Corners[i];
+        if (i < known.size() && known[i]) {
+            c = *known[i];
+        } else {
+            const CZNExactPlane &s = planes[Support], &a = planes[Ring[Prev(i, n)]], &b = planes[Ring[i]];
+            if (!ZnApproxMeet(s, a, b, c)) {
+                // Double cannot place it; the exact predicates can, when the planes meet at all.
+                float p[3];
+                if (!ZnRoundMeet(s, a, b, p))
+                    return false;
+                c.Radius = -1;
+                for (int k = 0; k < 3; ++k)
+                    c.X[k] = p[k];
+            }
+        }
+        // A float step of slack keeps a corner known only rounded inside the box.
+        for (int k = 0; k < 3; ++k) {
+            const double r = c.Radius < 0 ? std::fabs(c.X[k]) * 1e-6 + 1e-30 : c.Radius;
+            Lo[k] = std::min(Lo[k], c.X[k] - r);
+            Hi[k] = std::max(Hi[k], c.X[k] + r);
+        }
+    }
+    return true;
+}
+
+int CZNPlanePolygon::CornerSide(const Planes &planes, size_t i, const CZNExactPlane &q) const
+{
+    const ZnApproxPoint &c = Corners[i];
+    if (c.Radius >= 0) {
+        const int quick = ZnQuickSide(c, q);
+        if (quick != 2)
+            return quick;
+    }
+    const size_t n = Ring.size();
+    return ZnSideOfMeet(planes[Support], planes[Ring[Prev(i, n)]], planes[Ring[i]], q);
+}
+
+int CZNPlanePolygon::Classify(const Planes &planes, const CZNExactPlane &q, std::vector<signed char> &sides,
+                              uint32_t qIndex, uint32_t qFlip) const
+{
+    const size_t n = Ring.size();
+    sides.resize(n);
+    const auto isQ = [&](uint32_t p) { return p == qIndex || p == qFlip; };
+    if (qIndex != UINT32_MAX && isQ(Support)) {
+        std::fill(sides.begin(), sides.end(), 0);
+        return ZNPLANE_ON;
+    }
+    bool front = false, back = false;
+    bool planeChecked = false;
+    for (size_t i = 0; i < n; ++i) {
+        if (qIndex != UINT32_MAX && (isQ(Ring[i]) || isQ(Ring[Prev(i, n)]))) {
+            sides[i] = 0;
+            continue;
+        }
+        int s = Corners[i].Radius >= 0 ? ZnQuickSide(Corners[i], q) : 2;
+        if (s == 2) {
+            // Too near q for double: a polygon in q itself is told once, by its plane.
+            if (!planeChecked) {
+                planeChecked = true;
+                if (ZnPlaneRelation(planes[Support], q) != 0) {
+                    std::fill(sides.begin(), sides.end(), 0);
+                    return ZNPLANE_ON;
+                }
+            }
+            s = ZnSideOfMeet(planes[Support], planes[Ring[Prev(i, n)]], planes[Ring[i]], q);
+        }
+        sides[i] = static_cast<signed char>(s);
+        front = front || s > 0;
+        back = back || s < 0;
+    }
+    if (front && back)
+        return ZNPLANE_SPANNING;
+    if (front)
+        return ZNPLANE_FRONT;
+    if (back)
+        return ZNPLANE_BACK;
+    return ZNPLANE_ON;
+}
+
+bool CZNPlanePolygon::Split(const Planes &planes, const std::vector<signed char> &sides, uint32_t q,
+                            uint32_t qFlipped, CZNPlanePolygon &front, CZNPlanePolygon &back) const
+{
+    const size_t n = Ring.size();
+    // The corners on either side form one run each: true of every convex polygon, and of a flat
+    // face a float step out of convex that a plane crosses twice. One crossed more often cannot
+    // be split as a ring.
+    std::vector<signed char> before(n, 0); // the last side not 0 up to corner i, going back
+    signed char last = 0;
+    for (size_t k = 0; k < 2 * n; ++k) {
+        const size_t i = k % n;
+        if (sides[i] != 0)
+            last = sides[i];
+        if (k >= n)
+            before[i] = last;
+    }
+    size_t changes = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (sides[i] != 0 && before[(i + n - 1) % n] != sides[i])
+            ++changes;
+    if (changes != 2)
+        return false;
+    // Each piece keeps the edges that reach into its side, in ring order, from the edge that
+    // enters the side from the other one; the cut closes it.
+    const auto piece = [&](int side, uint32_t cut, CZNPlanePolygon &out) {
+        out.Support = Support;
+        out.Source = Source;
+        out.Whole = false;
+        out.Ring.clear();
+        size_t start = n;
+        for (size_t i = 0; i < n && start == n; ++i)
+            if (sides[(i + 1) % n] == side && before[i] == -side)
+                start = i;
+        if (start == n)
+            return false;
+        // Corners between two of the polygon's edges stay as they were.
+        std::vector<const ZnApproxPoint *> known(1, nullptr);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = (start + k) % n;
+            if (!(sides[i] == side || sides[(i + 1) % n] == side))
+                break;
+            if (k > 0)
+                known.push_back(&Corners[i]);
+            out.Ring.push_back(Ring[i]);
+        }
+        out.Ring.push_back(cut);
+        known.push_back(nullptr);
+        return out.Finish(planes, known);
+    };
+    return piece(1, qFlipped, front) && piece(-1, q, back);
+}
+
+bool CZNPlanePolygon::BoxMeets(const double lo[3], const double hi[3]) const
+{
+    for (int k = 0; k < 3; ++k)
+        if (Lo[k] > hi[k] || Hi[k] < lo[k])
+            return false;
+    return true;
+}

@@ -1,0 +1,407 @@
+#include "scene/plane_predicates.h"
+
+#include <gmpxx.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+constexpr double kU = DBL_EPSILON * 0.5;
+// Every float is an integer once multiplied by 2^149, so the exact coefficients are integers of
+// the points so scaled; each plane's row of coefficients then differs from its true one by a
+// positive factor, which leaves every sign below as it is.
+constexpr int kScale = 149;
+
+mpz_class Scaled(float v)
+{
+    mpz_class r;
+    mpz_set_d(r.get_mpz_t(), std::ldexp(double(v), kScale));
+    return r;
+}
+
+void ExactRow(const CZNExactPlane &p, mpz_class out[4])
+{
+    if (p.AxisIndex() >= 0) {
+        for (int k = 0; k < 3; ++k)
+            out[k] = k == p.AxisIndex() ? 1 : 0;
+        out[3] = -Scaled(p.Point(0)[0]);
+    } else {
+        mpz_class a[3], e1[3], e2[3];
+        for (int k = 0; k < 3; ++k) {
+            a[k] = Scaled(p.Point(0)[k]);
+            e1[k] = Scaled(p.Point(1)[k]) - a[k];
+            e2[k] = Scaled(p.Point(2)[k]) - a[k];
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int i = (k + 1) % 3, j = (k + 2) % 3;
+            out[k] = e1[i] * e2[j] - e1[j] * e2[i];
+        }
+        out[3] = -(out[0] * a[0] + out[1] * a[1] + out[2] * a[2]);
+    }
+    if (p.IsFlipped())
+        for (int k = 0; k < 4; ++k)
+            out[k] = -out[k];
+}
+
+template <class T> T Det3(const T &a0, const T &a1, const T &a2, const T &b0, const T &b1, const T &b2, const T &c0,
+                          const T &c1, const T &c2)
+{
+    return a0 * (b1 * c2 - b2 * c1) - a1 * (b0 * c2 - b2 * c0) + a2 * (b0 * c1 - b1 * c0);
+}
+
+double Perm3(double a0, double a1, double a2, double b0, double b1, double b2, double c0, double c1, double c2)
+{
+    return a0 * (b1 * c2 + b2 * c1) + a1 * (b0 * c2 + b2 * c0) + a2 * (b0 * c1 + b1 * c0);
+}
+
+int Sign(double v)
+{
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+int Sign(const mpz_class &v)
+{
+    return sgn(v);
+}
+
+// A 3x3 or 4x4 matrix of plane rows: the rows' coefficients and their error bounds, columns
+// chosen by cols.
+struct Rows {
+    const CZNExactPlane *P[4];
+    int N;
+    double V(int r, int c) const { return P[r]->Coefficients()[c]; }
+    double A(int r, int c) const { return std::fabs(V(r, c)) + P[r]->Errors()[c]; }
+    double M(int r, int c) const { return std::fabs(V(r, c)); }
+};
+
+// Determinant of the rows r0..r2 over the columns c0..c2: value, and a bound on its error.
+double Det3Of(const Rows &m, const int r[3], const int c[3], double &bound)
+{
+    const double v = Det3(m.V(r[0], c[0]), m.V(r[0], c[1]), m.V(r[0], c[2]), m.V(r[1], c[0]), m.V(r[1], c[1]),
+                          m.V(r[1], c[2]), m.V(r[2], c[0]), m.V(r[2], c[1]), m.V(r[2], c[2]));
+    const double pa = Perm3(m.A(r[0], c[0]), m.A(r[0], c[1]), m.A(r[0], c[2]), m.A(r[1], c[0]), m.A(r[1], c[1]),
+                            m.A(r[1], c[2]), m.A(r[2], c[0]), m.A(r[2], c[1]), m.A(r[2], c[2]));
+    const double pm = Perm3(m.M(r[0], c[0]), m.M(r[0], c[1]), m.M(r[0], c[2]), m.M(r[1], c[0]), m.M(r[1], c[1]),
+                            m.M(r[1], c[2]), m.M(r[2], c[0]), m.M(r[2], c[1]), m.M(r[2], c[2]));
+    // What the inputs' errors can move the value by, and what the arithmetic rounds away.
+    bound = ((pa - pm) + 16 * kU * pa) * (1 + 16 * kU);
+    return v;
+}
+
+int ExactDet3(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3)
+{
+    mpz_class a[4], b[4], c[4];
+    ExactRow(p1, a);
+    ExactRow(p2, b);
+    ExactRow(p3, c);
+    return Sign(Det3(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]));
+}
+
+int ExactDet4(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3, const CZNExactPlane &q)
+{
+    mpz_class r[4][4];
+    ExactRow(p1, r[0]);
+    ExactRow(p2, r[1]);
+    ExactRow(p3, r[2]);
+    ExactRow(q, r[3]);
+    mpz_class det = 0;
+    for (int j = 0; j < 4; ++j) {
+        int c[3], n = 0;
+        for (int k = 0; k < 4; ++k)
+            if (k != j)
+                c[n++] = k;
+        const mpz_class minor = Det3(r[0][c[0]], r[0][c[1]], r[0][c[2]], r[1][c[0]], r[1][c[1]], r[1][c[2]],
+                                     r[2][c[0]], r[2][c[1]], r[2][c[2]]);
+        // Expanded along the last row: the sign of entry (3, j) is (-1)^(3 + j).
+        if ((j & 1) == 0)
+            det -= r[3][j] * minor;
+        else
+            det += r[3][j] * minor;
+    }
+    return Sign(det);
+}
+
+// The sign of the 4x4 determinant of the rows p1, p2, p3, q.
+int Det4Sign(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3, const CZNExactPlane &q)
+{
+    const Rows m{{&p1, &p2, &p3, &q}, 4};
+    const int rows[3] = {0, 1, 2};
+    double det = 0, bound = 0;
+    for (int j = 0; j < 4; ++j) {
+        int c[3], n = 0;
+        for (int k = 0; k < 4; ++k)
+            if (k != j)
+                c[n++] = k;
+        double mb = 0;
+        const double minor = Det3Of(m, rows, c, mb);
+        const double e = m.V(3, j), ea = m.A(3, j);
+        const double term = e * minor;
+        det += (j & 1) == 0 ? -term : term;
+        // |e~ m~ - e m| <= |e~| mb + err(e) (|m~| + mb), and the product and the sum round.
+        bound += std::fabs(e) * mb + (ea - std::fabs(e)) * (std::fabs(minor) + mb) + 8 * kU * ea * (std::fabs(minor) + mb);
+    }
+    bound *= 1 + 16 * kU;
+    if (std::fabs(det) > bound)
+        return Sign(det);
+    return ExactDet4(p1, p2, p3, q);
+}
+
+// The axis planes of a float point.
+struct PointPlanes {
+    CZNExactPlane X, Y, Z;
+    explicit PointPlanes(const float p[3])
+        : X(CZNExactPlane::Axis(0, p[0])), Y(CZNExactPlane::Axis(1, p[1])), Z(CZNExactPlane::Axis(2, p[2]))
+    {
+    }
+};
+
+// The rational num / (den * 2^149) rounded to the nearest float, ties to even; false beyond the
+// floats.
+bool RoundRational(const mpz_class &num, const mpz_class &den, float &out)
+{
+    mpq_class q(num, den);
+    q.canonicalize();
+    mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), kScale);
+    const double d = q.get_d(); // truncated towards zero
+    if (!std::isfinite(d) || std::fabs(d) > double(FLT_MAX))
+        return false;
+    float f = static_cast<float>(d);
+    // The nearest float is f or one of its neighbours; pick the nearest exactly.
+    float best = f;
+    mpq_class bestGap;
+    bool first = true;
+    for (float c : {std::nextafter(f, -FLT_MAX), f, std::nextafter(f, FLT_MAX)}) {
+        if (!std::isfinite(c))
+            continue;
+        mpq_class gap(c);
+        gap -= q;
+        gap = abs(gap);
+        const int cmpGap = first ? -1 : cmp(gap, bestGap);
+        bool take = cmpGap < 0;
+        if (cmpGap == 0) {
+            // A tie goes to the float whose last mantissa bit is 0.
+            int e = 0;
+            const double m = std::frexp(double(c), &e);
+            const double mb = std::frexp(double(best), &e);
+            take = std::fmod(std::ldexp(m, 24), 2.0) == 0 && std::fmod(std::ldexp(mb, 24), 2.0) != 0;
+        }
+        if (take) {
+            best = c;
+            bestGap = gap;
+        }
+        first = false;
+    }
+    out = best;
+    return true;
+}
+
+// Rounds a double known to lie within [lo, hi] to float when every value in between rounds alike.
+bool SameRounding(double lo, double hi, float &out)
+{
+    if (!(lo <= hi) || std::fabs(lo) > double(FLT_MAX) || std::fabs(hi) > double(FLT_MAX))
+        return false;
+    const float a = static_cast<float>(lo), b = static_cast<float>(hi);
+    if (a != b)
+        return false;
+    out = a;
+    return true;
+}
+
+} // namespace
+
+int ZnMeetSign(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3)
+{
+    const Rows m{{&p1, &p2, &p3, nullptr}, 3};
+    const int r[3] = {0, 1, 2}, c[3] = {0, 1, 2};
+    double bound = 0;
+    const double det = Det3Of(m, r, c, bound);
+    if (std::fabs(det) > bound)
+        return Sign(det);
+    return ExactDet3(p1, p2, p3);
+}
+
+int ZnSideOfMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3, const CZNExactPlane &q)
+{
+    const int n = ZnMeetSign(p1, p2, p3);
+    if (n == 0)
+        return 0;
+    // det [p1; p2; p3; q] = q(x) * det N, for x the meet.
+    return Det4Sign(p1, p2, p3, q) * n;
+}
+
+// The side of a point known exactly in double of an axis plane.
+static int AxisSide(const double x[3], const CZNExactPlane &q)
+{
+    const double d = x[q.AxisIndex()] - double(q.Point(0)[0]);
+    return q.IsFlipped() ? -Sign(d) : Sign(d);
+}
+
+int ZnSideOfPoint(const float p[3], const CZNExactPlane &q)
+{
+    if (q.AxisIndex() >= 0) {
+        const double x[3] = {p[0], p[1], p[2]};
+        return AxisSide(x, q);
+    }
+    for (int i = 0; i < 3; ++i)
+        if (p[0] == q.Point(i)[0] && p[1] == q.Point(i)[1] && p[2] == q.Point(i)[2])
+            return 0;
+    const double *c = q.Coefficients(), *e = q.Errors();
+    double v = c[3], mag = std::fabs(c[3]), err = e[3];
+    for (int k = 0; k < 3; ++k) {
+        v += c[k] * double(p[k]);
+        mag += std::fabs(c[k] * double(p[k]));
+        err += e[k] * std::fabs(double(p[k]));
+    }
+    const double bound = (err + 8 * kU * mag) * (1 + 8 * kU);
+    if (std::fabs(v) > bound)
+        return Sign(v);
+    const PointPlanes pp(p);
+    return ZnSideOfMeet(pp.X, pp.Y, pp.Z, q);
+}
+
+int ZnPlaneRelation(const CZNExactPlane &p, const CZNExactPlane &q)
+{
+    if (p.AxisIndex() >= 0 && q.AxisIndex() >= 0) {
+        if (p.AxisIndex() != q.AxisIndex() || p.Point(0)[0] != q.Point(0)[0])
+            return 0;
+        return p.IsFlipped() == q.IsFlipped() ? 1 : -1;
+    }
+    // One plane when every 2x2 minor of the two rows is 0; the normals' dot product then says
+    // which way they face. Double answers "different" when a minor is clearly not 0.
+    const double *a = p.Coefficients(), *b = q.Coefficients(), *ea = p.Errors(), *eb = q.Errors();
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) {
+            const double l = a[i] * b[j], r = a[j] * b[i];
+            const double la = (std::fabs(a[i]) + ea[i]) * (std::fabs(b[j]) + eb[j]),
+                         ra = (std::fabs(a[j]) + ea[j]) * (std::fabs(b[i]) + eb[i]);
+            const double bound = ((la - std::fabs(l)) + (ra - std::fabs(r)) + 8 * kU * (la + ra)) * (1 + 8 * kU);
+            if (std::fabs(l - r) > bound)
+                return 0;
+        }
+    mpz_class x[4], y[4];
+    ExactRow(p, x);
+    ExactRow(q, y);
+    if (x[0] == 0 && x[1] == 0 && x[2] == 0)
+        return 0;
+    if (y[0] == 0 && y[1] == 0 && y[2] == 0)
+        return 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if (x[i] * y[j] != x[j] * y[i])
+                return 0;
+    return Sign(x[0] * y[0] + x[1] * y[1] + x[2] * y[2]);
+}
+
+int ZnNormalsAgree(const CZNExactPlane &p, const CZNExactPlane &q)
+{
+    const double *a = p.Coefficients(), *b = q.Coefficients(), *ea = p.Errors(), *eb = q.Errors();
+    double v = 0, bound = 0;
+    for (int k = 0; k < 3; ++k) {
+        v += a[k] * b[k];
+        const double full = (std::fabs(a[k]) + ea[k]) * (std::fabs(b[k]) + eb[k]);
+        bound += (full - std::fabs(a[k] * b[k])) + 8 * kU * full;
+    }
+    if (std::fabs(v) > bound * (1 + 8 * kU))
+        return Sign(v);
+    mpz_class x[4], y[4];
+    ExactRow(p, x);
+    ExactRow(q, y);
+    return Sign(x[0] * y[0] + x[1] * y[1] + x[2] * y[2]);
+}
+
+bool ZnApproxMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3, ZnApproxPoint &out)
+{
+    const CZNExactPlane *planes[3] = {&p1, &p2, &p3};
+    int seen = 0;
+    for (const CZNExactPlane *p : planes)
+        if (p->AxisIndex() >= 0 && (seen & (1 << p->AxisIndex())) == 0) {
+            seen |= 1 << p->AxisIndex();
+            out.X[p->AxisIndex()] = p->Point(0)[0];
+        }
+    if (seen == 7) {
+        // Three axis planes meet at their values, exactly.
+        out.Radius = 0;
+        return true;
+    }
+    // Cramer's rule: x_k = det(N with column k replaced by -D) / det N; the columns are taken
+    // with D in place of column k and the sign put back.
+    const Rows m{{&p1, &p2, &p3, nullptr}, 3};
+    const int r[3] = {0, 1, 2};
+    const int cn[3] = {0, 1, 2};
+    double denBound = 0;
+    const double den = Det3Of(m, r, cn, denBound);
+    if (!(std::fabs(den) > denBound) || !std::isfinite(den))
+        return false;
+    const double denLow = std::fabs(den) - denBound;
+    double radius = 0;
+    for (int k = 0; k < 3; ++k) {
+        int c[3] = {0, 1, 2};
+        c[k] = 3;
+        double numBound = 0;
+        const double num = -Det3Of(m, r, c, numBound);
+        const double x = num / den;
+        out.X[k] = x;
+        const double e = (numBound + std::fabs(x) * denBound) / denLow + 4 * kU * std::fabs(x);
+        radius = std::fmax(radius, e);
+    }
+    out.Radius = radius * (1 + 16 * kU);
+    return std::isfinite(out.Radius) && std::isfinite(out.X[0]) && std::isfinite(out.X[1]) && std::isfinite(out.X[2]);
+}
+
+int ZnQuickSide(const ZnApproxPoint &p, const CZNExactPlane &q)
+{
+    if (p.Radius == 0) {
+        if (q.AxisIndex() >= 0)
+            return AxisSide(p.X, q);
+        // A point that gave the plane is on it.
+        for (int i = 0; i < 3; ++i)
+            if (p.X[0] == q.Point(i)[0] && p.X[1] == q.Point(i)[1] && p.X[2] == q.Point(i)[2])
+                return 0;
+    }
+    const double *c = q.Coefficients(), *e = q.Errors();
+    double v = c[3], mag = std::fabs(c[3]), err = e[3], nrm = 0;
+    for (int k = 0; k < 3; ++k) {
+        v += c[k] * p.X[k];
+        mag += std::fabs(c[k] * p.X[k]);
+        err += e[k] * std::fabs(p.X[k]);
+        nrm += std::fabs(c[k]) + e[k];
+    }
+    const double bound = (err + nrm * p.Radius + 8 * kU * mag) * (1 + 8 * kU);
+    if (std::fabs(v) > bound)
+        return Sign(v);
+    return 2;
+}
+
+bool ZnRoundMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3, float out[3])
+{
+    ZnApproxPoint a;
+    if (ZnApproxMeet(p1, p2, p3, a)) {
+        bool all = true;
+        for (int k = 0; k < 3 && all; ++k) {
+            const double lo = std::nextafter(a.X[k] - a.Radius, -DBL_MAX);
+            const double hi = std::nextafter(a.X[k] + a.Radius, DBL_MAX);
+            all = SameRounding(lo, hi, out[k]);
+        }
+        if (all)
+            return true;
+    }
+    mpz_class r[3][4];
+    ExactRow(p1, r[0]);
+    ExactRow(p2, r[1]);
+    ExactRow(p3, r[2]);
+    const mpz_class den = Det3(r[0][0], r[0][1], r[0][2], r[1][0], r[1][1], r[1][2], r[2][0], r[2][1], r[2][2]);
+    if (den == 0)
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        int c[3] = {0, 1, 2};
+        c[k] = 3;
+        const mpz_class num = -Det3(r[0][c[0]], r[0][c[1]], r[0][c[2]], r[1][c[0]], r[1][c[1]], r[1][c[2]],
+                                    r[2][c[0]], r[2][c[1]], r[2][c[2]]);
+        if (!RoundRational(num, den, out[k]))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene/brush.h"
+#include "scene/plane_boolean.h"
+#include "solid_checks.h"
+#include "support/shapes.h"
+
+namespace
+{
+
+using Polygons = CZNPlaneBoolean::Polygons;
+
+// Closed by the strict rule: positions one only when equal, every edge run as often one way as
+// the other.
+std::string Open(ZNBRUSH &brush)
+{
+    return OpenEdges(SurfaceOf(brush), false, 1e-30f, false);
+}
+
+double Volume(ZNBRUSH &brush)
+{
+    return SurfaceVolume(SurfaceOf(brush));
+}
+
+// How far rounding a result's corners to float can move its volume: each corner moves at most
+// half a float step on each axis (sqrt(3) of it in all), so the surface sweeps at most its area
+// times that, the step taken at the largest coordinate of the brush. Sums of the volumes of
+// several results are compared within the sum of their bounds.
+double Rounding(ZNBRUSH &brush)
+{
+    float far = 0;
+    double area = 0;
+    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
+        const ZNFACE *face = brush.GetFace(f);
+        area += face->CalculateArea();
+        for (int i = 0; i < face->m_VertexCount; ++i)
+            far = std::max({far, std::fabs(face->m_Vertices[i].x), std::fabs(face->m_Vertices[i].y),
+                            std::fabs(face->m_Vertices[i].z)});
+    }
+    const double step = double(std::nextafter(far, 1e30f)) - far;
+    return area * step * 0.5 * std::sqrt(3.0) + 1e-9 * std::fabs(Volume(brush));
+}
+
+std::unique_ptr<ZNBRUSH> Written(const CZNPlaneBoolean &engine, const Polygons &polygons)
+{
+    auto brush = std::make_unique<ZNBRUSH>();
+    EXPECT_TRUE(engine.Write(polygons, *brush));
+    return brush;
+}
+
+// What a tool leaves of a target, written; target closed or open.
+std::unique_ptr<ZNBRUSH> Carved(ZNBRUSH &target, ZNBRUSH &tool, bool closed = true)
+{
+    CZNPlaneBoolean engine;
+    const int t = engine.AddBrush(target, closed), k = engine.AddBrush(tool, true);
+    Polygons out;
+    EXPECT_TRUE(engine.Difference(t, {k}, out));
+    return Written(engine, out);
+}
+
+// Shapes at an offset from the origin: the same cases near it and far from it.
+class PlaneBooleanTest : public ::testing::TestWithParam<float>
+{
+protected:
+    D3DXVECTOR3 At(float x, float y, float z) const { return {x + GetParam(), y + GetParam() * 0.5f, z - GetParam()}; }
+    // A coordinate by beyond another, or two float steps when by is less far out (a box one
+    // step thick has no float between its sides to tell inside from outside by).
+    float Beyond(float near, float by) const
+    {
+        const float two = std::nextafter(std::nextafter(near, 1e30f), 1e30f);
+        return std::max(near + by, two);
+    }
+};
+
+TEST_P(PlaneBooleanTest, ABoxLessABoxThroughOneFaceIsClosedWithTheVolumeLeft)
+{
+    auto target = MakeBox(At(0, 0, 0), At(100, 40, 100));
+    auto tool = MakeBox(At(20, 10, 30), At(60, 60, 70)); // through the top
+    auto made = Carved(*target, *tool);
+    EXPECT_EQ(Open(*made), "");
+    EXPECT_NEAR(Volume(*made), 100.0 * 40 * 100 - 40.0 * 30 * 40, Rounding(*made));
+    // The bottom, which no cut reaches, keeps its bytes.
+    bool bottomKept = false;
+    for (DWORD f = 0; f < made->GetFaceCount(); ++f) {
+        const ZNFACE *face = made->GetFace(f);
+        const ZNFACE *bottom = target->GetFace(2);
+        if (face->m_VertexCount == bottom->m_VertexCount &&
+            std::memcmp(face->m_Vertices, bottom->m_Vertices, sizeof(ZNVERTEX) * bottom->m_VertexCount) == 0)
+            bottomKept = true;
+    }
+    EXPECT_TRUE(bottomKept);
+}
+
+TEST_P(PlaneBooleanTest, UnionAndIntersectionOfATurnedDiskAndABoxAgreeWithTheDifference)
+{
+    auto a = MakeBox(At(0, 0, 0), At(6, 159, 22));
+    auto b = Rotated(MakeCylinder(At(3, 60, 11), 26, 4.3f, 23), 20, 0, 35);
+    CZNPlaneBoolean engine;
+    const int ia = engine.AddBrush(*a, true), ib = engine.AddBrush(*b, true);
+    Polygons u, i, d;
+    ASSERT_TRUE(engine.Union({ia, ib}, u));
+    ASSERT_TRUE(engine.Intersection({ia, ib}, i));
+    ASSERT_TRUE(engine.Difference(ia, {ib}, d));
+    auto un = Written(engine, u), in = Written(engine, i), di = Written(engine, d);
+    EXPECT_EQ(Open(*un), "");
+    EXPECT_EQ(Open(*in), "");
+    EXPECT_EQ(Open(*di), "");
+    const double va = Volume(*a), vb = Volume(*b);
+    EXPECT_GT(Volume(*in), 0.0);
+    EXPECT_NEAR(Volume(*un), va + vb - Volume(*in), Rounding(*un) + Rounding(*in));
+    EXPECT_NEAR(Volume(*di) + Volume(*in), va, Rounding(*di) + Rounding(*in));
+}
+
+TEST_P(PlaneBooleanTest, AThinToolSplitsABoxInTwoClosedCells)
+{
+    auto box = MakeBox(At(0, 0, 0), At(100, 40, 100));
+    D3DXVECTOR3 hi = At(50.005f, 50, 110);
+    hi.x = Beyond(At(50, 0, 0).x, 0.005f);
+    auto thin = MakeBox(At(50, -10, -10), hi);
+    CZNPlaneBoolean engine;
+    const int t = engine.AddBrush(*box, true), k = engine.AddBrush(*thin, true);
+    std::vector<Polygons> cells;
+    bool cut = false;
+    ASSERT_TRUE(engine.Cells(t, {k}, cells, cut));
+    EXPECT_TRUE(cut);
+    ASSERT_EQ(cells.size(), 2u);
+    double total = 0, bound = 0;
+    for (const Polygons &cell : cells) {
+        auto piece = Written(engine, cell);
+        EXPECT_EQ(Open(*piece), "");
+        EXPECT_GT(Volume(*piece), 1000.0);
+        total += Volume(*piece);
+        bound += Rounding(*piece);
+    }
+    const double thick = double(hi.x) - At(50, 0, 0).x;
+    EXPECT_NEAR(total, Volume(*box) - thick * 40 * 100, bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, PlaneBooleanTest, ::testing::Values(0.0f, 10000.0f, 100000.0f),
+                         [](const ::testing::TestParamInfo<float> &info) {
+                             return info.param == 0.0f ? std::string("AtTheOrigin")
+                                                       : "At" + std::to_string(static_cast<int>(info.param));
+                         });
+
+// Cubes of a few thousandths inside a box: the common part is the cube, the difference a box
+// with a cube-shaped pocket, both closed.
+class TinyCubeTest : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P(TinyCubeTest, IsTheIntersectionAndLeavesAClosedPocket)
+{
+    auto box = MakeBox({0, 0, 0}, {100, 40, 100});
+    const float side = GetParam();
+    auto cube = MakeBox({10, 10, 10}, {10 + side, 10 + side, 10 + side});
+    CZNPlaneBoolean engine;
+    const int b = engine.AddBrush(*box, true), c = engine.AddBrush(*cube, true);
+    Polygons i, d;
+    ASSERT_TRUE(engine.Intersection({b, c}, i));
+    ASSERT_TRUE(engine.Difference(b, {c}, d));
+    auto in = Written(engine, i), pocket = Written(engine, d);
+    EXPECT_EQ(in->GetFaceCount(), 6u);
+    EXPECT_EQ(Open(*in), "");
+    EXPECT_NEAR(Volume(*in), Volume(*cube), Rounding(*in));
+    EXPECT_EQ(pocket->GetFaceCount(), 12u);
+    EXPECT_EQ(Open(*pocket), "");
+    EXPECT_NEAR(Volume(*pocket), Volume(*box) - Volume(*cube), Rounding(*pocket));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, TinyCubeTest, ::testing::Values(0.001f, 0.005f, 0.009f),
+                         [](const ::testing::TestParamInfo<float> &info) {
+                             return "Side" + std::to_string(static_cast<int>(std::lround(info.param * 1000))) +
+                                    "Thousandths";
+                         });
+
+TEST(PlaneBooleanInputTest, AOneFaceBrushKeepsItsPartsOutsideTheTool)
+{
+    ZNBRUSH quad;
+    ZnAddPolygon(quad, {{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}}, {50, -1, 50});
+    ZnFinishBrush(quad);
+    auto tool = MakeBox({40, -10, 40}, {60, 10, 60});
+    auto made = Carved(quad, *tool, false);
+    double area = 0;
+    for (DWORD f = 0; f < made->GetFaceCount(); ++f)
+        area += made->GetFace(f)->CalculateArea();
+    EXPECT_NEAR(area, 100.0 * 100 - 20.0 * 20, 1e-2);
+}
+
+TEST(PlaneBooleanInputTest, AFaceDraggedOffItsPlaneIsCutInFlatPiecesAndStaysClosed)
+{
+    auto target = MakeBox({0, 0, 0}, {100, 100, 100});
+    // Lift one top corner a little: the top face and two sides are no longer flat.
+    for (DWORD f = 0; f < target->GetFaceCount(); ++f) {
+        ZNFACE *face = target->GetFace(f);
+        for (int i = 0; i < face->m_VertexCount; ++i)
+            if (face->m_Vertices[i].x == 100 && face->m_Vertices[i].y == 100 && face->m_Vertices[i].z == 100)
+                face->m_Vertices[i].y = 107.3f;
+    }
+    auto tool = MakeBox({30, 30, 30}, {150, 70, 70});
+    auto made = Carved(*target, *tool);
+    EXPECT_EQ(Open(*made), "");
+    EXPECT_NEAR(Volume(*made), Volume(*target) - 70.0 * 40 * 40, 1e-3);
+}
+
+TEST(PlaneBooleanInputTest, ABrushFoldedFlatHoldsNoVolume)
+{
+    // A box whose top was dragged onto its bottom.
+    auto box = MakeBox({0, 0, 0}, {10, 10, 10});
+    for (DWORD f = 0; f < box->GetFaceCount(); ++f)
+        for (int i = 0; i < box->GetFace(f)->m_VertexCount; ++i)
+            box->GetFace(f)->m_Vertices[i].y = 0;
+    CZNPlaneBoolean engine;
+    EXPECT_TRUE(engine.Flat(engine.AddBrush(*box, true)));
+    auto solid = MakeBox({0, 0, 0}, {10, 10, 10});
+    EXPECT_FALSE(engine.Flat(engine.AddBrush(*solid, true)));
+}
+
+} // namespace

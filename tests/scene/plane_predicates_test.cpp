@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "scene/exact_plane.h"
+#include "scene/plane_predicates.h"
+
+namespace
+{
+
+struct P3 {
+    float v[3];
+};
+
+P3 Add(const P3 &a, float x, float y, float z)
+{
+    return {{a.v[0] + x, a.v[1] + y, a.v[2] + z}};
+}
+
+// A corner far from the origin or near it, and a parallelepiped on it whose edge vectors are
+// small integers, so that every corner below is a float exactly.
+class PlanePredicatesTest : public ::testing::TestWithParam<float>
+{
+protected:
+    P3 Origin() const { return {{GetParam(), GetParam() * 0.5f, -GetParam()}}; }
+};
+
+TEST_P(PlanePredicatesTest, CornersOfAPlaneAreOnItAndAFloatStepOffIsNot)
+{
+    const P3 a = Origin(), b = Add(a, 3, 1, 2), c = Add(a, -1, 4, 5);
+    const P3 d = Add(a, 2, 5, 7); // b + c - a: on the plane exactly
+    const CZNExactPlane plane = CZNExactPlane::Through(a.v, b.v, c.v);
+    // (3, 1, 2) x (-1, 4, 5) = (-3, -17, 13): z up is in front.
+    EXPECT_EQ(ZnSideOfPoint(a.v, plane), 0);
+    EXPECT_EQ(ZnSideOfPoint(d.v, plane), 0);
+    P3 up = d, down = d;
+    up.v[2] = std::nextafter(d.v[2], 1e30f);
+    down.v[2] = std::nextafter(d.v[2], -1e30f);
+    EXPECT_EQ(ZnSideOfPoint(up.v, plane), 1);
+    EXPECT_EQ(ZnSideOfPoint(down.v, plane), -1);
+    EXPECT_EQ(ZnSideOfPoint(up.v, plane.Flipped()), -1);
+    // The same through the meet of the point's axis planes.
+    const CZNExactPlane x = CZNExactPlane::Axis(0, up.v[0]), y = CZNExactPlane::Axis(1, up.v[1]),
+                        z = CZNExactPlane::Axis(2, up.v[2]);
+    EXPECT_EQ(ZnSideOfMeet(x, y, z, plane), 1);
+}
+
+TEST_P(PlanePredicatesTest, PlanesThroughASharedCornerMeetThereExactly)
+{
+    const P3 d = Add(Origin(), 2, 5, 7);
+    // Four planes through d, none of them an axis plane.
+    const CZNExactPlane p1 = CZNExactPlane::Through(d.v, Add(d, 1, 2, 0).v, Add(d, 0, 1, 3).v);
+    const CZNExactPlane p2 = CZNExactPlane::Through(d.v, Add(d, 2, -1, 1).v, Add(d, 1, 1, -2).v);
+    const CZNExactPlane p3 = CZNExactPlane::Through(d.v, Add(d, -3, 1, 1).v, Add(d, 1, 0, 4).v);
+    const CZNExactPlane p4 = CZNExactPlane::Through(d.v, Add(d, 5, 3, -1).v, Add(d, -2, 7, 1).v);
+    ASSERT_NE(ZnMeetSign(p1, p2, p3), 0);
+    EXPECT_EQ(ZnSideOfMeet(p1, p2, p3, p4), 0);
+    EXPECT_EQ(ZnSideOfMeet(p3, p1, p2, p4.Flipped()), 0);
+    float corner[3];
+    ASSERT_TRUE(ZnRoundMeet(p1, p2, p3, corner));
+    EXPECT_EQ(corner[0], d.v[0]);
+    EXPECT_EQ(corner[1], d.v[1]);
+    EXPECT_EQ(corner[2], d.v[2]);
+    // The fourth plane through d moved by one float step: d is on one side of it.
+    P3 moved = d;
+    moved.v[0] = std::nextafter(d.v[0], 1e30f);
+    const CZNExactPlane off = CZNExactPlane::Through(moved.v, Add(d, 5, 3, -1).v, Add(d, -2, 7, 1).v);
+    const int side = ZnSideOfMeet(p1, p2, p3, off);
+    EXPECT_NE(side, 0);
+    EXPECT_EQ(ZnSideOfMeet(p2, p1, p3, off.Flipped()), -side);
+}
+
+TEST_P(PlanePredicatesTest, OnePlaneFromAnyThreeOfAFlatFacesCorners)
+{
+    const P3 a = Origin(), b = Add(a, 3, 1, 2), c = Add(a, 2, 5, 7), d = Add(a, -1, 4, 5);
+    const CZNExactPlane abc = CZNExactPlane::Through(a.v, b.v, c.v);
+    EXPECT_EQ(ZnPlaneRelation(abc, CZNExactPlane::Through(b.v, c.v, d.v)), 1);
+    EXPECT_EQ(ZnPlaneRelation(abc, CZNExactPlane::Through(a.v, c.v, d.v)), 1);
+    EXPECT_EQ(ZnPlaneRelation(abc, CZNExactPlane::Through(d.v, c.v, b.v)), -1);
+    EXPECT_EQ(ZnPlaneRelation(abc, abc.Flipped()), -1);
+    P3 bent = d;
+    bent.v[1] = std::nextafter(d.v[1], 1e30f);
+    EXPECT_EQ(ZnPlaneRelation(abc, CZNExactPlane::Through(b.v, c.v, bent.v)), 0);
+    // Collinear points give no plane.
+    const CZNExactPlane line = CZNExactPlane::Through(a.v, b.v, Add(a, 6, 2, 4).v);
+    EXPECT_EQ(ZnMeetSign(line, abc, CZNExactPlane::Axis(0, a.v[0])), 0);
+    EXPECT_EQ(ZnPlaneRelation(line, line), 0);
+}
+
+TEST_P(PlanePredicatesTest, AMeetHalfAFloatStepFromTwoFloatsRoundsToTheEvenOne)
+{
+    // A plane holding the y direction and the line from (x0 + 1, z0) to (x0 - 1, z0 + step) meets
+    // x = x0, y = y0 half a float step above z0.
+    const P3 o = Add(Origin(), 0, 0, 1);
+    const float z0 = o.v[2], z1 = std::nextafter(z0, 1e30f);
+    const P3 a = Add(o, 1, 0, 0), c = Add(o, 1, 1, 0);
+    P3 b = Add(o, -1, 0, 0);
+    b.v[2] = z1;
+    const CZNExactPlane x = CZNExactPlane::Axis(0, o.v[0]), y = CZNExactPlane::Axis(1, o.v[1]);
+    const CZNExactPlane slant = CZNExactPlane::Through(a.v, b.v, c.v);
+    EXPECT_EQ(ZnSideOfMeet(x, y, slant, CZNExactPlane::Axis(2, z0)), 1);
+    EXPECT_EQ(ZnSideOfMeet(x, y, slant, CZNExactPlane::Axis(2, z1)), -1);
+    float meet[3];
+    ASSERT_TRUE(ZnRoundMeet(x, y, slant, meet));
+    EXPECT_EQ(meet[0], o.v[0]);
+    EXPECT_EQ(meet[1], o.v[1]);
+    EXPECT_EQ(meet[2], (std::bit_cast<unsigned>(z0) & 1u) == 0 ? z0 : z1);
+    ZnApproxPoint approx;
+    ASSERT_TRUE(ZnApproxMeet(x, y, slant, approx));
+    EXPECT_LE(std::fabs(approx.X[2] - (double(z0) + double(z1)) * 0.5), approx.Radius);
+    EXPECT_NE(ZnQuickSide(approx, CZNExactPlane::Axis(2, z1)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, PlanePredicatesTest, ::testing::Values(0.0f, 10000.0f, 100000.0f),
+                         [](const ::testing::TestParamInfo<float> &info) {
+                             return info.param == 0.0f ? std::string("AtTheOrigin")
+                                                       : "At" + std::to_string(static_cast<int>(info.param));
+                         });
+
+} // namespace
