@@ -14,9 +14,10 @@
 #include <QSpinBox>
 #include <QStringList>
 
-#include <cmath>
+#include <algorithm>
 #include <type_traits>
 
+#include "platform/os/number_text.h"
 #include "scene/container.h"
 #include "sdk/host_api.h"
 #include "sdk/plugin_types.h"
@@ -34,16 +35,14 @@ template <typename Block, typename Change> void ForEachBlock(CZNCONTAINER *block
             change(*block);
 }
 
-// The float a text gives; false unless the whole text, spaces around it aside, is one number
-// ("0,5" and "2.5x" are not) that is finite as a float ("nan", "inf", "1e39" are not): such text
-// is never applied.
+// The float a text gives, read as the editor's own number fields read theirs (ZnReadNumber);
+// false for text that gives none, which is never applied.
 inline bool ReadFloat(const QString &text, float *value)
 {
-    bool ok = false;
-    const float read = text.trimmed().toFloat(&ok);
-    if (!ok || !std::isfinite(read))
+    double read = 0.0;
+    if (!ZnReadNumber(text.toStdString(), &read))
         return false;
-    *value = read;
+    *value = static_cast<float>(read);
     return true;
 }
 
@@ -52,18 +51,44 @@ inline bool ReadFloat(const QString &text, float *value)
 constexpr char kSettledText[] = "znSettledText";
 constexpr char kTyping[] = "znTyping";
 constexpr char kTypedReadable[] = "znTypedReadable";
+constexpr char kTakenBack[] = "znTakenBack";
+constexpr char kLastText[] = "znLastText";
 
-// Text set by the plug-in: unless the user is typing, it is the value to go back to, and (with
-// fromStart) it is shown from its start, so that a value wider than the edit keeps its sign and
-// leading digits in view.
-inline void Settle(QLineEdit *edit, bool fromStart = true)
+// Forgets the edit's undo history, keeping its text and cursor: the edit then holds no typing of
+// its own for its Undo to take back, and Ctrl+Z is the editor's Undo.
+inline void ForgetTyping(QLineEdit *edit)
+{
+    if (!edit || (!edit->isUndoAvailable() && !edit->isRedoAvailable()))
+        return;
+    const int cursor = edit->cursorPosition();
+    const QSignalBlocker quiet(edit);
+    edit->setText(edit->text());
+    edit->setCursorPosition(cursor);
+}
+
+// The edit's text is its value, set by the plug-in or typed and ended: unless the user is typing,
+// it is the value to go back to and the typing is forgotten. An edit that does not hold the
+// keyboard shows it from its start, so that a value wider than the edit keeps its sign and
+// leading digits in view; one that does keeps its cursor where the user left it.
+inline void Settle(QLineEdit *edit)
 {
     if (edit->property(kTyping).toBool())
         return;
     edit->setProperty(kSettledText, edit->text());
     edit->setProperty(kTypedReadable, false);
-    if (fromStart)
+    edit->setProperty(kTakenBack, false);
+    edit->setProperty(kLastText, edit->text());
+    ForgetTyping(edit);
+    if (!edit->hasFocus())
         edit->setCursorPosition(0);
+}
+
+// The user's typing has brought the edit's text back to what it showed before the typing, from
+// other text (Backspace, the edit's own Undo): not the same text typed over itself.
+inline bool IsTypingTakenBack(const QLineEdit *edit)
+{
+    return edit->property(kTyping).toBool() && edit->property(kTakenBack).toBool() &&
+           edit->text() == edit->property(kSettledText).toString();
 }
 
 constexpr int kMargin = 4;
@@ -94,6 +119,8 @@ public:
         Place(label, spin);
         QObject::connect(spin, &QSpinBox::valueChanged, spin,
                          [spin, id](int) { TOVRA_HostCommand(spin, MAKEWPARAM(id, EN_CHANGE), Handle(spin)); });
+        QObject::connect(spin, &QSpinBox::editingFinished, spin,
+                         [spin] { ForgetTyping(spin->findChild<QLineEdit *>()); });
         return spin;
     }
     QLineEdit *Edit(const char *label, WORD id)
@@ -106,18 +133,25 @@ public:
         return edit;
     }
     // An edit for a number: as Edit, and when the typing ends (Return, or the focus leaves) on
-    // text that gives no finite number, it shows the value from before the typing again. It
-    // sends that value as a change only when the typing sent other values on its way ("1e3"
-    // before "1e39"), so that the edit and the blocks agree.
+    // text that gives no number, it shows the value from before the typing again. It sends that
+    // value as a change only when the typing sent other values on its way ("1e3" before "1e39"),
+    // so that the edit and the blocks agree; so does text the typing brings back to what the edit
+    // showed (TypedFloat).
     QLineEdit *Number(const char *label, WORD id)
     {
         QLineEdit *edit = Edit(label, id);
         QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
             float value;
             edit->setProperty(kTyping, true);
-            if (ReadFloat(text, &value))
+            const QString settled = edit->property(kSettledText).toString();
+            const bool takenBack = text == settled && edit->property(kLastText).toString() != settled;
+            edit->setProperty(kTakenBack, takenBack);
+            if (!takenBack && ReadFloat(text, &value))
                 edit->setProperty(kTypedReadable, true);
         });
+        // After the command the change sends: the text before a change, for the next.
+        QObject::connect(edit, &QLineEdit::textChanged, edit,
+                         [edit](const QString &text) { edit->setProperty(kLastText, text); });
         QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
             float value;
             if (!ReadFloat(edit->text(), &value)) {
@@ -128,7 +162,7 @@ public:
                 edit->setText(edit->property(kSettledText).toString());
             }
             edit->setProperty(kTyping, false);
-            Settle(edit, !edit->hasFocus());
+            Settle(edit);
         });
         return edit;
     }
@@ -163,15 +197,22 @@ private:
     int m_Y;
 };
 
-// A widget's new value without a command going out.
+// A widget's new value without a command going out. An edit that holds the keyboard keeps its
+// cursor where the user left it.
 template <typename Widget, typename Set> void Fill(const QPointer<Widget> &widget, Set set)
 {
     if (!widget)
         return;
     const QSignalBlocker quiet(widget.data());
-    set(widget.data());
-    if constexpr (std::is_base_of_v<QLineEdit, Widget>)
+    if constexpr (std::is_base_of_v<QLineEdit, Widget>) {
+        const int cursor = widget->cursorPosition();
+        set(widget.data());
+        if (widget->hasFocus())
+            widget->setCursorPosition(std::min(cursor, static_cast<int>(widget->text().size())));
         Settle(widget.data());
+    } else {
+        set(widget.data());
+    }
 }
 
 // Deletes a widget the plug-in still holds.
@@ -181,10 +222,13 @@ template <typename Widget> void Destroy(QPointer<Widget> &widget)
     widget = nullptr;
 }
 
-// The float typed in an edit; false when it gives no finite number.
+// The float typed in an edit; false when it gives no number, or when the typing brought the text
+// back to what the edit showed without sending other values on its way.
 inline bool TypedFloat(const QPointer<QLineEdit> &edit, float *value)
 {
-    return edit && ReadFloat(edit->text(), value);
+    if (!edit || (IsTypingTakenBack(edit) && !edit->property(kTypedReadable).toBool()))
+        return false;
+    return ReadFloat(edit->text(), value);
 }
 
 } // namespace zn_controls

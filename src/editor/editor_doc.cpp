@@ -17,6 +17,7 @@
 #include "scene/brush.h"
 #include "scene/container.h"
 #include "scene/entity.h"
+#include "scene/geometry.h"
 #include "scene/group.h"
 #include "scene/object_type.h"
 #include "scene/overlay.h"
@@ -27,6 +28,19 @@ namespace
 constexpr BYTE kBrushCategory = 1;
 constexpr BYTE kEntityCategory = 2;
 constexpr BYTE kOverlayCategory = 5;
+
+// The box of an overlay's corners, grown a little: its build keeps what lies on a side of the box
+// within the geometry's tolerance.
+ZNBBOX OverlayReach(const CZNOverlay &overlay)
+{
+    constexpr float kMargin = 0.1f;
+    ZNBBOX box{overlay.GetCorner(0), overlay.GetCorner(0)};
+    for (int k = 1; k < 8; ++k)
+        box = MergeBoundsPoint(overlay.GetCorner(k), box);
+    box.Min -= D3DXVECTOR3(kMargin, kMargin, kMargin);
+    box.Max += D3DXVECTOR3(kMargin, kMargin, kMargin);
+    return box;
+}
 
 bool NameIs(const char *objectName, const char *name)
 {
@@ -216,6 +230,7 @@ void CZNEDITORDoc::AppendOverlay(CZNOverlay *overlay)
 {
     if (overlay && ZnAppendToList(m_OverlayList, overlay))
         SetModifiedFlag(TRUE);
+    CZNOverlay::NoteShapeChange();
 }
 
 CZNOverlay *CZNEDITORDoc::GetLastOverlay() const
@@ -238,6 +253,7 @@ int CZNEDITORDoc::DeleteOverlay(CZNOverlay *overlay)
 void CZNEDITORDoc::Unlink(CZNOverlay *overlay)
 {
     ZnUnlinkFromList(m_OverlayList, overlay);
+    CZNOverlay::NoteShapeChange();
 }
 
 void CZNEDITORDoc::DeleteAllOverlays()
@@ -250,26 +266,59 @@ void CZNEDITORDoc::DeleteAllOverlays()
     }
 }
 
+std::vector<CZNOverlay *> CZNEDITORDoc::OverlaysReached(const CZNUndoLevel &level)
+{
+    const uint64_t stamp = CZNOverlay::GetShapeStamp();
+    if (stamp != m_SelfBuildingStamp) {
+        m_SelfBuilding.clear();
+        m_SelfBuildingReach = ZNBBOX{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+        for (CZNOverlay *overlay = m_OverlayList; overlay; overlay = overlay->m_Next) {
+            if (!overlay->IsDirty())
+                continue;
+            const ZNBBOX reach = OverlayReach(*overlay);
+            m_SelfBuilding.push_back({overlay, reach});
+            m_SelfBuildingReach = MergeBounds(m_SelfBuildingReach, reach);
+        }
+        m_SelfBuildingStamp = stamp;
+    }
+    std::vector<CZNOverlay *> reached;
+    if (m_SelfBuilding.empty())
+        return reached;
+    const std::vector<ZNBBOX> changed = level.BrushBoxes();
+    auto meets = [&changed](const ZNBBOX &reach) {
+        return std::any_of(changed.begin(), changed.end(),
+                           [&reach](const ZNBBOX &brush) { return BoxesIntersect(reach, brush) != 0; });
+    };
+    const bool brushes = meets(m_SelfBuildingReach);
+    if (!brushes && !level.ChangesOverlays())
+        return reached;
+    for (const SelfBuildingOverlay &s : m_SelfBuilding)
+        if (level.Changes(s.overlay) || (brushes && meets(s.reach)))
+            reached.push_back(s.overlay);
+    return reached;
+}
+
 void CZNEDITORDoc::RebuildDirtyOverlays(CZNUndoLevel &level)
 {
-    if (GetEditorApp()->GetDocument() != this)
+    if (GetEditorApp()->GetDocument() != this || !m_OverlayList)
         return;
+    // Only an overlay the edit changed, or whose box meets a brush the edit changed, added or
+    // removed, can have been left off its brushes: only those are built on trial.
     std::vector<ZNSELECTIONENTRY> stale;
-    for (CZNOverlay *overlay = m_OverlayList; overlay; overlay = overlay->m_Next) {
+    std::vector<CZNOverlay *> overlays;
+    for (CZNOverlay *overlay : OverlaysReached(level)) {
         if (!overlay->IsDirty() || !overlay->BuildsOtherSurfaces())
             continue;
         ZNSELECTIONENTRY e;
         e.Type = ZNSELECT_OVERLAY;
         e.Object = reinterpret_cast<uintptr_t>(overlay);
         stale.push_back(e);
+        overlays.push_back(overlay);
     }
     if (stale.empty())
         return;
     // The record keeps the name of the edit it ends. One that cannot be written has been
     // reported; the overlays follow their brushes all the same.
-    std::vector<CZNOverlay *> overlays;
-    for (const ZNSELECTIONENTRY &e : stale)
-        overlays.push_back(reinterpret_cast<CZNOverlay *>(e.Object));
     level.Record(ZNUNDO_REBUILDSURFACES, stale, 0, m_UndoList ? m_UndoList->Description : nullptr);
     for (CZNOverlay *overlay : overlays)
         overlay->Rebuild();
@@ -359,13 +408,18 @@ void CZNEDITORDoc::ValidateListed(CZNUndoLevel &level, const std::vector<ZNBRUSH
         level.Record(ZNUNDO_CSGINPLACE, trimmed, 0);
     for (ZNBRUSH *b : valid)
         b->Validate();
-    if (invalid.empty())
-        return;
     // The removal joins the undo level of the command that produced the brushes; the brushes
     // are recorded as they are, empty faces and all.
-    level.Record(ZNUNDO_REMOVE, invalid, 1);
+    RemoveBrushes(level, invalid);
+}
+
+void CZNEDITORDoc::RemoveBrushes(CZNUndoLevel &level, std::vector<ZNSELECTIONENTRY> &brushes)
+{
+    if (brushes.empty())
+        return;
+    level.Record(ZNUNDO_REMOVE, brushes, 1);
     // Removing them is part of that edit: the modified flag stays as it is.
-    for (const ZNSELECTIONENTRY &e : invalid)
+    for (const ZNSELECTIONENTRY &e : brushes)
         DestroyBrush(reinterpret_cast<ZNBRUSH *>(e.Object));
 }
 

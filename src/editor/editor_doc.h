@@ -5,11 +5,13 @@
 // deletes them when they are removed or when the scene is cleared. Groups are not listed: they
 // hang from their members. It also holds the render batches that the 3D view empties at the
 // start of every frame and the 3D drawing of the objects fills.
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/export.h"
+#include "platform/math/bbox.h"
 #include "platform/math/d3dx_math.h"
 #include "platform/os/win_types.h"
 #include "render/render_batch.h"
@@ -309,11 +311,12 @@ public:
     void SetVertexPickList(ZNVERTEXPICKDESC *list);
     // Deletes the three lists: they name objects that an edit may have changed.
     void FreePickLists();
-    // The end of every edit, inside its level: each overlay that rebuilds its surfaces by itself
-    // and whose build from the brushes as they are now gives other surfaces is kept in one record
-    // of the level, then built again, in list order. So one Undo gives back the brushes and the
-    // overlays on them together. Nothing for a document that is not the current one (a build
-    // reads the current document's brushes).
+    // The end of every edit, inside its level: each overlay that rebuilds its surfaces by itself,
+    // that the level changed or whose box meets a brush the level changed, added or removed, and
+    // whose build from the brushes as they are now gives other surfaces is kept in one record of
+    // the level, then built again, in list order; no other overlay is built on trial. So one
+    // Undo gives back the brushes and the overlays on them together. Nothing for a document that
+    // is not the current one (a build reads the current document's brushes).
     void RebuildDirtyOverlays(CZNUndoLevel &level);
 
 private:
@@ -321,6 +324,9 @@ private:
     void DestroyBrush(ZNBRUSH *brush);
     // ValidateBrushes over the listed brushes given, recorded in the level.
     void ValidateListed(CZNUndoLevel &level, const std::vector<ZNBRUSH *> &brushes);
+    // The brushes of the entries, recorded as removed (with their groups) in the level, then
+    // deleted; the modified flag is left to the level.
+    void RemoveBrushes(CZNUndoLevel &level, std::vector<ZNSELECTIONENTRY> &brushes);
     void DeleteAllBrushes();
     void Unlink(ZNBRUSH *brush);
     void DeleteAllOverlays();
@@ -334,7 +340,8 @@ private:
 
     // Undo pieces (editor_doc_undo.cpp).
     void WriteUndoEntries(CZNStreamIO &stream, const std::vector<ZNSELECTIONENTRY> &entries);
-    // The entry list of a record with an IWF image, one entry per image object in its order.
+    // What follows the IWF image of a record: the exact floats of the image's overlays
+    // (CZNOverlaySurfaceImage), then the entry list, one entry per image object in its order.
     void WriteImageEntries(CZNStreamIO &stream, const std::vector<ZNSELECTIONENTRY> &entries, bool withGroups);
     // An ungroup record's outermost group of the members (name, children in order), and its
     // restore: the same group again over the same objects and nested groups.
@@ -350,6 +357,10 @@ private:
                  const char *failure);
     void Hide(int which, bool hide);
     void CentreOnSelection(bool zoom);
+    // The self-building overlays, in list order, that the level changed or whose box meets a
+    // brush it names; what it reads of the others is kept from one call to the next while no
+    // overlay changed (CZNOverlay::GetShapeStamp), so that they cost nothing.
+    std::vector<CZNOverlay *> OverlaysReached(const CZNUndoLevel &level);
 
     ZNBRUSH *m_BrushList;
     std::vector<ZNBRUSH *> m_Brushes;                     // the list in order
@@ -371,4 +382,13 @@ private:
     ZNOBJECTPICKDESC *m_ObjectPicks = nullptr;
     ZNFACEPICKDESC *m_FacePicks = nullptr;
     ZNVERTEXPICKDESC *m_VertexPicks = nullptr;
+    // Where the self-building overlays lie (each one's box, grown a little, and the box of them
+    // all), as of the overlay shape stamp they were read at.
+    struct SelfBuildingOverlay {
+        CZNOverlay *overlay;
+        ZNBBOX reach;
+    };
+    std::vector<SelfBuildingOverlay> m_SelfBuilding;
+    ZNBBOX m_SelfBuildingReach{};
+    uint64_t m_SelfBuildingStamp = UINT64_MAX;
 };

@@ -154,6 +154,18 @@ bool Weld(ZNBRUSH *brush)
     return true;
 }
 
+// At least four faces, and more than a sliver between them: the mean thickness the enclosed
+// volume gives over the faces' area (2V / A for a slab) is above the weld's tolerance.
+bool HoldsAVolume(const ZNBRUSH *brush)
+{
+    if (brush->GetFaceCount() < 4)
+        return false;
+    double area = 0.0;
+    for (DWORD f = 0; f < brush->GetFaceCount(); ++f)
+        area += brush->GetFace(f)->CalculateArea();
+    return 2.0 * std::fabs(ZnEnclosedVolume(*brush)) > 0.01 * area;
+}
+
 struct Statistics {
     int brushes = 0, faces = 0, vertices = 0;
     int overlays = 0, surfaces = 0, overlayVertices = 0;
@@ -271,17 +283,27 @@ void CZNEDITORDoc::OnSanitizeSelectedBrushes()
     CZNUndoLevel level(this, "Sanitize selected objects");
     level.RecordSelection(ZNUNDO_MOVEVERTICES, 0);
     bool welded = false;
+    // A brush the weld cannot leave a solid goes, as validation removes an invalid one.
+    std::vector<ZNSELECTIONENTRY> flat;
     for (const ZNSELECTIONENTRY &e : GetEditorApp()->GetSelectionBand()->Entries()) {
         if (e.Type != ZNSELECT_BRUSH || !e.Object)
             continue;
-        if (Weld(reinterpret_cast<ZNBRUSH *>(e.Object)))
+        ZNBRUSH *brush = reinterpret_cast<ZNBRUSH *>(e.Object);
+        if (Weld(brush))
             welded = true;
+        if (!HoldsAVolume(brush))
+            flat.push_back(EntryOf(brush));
+    }
+    if (!flat.empty()) {
+        RemoveBrushes(level, flat);
+        welded = true;
     }
     if (welded) {
         // The weld is an edit like any other: saved on close and shown at once.
         GetEditorApp()->GetSelectionBand()->Update();
         SetModifiedFlag(TRUE);
-        level.Commit();
+        // The newest record names the level, a removal's as well.
+        level.Commit("Sanitize selected objects");
     } else {
         // Nothing changed: an Undo of the level would do nothing.
         level.Cancel();

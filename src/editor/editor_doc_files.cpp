@@ -56,9 +56,11 @@ using WaitCursor = CZNWaitCursor;
 // The file type last chosen in the export dialog in this run (1 IWF, 2 DirectX).
 int g_ExportType = 1;
 
-// What kept a file from being made or opened for writing, from the system's error number.
-std::string CannotCreateText(int error)
+// What kept the save's file from being made or opened for writing, from the system's error number;
+// a missing folder is named, since a link may have led the save there.
+std::string CannotCreateText(const CZNAtomicSave &save)
 {
+    const int error = save.GetError();
     switch (error) {
     case EACCES:
     case EPERM:
@@ -66,8 +68,12 @@ std::string CannotCreateText(int error)
     case ENAMETOOLONG:
         return "Cannot open file for writing, the file name is too long.";
     case ENOENT:
-    case ENOTDIR:
-        return "Cannot open file for writing, the folder does not exist.";
+    case ENOTDIR: {
+        std::error_code failed;
+        std::filesystem::path folder = std::filesystem::absolute(save.GetTarget(), failed).parent_path();
+        return "Cannot open file for writing, the folder \"" + folder.lexically_normal().string() +
+               "\" does not exist.";
+    }
     case EISDIR:
         return "Cannot open file for writing, a folder has that name.";
     case EROFS:
@@ -85,7 +91,8 @@ std::string CannotCreateText(int error)
 
 // A write that failed once the file was open: failure (a sentence ending in a full stop) with the
 // cause the system gave, and, when the old file could not be put back, that the file is damaged
-// and where the copy of its old bytes is.
+// and where the copy of its old bytes is, or, when no copy could be made, that it was left as it
+// was.
 std::string CannotWriteText(const char *failure, int error, const CZNAtomicSave &save)
 {
     std::string text(failure);
@@ -109,19 +116,22 @@ std::string CannotWriteText(const char *failure, int error, const CZNAtomicSave 
     case EROFS:
         text += ", the disk is read-only.";
         break;
+    case EACCES:
+    case EPERM:
+        text += ", access has been denied.";
+        break;
     default:
         text += std::string(": ") + std::strerror(error) + ".";
         break;
     }
+    if (save.IsLeftForWantOfCopy())
+        return text + "\n\nThe file \"" + save.GetTarget().string() +
+               "\" was left as it was: no copy of its old contents could be made to keep while it is rewritten.";
     if (!save.IsDamaged())
         return text;
-    text += "\n\nThe file \"" + save.GetTarget().string() +
-            "\" is damaged: its old contents could not be put back after the failed write.";
-    if (save.GetRecoveryPath().empty())
-        text += " No copy of them could be made.";
-    else
-        text += " They were saved as \"" + save.GetRecoveryPath() + "\".";
-    return text;
+    return text + "\n\nThe file \"" + save.GetTarget().string() +
+           "\" is damaged: its old contents could not be put back after the failed write. They were saved as \"" +
+           save.GetRecoveryPath() + "\".";
 }
 
 void ShowCannotWrite(const char *failure, int error, const CZNAtomicSave &save)
@@ -471,7 +481,7 @@ int CZNEDITORDoc::ExportScene(const char *path, const std::vector<ZNSELECTIONENT
         // is touched. The .X writer opens its own file by the name the save gives it.
         CZNAtomicSave save(path);
         if (!save.IsReady()) {
-            ZnProgramMessage(CannotCreateText(save.GetError()));
+            ZnProgramMessage(CannotCreateText(save));
             return 0;
         }
         WaitCursor wait(m_Shell);
@@ -518,7 +528,7 @@ int CZNEDITORDoc::WriteIWF(const char *path, const std::vector<ZNSELECTIONENTRY>
     CZNAtomicSave save(path);
     CZNFileStreamIO stream;
     if (!stream.OpenForSave(save)) {
-        ZnProgramMessage(CannotCreateText(save.GetError()));
+        ZnProgramMessage(CannotCreateText(save));
         return 0;
     }
 

@@ -12,6 +12,7 @@
 #include "app/editor_app.h"
 #include "editor/editor_doc.h"
 #include "editor/object_list.h"
+#include "editor/overlay_surface_image.h"
 #include "editor/program_message.h"
 #include "editor/selection_band.h"
 #include "editor/undo_record.h"
@@ -410,6 +411,14 @@ void CZNEDITORDoc::WriteImageEntries(CZNStreamIO &stream, const std::vector<ZNSE
         if (std::find(std::begin(kListed), std::end(kListed), e.Type) == std::end(kListed))
             others.push_back(e.Type);
 
+    // The image's overlays as they are, float for float, before the entries.
+    std::vector<const CZNOverlay *> overlays;
+    for (const auto &[category, object] : order)
+        if (category == kOverlayCategory)
+            overlays.push_back(static_cast<const CZNOverlay *>(object));
+    if (!CZNOverlaySurfaceImage::Write(stream, overlays))
+        throw UndoFailure{};
+
     PutValue<DWORD>(stream, static_cast<DWORD>(order.size() + others.size()));
     for (const auto &[category, object] : order) {
         const uintptr_t word = reinterpret_cast<uintptr_t>(object);
@@ -700,6 +709,12 @@ void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
         }
     } cleanup{scene};
     scene.Load(stream, false);
+    // The loaded overlays take their exact floats from the block that follows the image.
+    CZNOverlaySurfaceImage surfaces;
+    if (!surfaces.Read(stream) || surfaces.GetCount() != scene.m_Overlays.size())
+        throw UndoFailure{};
+    for (size_t k = 0; k < scene.m_Overlays.size(); ++k)
+        surfaces.Apply(k, *scene.m_Overlays[k]);
     const std::vector<StoredEntry> entries = ReadEntries(stream);
 
     // The three lists, each entry paired with its list's next copy and its place before anything
@@ -793,6 +808,7 @@ void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
             auto *copy = static_cast<CZNOverlay *>(s.copy);
             std::replace(scene.m_Overlays.begin(), scene.m_Overlays.end(), copy, static_cast<CZNOverlay *>(nullptr));
             ZnInsertInList(m_OverlayList, copy, s.index);
+            CZNOverlay::NoteShapeChange();
             groups.Restored(copy);
         }
         // With the removed objects back in place the lists are as when the record was written,
@@ -829,8 +845,11 @@ void CZNEDITORDoc::RestoreUndoObjects(DWORD type, CZNStreamIO &stream)
         live->m_FaceFlag = copy->m_FaceFlag;
         live->m_SurfacesOff = copy->m_SurfacesOff;
         live->m_AutoRebuild = copy->m_AutoRebuild;
+        CZNOverlay::NoteShapeChange();
         TakeFaces(live, copy);
     }
+    // The faces given back are other faces: what the band names of them has to be there.
+    GetEditorApp()->GetSelectionBand()->DropMissingParts();
     GetEditorApp()->GetSelectionBand()->Update();
 }
 
@@ -1051,8 +1070,10 @@ void CZNEDITORDoc::RestoreUndoProperties(DWORD type, CZNStreamIO &stream)
             }
             if (type == ZNUNDO_OVERLAYLOCKED && target.overlay) {
                 const BYTE locked = GetValue<BYTE>(stream);
-                if (apply)
+                if (apply) {
                     target.overlay->m_AutoRebuild = locked;
+                    CZNOverlay::NoteShapeChange();
+                }
             }
             for (ZNFACE *face : target.faces) {
                 switch (type) {

@@ -601,6 +601,51 @@ void CZNSelectionBand::DropDeletedObject(const void *object)
         NotifyListeners();
 }
 
+void CZNSelectionBand::DropMissingParts()
+{
+    const auto missing = [](const ZNSELECTIONENTRY &e) {
+        if (e.Type == ZNSELECT_OVERLAYFACE)
+            return !OverlayFaceOf(e);
+        if (e.Type != ZNSELECT_FACE && e.Type != ZNSELECT_VERTEX)
+            return false;
+        const ZNFACE *face = FaceOf(e);
+        return !face ||
+               (e.Type == ZNSELECT_VERTEX && (VertexIndexOf(e) < 0 || VertexIndexOf(e) >= face->GetVertexCount()));
+    };
+    const auto gone = std::remove_if(m_Entries.begin(), m_Entries.end(), missing);
+    const bool dropped = gone != m_Entries.end();
+    m_Entries.erase(gone, m_Entries.end());
+    for (const ZNSELECTIONENTRY &e : m_Entries) {
+        ZNFACE *face = nullptr;
+        if (e.Type == ZNSELECT_OVERLAYFACE)
+            face = OverlayFaceOf(e);
+        else if (e.Type == ZNSELECT_FACE || e.Type == ZNSELECT_VERTEX)
+            face = FaceOf(e);
+        if (!face)
+            continue;
+        face->SelectFace(1);
+        if (e.Type == ZNSELECT_VERTEX)
+            face->SelectVertex(VertexIndexOf(e), 1);
+    }
+    if (!dropped)
+        return;
+    const std::vector<void *> touched = m_Touched;
+    for (void *object : touched) {
+        const uintptr_t word = reinterpret_cast<uintptr_t>(object);
+        ZNBRUSH *brush = BandBrushOf(word);
+        if (!brush || std::any_of(m_Entries.begin(), m_Entries.end(),
+                                  [word](const ZNSELECTIONENTRY &e) { return e.Object == word; }))
+            continue;
+        brush->SelectBrush(0);
+        brush->ClearCache();
+        RemoveTouchedBrush(brush);
+    }
+    if (m_Entries.empty())
+        Clear(0, 1);
+    else
+        NotifyListeners();
+}
+
 void CZNSelectionBand::RemoveObject(void *object, BYTE type)
 {
     if (!object)

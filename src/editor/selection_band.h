@@ -130,6 +130,11 @@ public:
     // its group stays selected). A band left empty is cleared; otherwise the box is left for the
     // command that deletes to update once it is done. The object is not read.
     void DropDeletedObject(const void *object);
+    // Objects whose faces were replaced (an Undo gave back older ones): every face, vertex or
+    // overlay-face entry naming a part its object no longer has leaves the band, and a brush no
+    // entry names any longer is deselected and no longer touched; the parts that stay are flagged
+    // selected on the faces that hold them now. A band left empty is cleared.
+    void DropMissingParts();
     void AddTouchedBrush(void *object);
     void RemoveTouchedBrush(void *object);
 
@@ -411,6 +416,12 @@ private:
     void MoveFaces(const D3DXVECTOR3 &offset, bool records);
     void MoveVertices(const D3DXVECTOR3 &offset, bool records);
     void ExtrudeEntry(ZNSELECTIONENTRY &entry, const D3DXVECTOR3 &offset);
+    // At the release: a brush the extrusion made whose far cap the drag brought back onto the
+    // plane of the face it came from encloses nothing, and goes (recorded as removed in the
+    // drag's level); the band names that face again. A drag left with nothing it made is no
+    // edit: the overlays that went with it go back and its level is dropped. A brush whose far
+    // cap the drag took through that plane is turned over to face out.
+    void SettleExtrusions();
     // The release's commit of a drag in objects, and in face or vertex band mode.
     void CommitObjects(CZN2DView *view);
     // The moved objects' snapshots go and their derived data follows their new place. With
@@ -469,9 +480,14 @@ private:
     // The undo level of the drag under way, from its first record to the release.
     std::unique_ptr<CZNUndoLevel> m_DragLevel;
     ZNBRUSH *m_ExtrudedBrush = nullptr;
-    // Every brush the drag's extrusion made, and the offset it was made with: later steps move
-    // the new faces by what the drag adds to that offset.
-    std::vector<ZNBRUSH *> m_ExtrudedBrushes;
+    // Every brush the drag's extrusion made with the face it was made from, and the offset it was
+    // made with: later steps move the new faces by what the drag adds to that offset.
+    struct Extrusion {
+        ZNBRUSH *made;
+        ZNBRUSH *source;
+        DWORD face;
+    };
+    std::vector<Extrusion> m_ExtrudedBrushes;
     D3DXVECTOR3 m_ExtrudeOffset{0, 0, 0};
     ZNBBOX m_StartBox{};
     D3DXVECTOR3 m_PressPoint{0, 0, 0};

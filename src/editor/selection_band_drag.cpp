@@ -171,7 +171,12 @@ void CZNSelectionBand::EndDrag2D(CZN2DView *view, UINT flags, int x, int y)
         if (m_BandMode == ZNBAND_OBJECTS)
             CommitObjects(view);
         m_Dragged = 0;
-        if (m_BandMode == ZNBAND_FACES || m_BandMode == ZNBAND_VERTICES)
+        // A press on the marker moves only the pivot or the placement origin: the selected
+        // brushes are not rebuilt, so that a click there leaves the scene as it is.
+        const bool rebuild = m_Handle != ZNHIT_MARKER;
+        if (m_BandMode == ZNBAND_FACES && rebuild)
+            SettleExtrusions();
+        if ((m_BandMode == ZNBAND_FACES || m_BandMode == ZNBAND_VERTICES) && rebuild)
             CommitFacesOrVertices();
         // The level is kept once the brushes are final: the overlays that follow them take their
         // surfaces from where the brushes are now, inside it.

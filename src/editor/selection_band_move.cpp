@@ -168,8 +168,8 @@ void CZNSelectionBand::MoveFaces(const D3DXVECTOR3 &offset, bool records)
             if (leavesPlane(e))
                 ExtrudeEntry(e, offset);
         }
-        else if (!extrudeMode || std::find(m_ExtrudedBrushes.begin(), m_ExtrudedBrushes.end(), brush) !=
-                                     m_ExtrudedBrushes.end())
+        else if (!extrudeMode || std::any_of(m_ExtrudedBrushes.begin(), m_ExtrudedBrushes.end(),
+                                             [brush](const Extrusion &x) { return x.made == brush; }))
             brush->MoveFace(&d, static_cast<DWORD>(e.Face), 0);
     }
     // Overlays of the band go with the faces; in an extrusion from the step that made it, with a
@@ -214,7 +214,7 @@ void CZNSelectionBand::ExtrudeEntry(ZNSELECTIONENTRY &entry, const D3DXVECTOR3 &
         return;
     if (!m_ExtrudedBrush)
         m_ExtrudedBrush = created;
-    m_ExtrudedBrushes.push_back(created);
+    m_ExtrudedBrushes.push_back({created, oldBrush, oldFace});
     if (ZNFACE *face = oldBrush->GetFace(oldFace))
         face->SelectFace(0);
     entry.Object = reinterpret_cast<uintptr_t>(created);
@@ -234,6 +234,60 @@ void CZNSelectionBand::ExtrudeEntry(ZNSELECTIONENTRY &entry, const D3DXVECTOR3 &
     created->ClearCache();
     std::vector<ZNSELECTIONENTRY> added{ObjectEntry(created)};
     DragLevel().Record(ZNUNDO_ADD, added, 0, "Extrude Faces");
+}
+
+void CZNSelectionBand::SettleExtrusions()
+{
+    CZNEDITORDoc *document = GetEditorApp()->GetDocument();
+    if (m_HandleMode != ZNHANDLE_EXTRUDE || m_ExtrudedBrushes.empty() || !document)
+        return;
+    // The far cap keeps vertex 0 of the face it came from, moved by the drag's offset.
+    const auto flat = [](const Extrusion &x) {
+        const ZNFACE *farCap = x.made->GetFace(0), *face = x.source->GetFace(x.face);
+        if (!farCap || !face || farCap->GetVertexCount() == 0 || face->GetVertexCount() == 0)
+            return false;
+        const D3DXVECTOR3 moved = farCap->GetVector(0) - face->GetVector(0);
+        return std::fabs(D3DXVec3Dot(&moved, &face->m_Normal)) <= static_cast<float>(kZnOnPlane);
+    };
+    std::vector<Extrusion> gone, kept;
+    for (const Extrusion &x : m_ExtrudedBrushes)
+        (flat(x) ? gone : kept).push_back(x);
+    for (const Extrusion &x : kept)
+        ZnTurnOutwards(*x.made);
+    if (gone.empty())
+        return;
+    if (!kept.empty()) {
+        std::vector<ZNSELECTIONENTRY> removed;
+        for (const Extrusion &x : gone)
+            removed.push_back(ObjectEntry(x.made));
+        DragLevel().Record(ZNUNDO_REMOVE, removed, 0, "Extrude Faces");
+    }
+    for (const Extrusion &x : gone) {
+        for (ZNSELECTIONENTRY &e : m_Entries)
+            if (e.Type == ZNSELECT_FACE && e.Object == reinterpret_cast<uintptr_t>(x.made)) {
+                e.Object = reinterpret_cast<uintptr_t>(x.source);
+                e.Face = x.face;
+            }
+        x.source->SelectBrush(1);
+        if (ZNFACE *face = x.source->GetFace(x.face))
+            face->SelectFace(1);
+        AddTouchedBrush(x.source);
+        document->DeleteBrush(x.made);
+    }
+    m_ExtrudedBrushes = kept;
+    if (!kept.empty())
+        return;
+    for (void *object : m_Touched)
+        if (GetObjectType(object) == ZNOBJECT_OVERLAY) {
+            CZNOverlay *overlay = static_cast<CZNOverlay *>(object);
+            if (!overlay->IsCached())
+                continue;
+            overlay->RestoreFromCache(2);
+            overlay->CalculateFacePlanes();
+            overlay->CalculateWorldTextureCoords();
+            overlay->CalculateFaceCenterPoints();
+        }
+    DropDragLevel(document);
 }
 
 void CZNSelectionBand::MoveVertices(const D3DXVECTOR3 &offset, bool records)

@@ -5,7 +5,33 @@
 #include "editor/editor_doc.h"
 #include "editor/selection_band.h"
 #include "editor/undo_record.h"
+#include "scene/brush.h"
+#include "scene/geometry.h"
 #include "scene/selection_entry.h"
+
+namespace
+{
+
+// The box of a brush's vertices, worked out without touching the brush's own bounds.
+ZNBBOX VertexBox(const ZNBRUSH &brush)
+{
+    ZNBBOX box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
+        const ZNFACE *face = brush.GetFace(f);
+        for (short k = 0; k < face->GetVertexCount(); ++k)
+            box = MergeBoundsPoint(Position(face->m_Vertices[k]), box);
+    }
+    return box;
+}
+
+// A brush a record names whole or through one of its faces or vertices.
+ZNBRUSH *NamedBrush(const ZNSELECTIONENTRY &e)
+{
+    const bool brush = e.Type == ZNSELECT_BRUSH || e.Type == ZNSELECT_FACE || e.Type == ZNSELECT_VERTEX;
+    return brush ? reinterpret_cast<ZNBRUSH *>(e.Object) : nullptr;
+}
+
+} // namespace
 
 CZNUndoLevel::CZNUndoLevel(CZNEDITORDoc *doc, const char *description) : m_Doc(doc), m_Description(description) {}
 
@@ -25,6 +51,7 @@ bool CZNUndoLevel::Record(DWORD type, std::vector<ZNSELECTIONENTRY> &entries, in
     if (!m_Open || !m_Doc || !m_Doc->WriteUndoData(type, entries, IsBegun() ? 1 : 0, withGroups))
         return false;
     Named(type, entries);
+    Measured(type, entries);
     return Written(description);
 }
 
@@ -42,8 +69,43 @@ void CZNUndoLevel::Named(DWORD type, const std::vector<ZNSELECTIONENTRY> &entrie
     if (type == ZNUNDO_REMOVE)
         return;
     for (const ZNSELECTIONENTRY &e : entries)
-        if (e.Type == ZNSELECT_BRUSH || e.Type == ZNSELECT_ENTITY || e.Type == ZNSELECT_OVERLAY)
+        if (e.Type == ZNSELECT_BRUSH || e.Type == ZNSELECT_ENTITY || e.Type == ZNSELECT_OVERLAY) {
             m_Changed.insert(reinterpret_cast<const void *>(e.Object));
+            m_ChangesOverlays = m_ChangesOverlays || e.Type == ZNSELECT_OVERLAY;
+        }
+}
+
+void CZNUndoLevel::Measured(DWORD type, const std::vector<ZNSELECTIONENTRY> &entries)
+{
+    // A move record keeps the band's move, and may be written once the brushes have moved: the
+    // box the move started from is kept too.
+    const D3DXVECTOR3 move =
+        type == ZNUNDO_MOVE ? GetEditorApp()->GetSelectionBand()->GetMoveTotal() : D3DXVECTOR3(0, 0, 0);
+    for (const ZNSELECTIONENTRY &e : entries) {
+        ZNBRUSH *brush = NamedBrush(e);
+        if (!brush)
+            continue;
+        // A removal record is written before the brush goes: its box now is where it was.
+        if (type == ZNUNDO_REMOVE)
+            m_Brushes.erase(brush);
+        else if (!m_Brushes.insert(brush).second && type != ZNUNDO_MOVE)
+            continue; // measured with an earlier record of the level
+        const ZNBBOX box = VertexBox(*brush);
+        m_BrushBoxes.push_back(box);
+        if (type == ZNUNDO_MOVE)
+            m_BrushBoxes.push_back({box.Min - move, box.Max - move});
+    }
+}
+
+std::vector<ZNBBOX> CZNUndoLevel::BrushBoxes() const
+{
+    std::vector<ZNBBOX> boxes = m_BrushBoxes;
+    // A brush named earlier may have been deleted since without a record of its own (one the
+    // edit made and dropped): only brushes the document still lists are measured.
+    for (void *brush : m_Brushes)
+        if (m_Doc && m_Doc->GetObjectIndex(ZNSELECT_BRUSH, brush) >= 0)
+            boxes.push_back(VertexBox(*static_cast<const ZNBRUSH *>(brush)));
+    return boxes;
 }
 
 bool CZNUndoLevel::Written(const char *description)

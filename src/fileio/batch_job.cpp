@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -44,6 +45,9 @@ constexpr char kWritingFailed[] =
     "FAILURE\r\nAn error occured whilst exporting the specified file. File was not converted.\r\n";
 constexpr char kReplacesInput[] =
     "FAILURE\r\nThe export file would overwrite the input file '%s'. File was not converted.\r\n\r\n";
+constexpr char kSkipOutputFolder[] = "Skipping folder '";
+constexpr char kSkipOutputFolderEnd[] =
+    "'....  It is the output folder of this batch; the files in it are not converted.\r\n\r\n";
 constexpr char kLostTexture[] = "Warning: Texture '%s' could not be found; the exported file does not reference it.\r\n";
 constexpr char kLostTexturesEnd[] = "Warning: %i file(s) were exported without some of their textures.\r\n";
 constexpr char kNormalEnd[] = "Conversion process completed.\r\nConverted %i of %i file(s) successfully.";
@@ -127,28 +131,44 @@ std::unique_ptr<BYTE[]> ReadWhole(CZNFileStreamIO &file, DWORD *size)
     return read ? std::move(bytes) : nullptr;
 }
 
-// The files below folder, sorted per folder; walking holds the folders being walked, so a link
-// back into one of them is not followed. A folder found below a selected one that is leaveOut
-// (the run's output folder) is not walked, nor anything under it: its files are outputs, of this
-// run or of an earlier one, not sources. A selected folder is walked whatever it is.
-void ListFolder(const std::string &folder, const std::optional<FileId> &leaveOut, bool selected,
-                std::set<FileId> &walking, std::vector<std::string> &files)
+// What a walk of the chosen folders gathers.
+struct ZNBATCHWALK {
+    std::optional<FileId> output;   // the run's output folder
+    std::set<FileId> walking;       // the folders being walked: a link back into one is not followed
+    std::vector<std::string> files; // in the walk's order
+    std::vector<bool> inOutput;     // per file: it lies in the output folder (a selected folder)
+    std::vector<std::string> leftOut; // the output folder wherever the walk found it below a selected one
+};
+
+// The files below folder, sorted per folder. A folder found below a selected one that is the
+// run's output folder is not walked, nor anything under it: its files are outputs, of this run or
+// of an earlier one, not sources. A selected folder is walked whatever it is.
+void ListFolder(const std::string &folder, bool selected, ZNBATCHWALK &walk)
 {
     FileId id;
-    if (!IdOf(folder, true, &id) || (!selected && leaveOut && id == *leaveOut) || !walking.insert(id).second)
+    if (!IdOf(folder, true, &id))
+        return;
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    const bool isOutput = walk.output && id == *walk.output;
+    if (isOutput && !selected) {
+        walk.leftOut.push_back(prefix);
+        return;
+    }
+    if (!walk.walking.insert(id).second)
         return;
     std::vector<ZNFOLDERENTRY> entries;
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     if (ZnListFolder(prefix, "*.*", entries)) {
         for (const ZNFOLDERENTRY &entry : entries) {
             const std::string path = prefix + entry.Name;
-            if (entry.Directory)
-                ListFolder(path, leaveOut, false, walking, files);
-            else
-                files.push_back(path);
+            if (entry.Directory) {
+                ListFolder(path, false, walk);
+            } else {
+                walk.files.push_back(path);
+                walk.inOutput.push_back(isOutput);
+            }
         }
     }
-    walking.erase(id);
+    walk.walking.erase(id);
 }
 } // namespace
 
@@ -199,19 +219,45 @@ int CZNBatchJob::Ask(const char *question)
     return answer;
 }
 
-std::vector<std::string> CZNBatchJob::ListFiles() const
+std::vector<std::string> CZNBatchJob::ListFiles(std::vector<std::string> *leftOut) const
 {
-    std::vector<std::string> files;
-    std::optional<FileId> output;
+    ZNBATCHWALK walk;
     FileId id;
     if (!m_Settings.OutputFolder.empty() && IdOf(m_Settings.OutputFolder, true, &id))
-        output = id;
-    std::set<FileId> walking;
+        walk.output = id;
     for (const std::string &path : m_Settings.Selection) {
-        if (IsFolder(path))
-            ListFolder(path, output, true, walking, files);
-        else
-            files.push_back(path);
+        if (IsFolder(path)) {
+            ListFolder(path, true, walk);
+        } else {
+            walk.files.push_back(path);
+            walk.inOutput.push_back(false);
+        }
+    }
+    if (leftOut)
+        *leftOut = walk.leftOut;
+
+    // A file of a walked output folder named as the output of another file of the run is that
+    // file's output (of an earlier run), not a source. An output name is its own output name, so
+    // such a file never makes another one an output, and the order does not matter.
+    std::multimap<std::string, size_t> outputNames;
+    for (size_t i = 0; i < walk.files.size(); ++i)
+        outputNames.emplace(FileName(MakeOutputPath(walk.files[i].c_str())), i);
+    auto sameFile = [&](size_t a, size_t b) {
+        FileId idA, idB;
+        if (IdOf(walk.files[a], false, &idA) && IdOf(walk.files[b], false, &idB))
+            return idA == idB;
+        return walk.files[a] == walk.files[b];
+    };
+    std::vector<std::string> files;
+    for (size_t i = 0; i < walk.files.size(); ++i) {
+        bool output = false;
+        if (walk.inOutput[i]) {
+            const auto [first, last] = outputNames.equal_range(FileName(walk.files[i]));
+            for (auto it = first; it != last && !output; ++it)
+                output = !sameFile(i, it->second);
+        }
+        if (!output)
+            files.push_back(walk.files[i]);
     }
     return files;
 }
@@ -236,7 +282,8 @@ void CZNBatchJob::Run()
         return;
     }
     try {
-        const std::vector<std::string> files = ListFiles();
+        std::vector<std::string> leftOut;
+        const std::vector<std::string> files = ListFiles(&leftOut);
         m_Inputs.clear();
         m_Written.clear();
         for (const std::string &file : files) {
@@ -255,10 +302,13 @@ void CZNBatchJob::Run()
         Log("Beginning batch conversion process....\r\n\r\n");
         if ((m_Settings.SelectFolders && Ask(kSubFolders) != IDYES) || !CheckOverwrite(files)) {
             LogEnd(kUserEnd);
-        } else if (ConvertAll(files) < 0) {
-            LogEnd(kStoppedEnd);
         } else {
-            LogEnd(m_Host->IsAbortRequested() ? kUserEnd : kNormalEnd);
+            for (const std::string &folder : leftOut)
+                Log(kSkipOutputFolder + folder + kSkipOutputFolderEnd);
+            if (ConvertAll(files) < 0)
+                LogEnd(kStoppedEnd);
+            else
+                LogEnd(m_Host->IsAbortRequested() ? kUserEnd : kNormalEnd);
         }
     } catch (...) {
         LogEnd(kStoppedEnd);

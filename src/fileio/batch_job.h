@@ -1,14 +1,14 @@
 #pragma once
 
 // CZNBatchJob: one batch conversion. It lists the chosen files and folders once (folders walked
-// in sorted order to every depth, the output folder left out), then reads each file with the
-// first scene-file class that accepts it (IWF, 3DS, .X), gives an IWF output a thumbnail when
-// asked, and writes it into the output folder as IWF (with the batch's export options) or as .X,
-// one file at a time, reporting every step to its host. A file whose texture records name
-// textures the editor has not loaded is written without them: its log block names each, and the
-// run's closing lines count such files. Start runs it on a worker thread of its own; Run runs it
-// on the caller's. The two questions, the thumbnails and the materials its loads add run on the
-// UI thread (through the context of its settings).
+// in sorted order to every depth, the output folder left out and named in the log), then reads
+// each file with the first scene-file class that accepts it (IWF, 3DS, .X), gives an IWF output a
+// thumbnail when asked, and writes it into the output folder as IWF (with the batch's export
+// options) or as .X, one file at a time, reporting every step to its host. A file whose texture
+// records name textures the editor has not loaded is written without them: its log block names
+// each, and the run's closing lines count such files. Start runs it on a worker thread of its
+// own; Run runs it on the caller's. The two questions, the thumbnails and the materials its loads
+// add run on the UI thread (through the context of its settings).
 //
 // Ownership: the job copies the settings it is given; the host is not owned and must outlive
 // the run. The destructor waits for the worker.
@@ -74,9 +74,12 @@ public:
     // The files of the run: the selection's files, and every file below its folders (sorted per
     // folder; a link back into a folder being walked is not followed). The output folder, when
     // the walk finds it below a selected folder (by any path or link), is left out with all under
-    // it, so a run again into it converts the sources again; a selected folder that is the output
-    // folder is walked, its files inputs that are never written over. Taken once by Run.
-    std::vector<std::string> ListFiles() const;
+    // it, so a run again into it converts the sources again; leftOut (when given) gets the paths
+    // it was found by. A selected folder that is the output folder is walked: a file in it named
+    // as the output of another file of the run is that output, not a file of the run (a run again
+    // asks before it replaces it); its other files are inputs that are never written over.
+    // Taken once by Run.
+    std::vector<std::string> ListFiles(std::vector<std::string> *leftOut = nullptr) const;
     // The output of an input path: the output folder, the file name up to its first '.' that is
     // not its first character (the whole name when there is none), ".iwf" or ".x".
     std::string MakeOutputPath(const char *path) const;

@@ -488,6 +488,7 @@ void CZNIWFScene::ReadExtraOverlayInfo(IWFCHUNK *, IWFPARENTCONTEXT *context)
     // Stored as they stand: the setter would build the overlay from the document mid-load.
     overlay->m_AutoRebuild = in.U8();
     overlay->m_SurfacesOff = in.U8();
+    CZNOverlay::NoteShapeChange();
 }
 
 void CZNIWFScene::ReadSurface(IWFCHUNK *, IWFPARENTCONTEXT *context)

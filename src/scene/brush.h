@@ -145,8 +145,9 @@ public:
     int CheckFoldedPolygons(int split, int keepSelection);
 
     // Whole-brush rebuilds (brush_csg.cpp). ExtrudeFace makes a new brush of the current
-    // document from a face swept by offset (null for a bad face index, an offset below 0.01 on
-    // every axis or without a document); RemoveTJunctions inserts a vertex wherever a corner of
+    // document from a face swept by offset, its faces pointing out whether the offset runs with
+    // the face's normal or against it (null for a bad face index, an offset below 0.01 on every
+    // axis or without a document); RemoveTJunctions inserts a vertex wherever a corner of
     // another face lies inside an edge; BuildBrushFromBSPTree takes the faces from the surviving
     // polygons of a CZNBSPTREE, replacing the brush's own faces unless append is set.
     ZNBRUSH *ExtrudeFace(D3DXVECTOR3 *offset, DWORD faceIndex, DWORD *outIndex);
@@ -266,6 +267,12 @@ private:
     int SplitFoldedFace(DWORD faceIndex, int keepSelection);
 };
 
+// The volume the brush's faces enclose (EnclosedVolume), measured about the middle of its box as
+// last computed.
+ZN_API double ZnEnclosedVolume(const ZNBRUSH &brush);
+// Turns every face of the brush over (ZnTurnOver) when its faces enclose a negative volume, that
+// is when they point in; true when it did.
+ZN_API bool ZnTurnOutwards(ZNBRUSH &brush);
 // The crease test of CalculateVertexNormals: a neighbour's normal counts when the angle between
 // the two normals, from their dot product clamped to [-1, 1], is below 60 degrees.
 ZN_API bool ZnCreaseKeeps(float dot);

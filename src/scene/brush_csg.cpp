@@ -396,12 +396,10 @@ ZNBRUSH *ZNBRUSH::ExtrudeFace(D3DXVECTOR3 *offset, DWORD faceIndex, DWORD *outIn
     } else {
         ok = false;
     }
-    // The near cap: the face turned over, vertex 0 kept in place.
+    // The near cap: the face turned over.
     if (ZNFACE *nearCap = ok ? brush->AddFace(source) : nullptr) {
         deselect(nearCap);
-        for (int i = 1, j = n - 1; i < j; ++i, --j)
-            std::swap(nearCap->m_Vertices[i], nearCap->m_Vertices[j]);
-        nearCap->m_Normal = -nearCap->m_Normal;
+        ZnTurnOver(*nearCap);
     } else {
         ok = false;
     }
@@ -424,9 +422,12 @@ ZNBRUSH *ZNBRUSH::ExtrudeFace(D3DXVECTOR3 *offset, DWORD faceIndex, DWORD *outIn
         document->DeleteBrush(brush);
         return nullptr;
     }
+    brush->UpdateBoundingBox();
+    // Built so, an offset against the face's normal (into its brush) gives a solid whose faces
+    // all point in: then every face is turned over, the far cap staying face 0.
+    ZnTurnOutwards(*brush);
     if (outIndex)
         *outIndex = 0;
-    brush->UpdateBoundingBox();
     return brush;
 }
 
@@ -558,6 +559,23 @@ double ZNBRUSH::EnclosedVolume(const double about[3]) const
         }
     }
     return total / 6.0;
+}
+
+double ZnEnclosedVolume(const ZNBRUSH &brush)
+{
+    const ZNBBOX &box = brush.m_Bounds;
+    const double middle[3] = {0.5 * (double(box.Min.x) + box.Max.x), 0.5 * (double(box.Min.y) + box.Max.y),
+                              0.5 * (double(box.Min.z) + box.Max.z)};
+    return brush.EnclosedVolume(middle);
+}
+
+bool ZnTurnOutwards(ZNBRUSH &brush)
+{
+    if (ZnEnclosedVolume(brush) >= 0.0)
+        return false;
+    for (DWORD f = 0; f < brush.GetFaceCount(); ++f)
+        ZnTurnOver(*brush.GetFace(f));
+    return true;
 }
 
 int ZNBRUSH::BuildBrushFromBSPTree(void *tree, int append)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "scene/bsp_tree.h"
@@ -709,4 +710,16 @@ bool ZNFACE::GetPointNormal(const D3DXVECTOR3 &p, D3DXVECTOR3 &n) const
 int ZNFACE::CreateFaceOnPlane(D3DXVECTOR3 *, D3DXVECTOR3 *, ZNBBOX *)
 {
     return 1;
+}
+
+void ZnTurnOver(ZNFACE &face)
+{
+    for (int i = 1, j = face.m_VertexCount - 1; i < j; ++i, --j) {
+        std::swap(face.m_Vertices[i], face.m_Vertices[j]);
+        std::swap(face.m_VertexSelected[i], face.m_VertexSelected[j]);
+        std::swap(face.m_VertexFaceListIndices[i], face.m_VertexFaceListIndices[j]);
+    }
+    face.m_Normal = -face.m_Normal;
+    if (face.m_TriIndices)
+        face.BuildTriIndices();
 }

@@ -172,3 +172,8 @@ private:
     // IsConvex() && !ContainsDegenerate(), in one pass.
     bool IsConvexWithoutDegenerate() const;
 };
+
+// The face's corners in the other direction, vertex 0 kept in place (0, n-1, n-2 ... 1), each
+// with its selection and shared-position entry, and its normal negated: the same polygon seen
+// from its back. A triangle list it holds is built again.
+ZN_API void ZnTurnOver(ZNFACE &face);

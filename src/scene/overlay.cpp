@@ -1,5 +1,6 @@
 #include "scene/overlay.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,19 @@ ZNFACE *NewOverlayFace()
     return face;
 }
 
+std::atomic<uint64_t> g_ShapeStamp{0};
+
 } // namespace
+
+uint64_t CZNOverlay::GetShapeStamp()
+{
+    return g_ShapeStamp.load(std::memory_order_relaxed);
+}
+
+void CZNOverlay::NoteShapeChange()
+{
+    g_ShapeStamp.fetch_add(1, std::memory_order_relaxed);
+}
 
 template <typename F> void CZNOverlay::ForEachPoint(F f)
 {
@@ -77,6 +90,7 @@ CZNOverlay::CZNOverlay()
       m_Name(nullptr)
 {
     std::memcpy(m_Corners, kDefaultCorners, sizeof(m_Corners));
+    NoteShapeChange();
 }
 
 CZNOverlay::CZNOverlay(const D3DXVECTOR3 *point) : CZNOverlay()
@@ -90,6 +104,7 @@ CZNOverlay::CZNOverlay(const D3DXVECTOR3 *point) : CZNOverlay()
 
 CZNOverlay::~CZNOverlay()
 {
+    NoteShapeChange();
     ClearCache();
     ClearFaces();
     delete[] m_Name;
@@ -99,6 +114,7 @@ void CZNOverlay::CopyFrom(const CZNOverlay *source)
 {
     if (!source || source == this)
         return;
+    NoteShapeChange();
     m_ObjectType = source->m_ObjectType;
     m_Next = source->m_Next;
     m_FaceFlag = source->m_FaceFlag;
@@ -132,6 +148,7 @@ void CZNOverlay::CopyFrom(const CZNOverlay *source)
 void CZNOverlay::SetAutoRebuildFlag(int flag)
 {
     m_AutoRebuild = flag ? 1 : 0;
+    NoteShapeChange();
     if (flag == 1)
         Rebuild();
 }
@@ -188,6 +205,7 @@ void CZNOverlay::RestoreFromCache(DWORD mode)
     }
     if (mode < 2 || mode > 4)
         return;
+    NoteShapeChange();
     // Faces may have been dropped or rebuilt since the snapshot: only a face present in both with
     // the same vertex count takes the snapshot's vertices.
     for (DWORD i = 0; i < m_FaceCount && i < m_Cache->m_FaceCount; ++i) {
@@ -252,6 +270,7 @@ ZNBBOX CZNOverlay::GetExtents() const
 
 void CZNOverlay::Move(const D3DXVECTOR3 *delta, int fromCache)
 {
+    NoteShapeChange();
     BeginDragStep(2, fromCache);
     if (delta) {
         const D3DXVECTOR3 d = *delta;
@@ -262,6 +281,7 @@ void CZNOverlay::Move(const D3DXVECTOR3 *delta, int fromCache)
 
 void CZNOverlay::Rotate(float x, float y, float z, const D3DXVECTOR3 *centre, int fromCache)
 {
+    NoteShapeChange();
     BeginDragStep(3, fromCache);
     const D3DXVECTOR3 pivot = centre ? *centre : (m_Bounds.Min + m_Bounds.Max) * 0.5f;
     const D3DXVECTOR3 axes[3] = {D3DXVECTOR3(1, 0, 0), D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, 0, 1)};
@@ -295,6 +315,7 @@ void CZNOverlay::Rotate(float x, float y, float z, const D3DXVECTOR3 *centre, in
 
 void CZNOverlay::ScaleToBox(const ZNBBOX *newBox, const ZNBBOX *oldBox, int fromCache)
 {
+    NoteShapeChange();
     BeginDragStep(4, fromCache);
     if (newBox && oldBox) {
         const ZNBBOX nb = *newBox, ob = *oldBox;

@@ -100,7 +100,17 @@ public:
     void CalculateBoxPlanes();
     const ZNOVERLAYPLANE &GetBoxPlane(int i) const { return m_BoxPlanes[i]; }
     const D3DXVECTOR3 &GetCorner(int i) const { return m_Corners[i]; }
-    void SetCorner(int i, const D3DXVECTOR3 &p) { m_Corners[i] = p; }
+    void SetCorner(int i, const D3DXVECTOR3 &p)
+    {
+        m_Corners[i] = p;
+        NoteShapeChange();
+    }
+    // A count, shared by every overlay of the process, that moves on whenever an overlay is made
+    // or deleted, or its corners or its rebuild flag change through these members; code that
+    // writes those fields or links overlays into a list itself calls NoteShapeChange. What is
+    // known of where overlays lie holds while the count has not moved.
+    static uint64_t GetShapeStamp();
+    static void NoteShapeChange();
     // Leaves the group, deleting the root group when it is left empty.
     void FreeFromParent();
 

@@ -184,4 +184,31 @@ TEST_F(BandDeletedObjectsTest, TheDocumentTakesWhatItDeletesOutOfTheBand)
     EXPECT_TRUE(Band()->HasSelection());
 }
 
+// An Undo that gives a brush back its faces from before a carve in place gives it other faces:
+// with every vertex selected, the entries naming a face or vertex the brush no longer has leave
+// the band, and the vertices that stay are flagged selected on the faces given back.
+TEST_F(BandDeletedObjectsTest, AnUndoThatGivesBackOtherFacesKeepsOnlyTheVerticesThere)
+{
+    ZNBRUSH *tool = Box({0, 0, 0}, {10, 10, 10});
+    ZNBRUSH *target = Box({5, 5, 5}, {20, 20, 20});
+    ASSERT_NO_FATAL_FAILURE(Select({EntryOf(tool)}));
+    ASSERT_EQ(Band()->CarveInPlace(nullptr), 1);
+    ASSERT_GT(target->GetFaceCount(), 6u) << "the carve gives the target the tool's faces";
+    Band()->Clear(1, 0);
+    GetEditorApp()->SetEditMode(ZNEDITMODE_VERTEX);
+    ASSERT_EQ(doc->OnEditSelectAll(), 1);
+    ASSERT_GT(Band()->GetEntryCount(), 48u);
+
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    ASSERT_EQ(target->GetFaceCount(), 6u);
+    EXPECT_EQ(DeadBandEntry(*doc, *Band()), "");
+    EXPECT_EQ(Band()->GetEntryCount(), 48u) << "both boxes' corners, face by face";
+    for (const ZNSELECTIONENTRY &e : Band()->Entries()) {
+        ZNFACE *face = reinterpret_cast<ZNBRUSH *>(e.Object)->GetFace(static_cast<DWORD>(e.Face));
+        ASSERT_NE(face, nullptr);
+        EXPECT_TRUE(face->IsVertexSelected(static_cast<short>(e.Vertex & 0xFFFF)));
+    }
+    EXPECT_EQ(Band()->TouchedList(), (std::vector<void *>{tool, target}));
+}
+
 } // namespace

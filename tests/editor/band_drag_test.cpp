@@ -155,6 +155,40 @@ TEST_F(BandDragTest, TheMarkerStaysInTheBoxAndSnapsToTheCentre)
     EXPECT_EQ(doc->GetUndoList(), nullptr);
 }
 
+// A click on the marker of a face or vertex band moves only the marker: the selected brush is
+// not rebuilt, so what was derived from its corners (here a vertex normal set by hand) stays, and
+// no level is kept.
+TEST_F(BandDragTest, AClickOnTheMarkerLeavesTheSelectedBrushAsItIs)
+{
+    ZNBRUSH *b = Box({0, 0, 0}, {64, 64, 64});
+    // The +y face, or its four corners.
+    ZNSELECTIONENTRY face;
+    face.Type = ZNSELECT_FACE;
+    face.Object = reinterpret_cast<uintptr_t>(b);
+    face.Face = 3;
+    std::vector<ZNSELECTIONENTRY> corners(4, face);
+    for (DWORD v = 0; v < 4; ++v) {
+        corners[v].Type = ZNSELECT_VERTEX;
+        corners[v].Vertex = v;
+    }
+    for (const std::vector<ZNSELECTIONENTRY> &entries : {std::vector<ZNSELECTIONENTRY>{face}, corners}) {
+        const bool faces = entries.size() == 1;
+        SCOPED_TRACE(faces ? "face" : "vertices");
+        Band()->Clear(1, 0);
+        GetEditorApp()->SetEditMode(faces ? ZNEDITMODE_FACE : ZNEDITMODE_VERTEX);
+        for (const ZNSELECTIONENTRY &e : entries)
+            ASSERT_EQ(Band()->AddToSelection(&e, 1, 0), 1);
+        b->GetFace(0)->GetVertices()[0].nx = 0.125f;
+        const IwfBytes before = SceneImage();
+        const D3DXVECTOR3 pivot = Band()->GetPivot();
+        Click(Top(pivot.x, pivot.z));
+        EXPECT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_MARKER));
+        EXPECT_EQ(SceneImage(), before);
+        EXPECT_EQ(doc->GetUndoList(), nullptr);
+        EXPECT_EQ(Band()->GetEntryCount(), entries.size());
+    }
+}
+
 TEST_F(BandDragTest, ThreeFacesExtrudeIntoThreeBrushesUndoneAsOne)
 {
     MakeView(ZN2DVIEW_FRONT);

@@ -43,6 +43,7 @@
 #include "scene/selection_entry.h"
 #include "support/file_size_limit.h"
 #include "support/forked_child.h"
+#include "support/loop_disk.h"
 #include "support/named_pipe.h"
 #include "support/other_user.h"
 #include "support/shapes.h"
@@ -140,12 +141,17 @@ protected:
         GetEditorApp()->SetDefaultOptions();
         doc.SetShell(&shell);
         doc.OnNewDocument();
+        // A save that keeps a copy in the user's data folder keeps it in the test's own.
+        if (const char *data = std::getenv("XDG_DATA_HOME"))
+            savedDataHome = data;
+        ::setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
     }
     void TearDown() override
     {
         doc.DeleteContents();
         GetEditorApp()->SetThumbnailRenderer(nullptr);
         GetEditorApp()->SetReporter(nullptr);
+        savedDataHome ? ::setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
     }
 
     void AddCube(const D3DXVECTOR3 &lo, const D3DXVECTOR3 &hi)
@@ -167,6 +173,7 @@ protected:
     FakeShell shell;
     CZNEDITORDoc doc;
     ZnTempDir dir;
+    std::optional<std::string> savedDataHome;
 };
 
 TEST_F(DocFilesTest, NewSaveAsNewOpenBringsTheSceneAndItsSettingsBack)
@@ -333,6 +340,18 @@ protected:
         for (int i = 0; i < 40; ++i)
             AddCube({i * 20.0f, 0, 0}, {i * 20.0f + 10, 10, 10});
         reporter.Clear();
+    }
+    // What a save of the document writes, saved into a folder of its own that then goes; empty
+    // when that save fails. The document stays modified.
+    std::string NewLevel()
+    {
+        const std::filesystem::path elsewhere = dir.Path() / "elsewhere";
+        std::filesystem::create_directory(elsewhere);
+        const BOOL saved = doc.OnSaveDocument((elsewhere / "old.iwf").c_str());
+        std::string bytes = saved ? ZnReadFile((elsewhere / "old.iwf").string()) : std::string();
+        std::filesystem::remove_all(elsewhere);
+        doc.SetModifiedFlag(TRUE);
+        return bytes;
     }
     void ExpectOldFileKept(const char *text)
     {
@@ -567,9 +586,11 @@ private:
 
 // A level written in place (it has a second name, or lies in a folder the user may not write)
 // on a disk that fails part way: the message says why; the old bytes are put back, or, when that
-// fails too, kept in a recovery copy beside the file or in the temporary folder, and the message
-// says the file is damaged and where the copy is. The document stays modified with its path. As
-// Save and as the DirectX export.
+// fails too, kept in the recovery copy made beside the file, in the temporary folder or in the
+// user's data folder, and the message says the file is damaged and where the copy is. A disk
+// that fails before it has taken a byte (it turned read-only) leaves the level as it was: a plain
+// failure, no copy. Where no folder takes the copy the level is not written. The document stays
+// modified with its path. As Save and as the DirectX export.
 struct FailingDiskCase {
     const char *name;
     int type; // 1 Save, 2 DirectX export
@@ -577,7 +598,10 @@ struct FailingDiskCase {
     int failures;
     bool readOnlyFolder;
     const char *cause;
-    const char *copy; // the recovery copy, in the folder (or "tmp/"), when the put-back fails
+    const char *copy; // the recovery copy, below the test's folder, when the put-back fails
+    bool failsAtOnce = false;     // the disk takes no byte before it fails
+    bool noTemporaryFolder = false; // the temporary folder may not be written
+    bool noDataFolder = false;      // nor the user's data folder: no folder takes the copy
 };
 
 class FailingDiskSaveTest : public FailedSaveTest, public ::testing::WithParamInterface<FailingDiskCase>
@@ -599,9 +623,11 @@ TEST_P(FailingDiskSaveTest, KeepsTheOldLevelOrACopyOfIt)
     doc.SetPathName(target, c.type == 1);
     reporter.Clear();
 
-    const std::filesystem::path temporary = dir.Path() / "tmp";
-    std::filesystem::create_directory(temporary);
-    ASSERT_EQ(::chmod(temporary.c_str(), 0777), 0);
+    const std::filesystem::path temporary = dir.Path() / "tmp", data = dir.Path() / "data";
+    for (const auto &[folder, usable] : {std::pair(temporary, !c.noTemporaryFolder), std::pair(data, !c.noDataFolder)}) {
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), usable ? 0777 : 0555), 0);
+    }
     const std::string other = dir.File(c.type == 1 ? "other name.iwf" : "other name.x");
     if (c.readOnlyFolder) {
         if (ZnCanChangeUser()) {
@@ -615,7 +641,7 @@ TEST_P(FailingDiskSaveTest, KeepsTheOldLevelOrACopyOfIt)
         const char *tmpdir = std::getenv("TMPDIR");
         const std::string saved = tmpdir ? tmpdir : "";
         ::setenv("TMPDIR", temporary.c_str(), 1);
-        FailingDisk disk(old.size() / 2, c.failures, c.error);
+        FailingDisk disk(c.failsAtOnce ? 0 : old.size() / 2, c.failures, c.error);
         const int result = c.type == 1 ? doc.DoFileSave() : doc.ExportScene(target.c_str(), nullptr, nullptr, 2);
         tmpdir ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
         std::string outcome = result ? "saved" : "failed";
@@ -643,11 +669,19 @@ TEST_P(FailingDiskSaveTest, KeepsTheOldLevelOrACopyOfIt)
     } else {
         EXPECT_EQ(ZnReadFile(target), old);
     }
+    if (c.noDataFolder)
+        expected += "\n\nThe file \"" + target +
+                    "\" was left as it was: no copy of its old contents could be made to keep while it is rewritten.";
     EXPECT_EQ(*outcome, expected);
     if (!c.readOnlyFolder) {
         EXPECT_EQ(ZnReadFile(other), ZnReadFile(target));
     }
     std::filesystem::remove(temporary);
+    ::chmod(data.c_str(), 0755);
+    EXPECT_FALSE(std::filesystem::exists(data / "ZN-Level Editor" / "TOVRA") &&
+                 !std::filesystem::is_empty(data / "ZN-Level Editor" / "TOVRA"))
+        << "a copy left in the data folder";
+    std::filesystem::remove_all(data);
     size_t names = 0;
     for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
         names += entry.path() == target || entry.path() == other ? 1 : 100;
@@ -673,8 +707,242 @@ INSTANTIATE_TEST_SUITE_P(
         FailingDiskCase{"DirectXDiskFull", 2, ENOSPC, 1, false,
                         "Unable to write scene to the specified file, the disk is full.", nullptr},
         FailingDiskCase{"DirectXPutBackFailsToo", 2, ENOSPC, 1000, false,
-                        "Unable to write scene to the specified file, the disk is full.", "old (recovered).x"}),
+                        "Unable to write scene to the specified file, the disk is full.", "old (recovered).x"},
+        FailingDiskCase{"TurnsReadOnly", 1, EROFS, 1000, false,
+                        "Unable to write scene to the specified file, the disk is read-only.", nullptr, true},
+        FailingDiskCase{"TurnsReadOnlyInReadOnlyFolder", 1, EROFS, 1000, true,
+                        "Unable to write scene to the specified file, the disk is read-only.", nullptr, true},
+        FailingDiskCase{"PutBackFailsTooWithoutTemporaryFolder", 1, EIO, 1000, true,
+                        "Unable to write scene to the specified file, the disk reported an input/output error.",
+                        "data/ZN-Level Editor/TOVRA/old (recovered).iwf", false, true},
+        FailingDiskCase{"NoFolderTakesTheCopy", 1, EIO, 1000, true,
+                        "Unable to write scene to the specified file, access has been denied.", nullptr, false, true,
+                        true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A disk that fails when one kind of file is flushed to it: the next failures flushes of that
+// kind fail with EIO, the others go through.
+enum class Flushed { Temporary, Folder, Level, Copy };
+
+class FailingFlush
+{
+public:
+    FailingFlush(Flushed kind, int failures)
+    {
+        s_Kind = kind;
+        s_Failures = failures;
+        m_Previous = CZNAtomicSave::SetFlushForTesting(&Flush);
+    }
+    ~FailingFlush() { CZNAtomicSave::SetFlushForTesting(m_Previous); }
+
+private:
+    static int Flush(int fd)
+    {
+        if (s_Failures > 0 && KindOf(fd) == s_Kind) {
+            --s_Failures;
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(fd);
+    }
+    // What the descriptor is open on: a folder, a recovery copy, the save's temporary file (its
+    // name starts with a dot) or the level.
+    static Flushed KindOf(int fd)
+    {
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+            return Flushed::Folder;
+        std::error_code failed;
+        const std::string name =
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), failed).filename().string();
+        if (name.find("(recovered") != std::string::npos)
+            return Flushed::Copy;
+        return !name.empty() && name[0] == '.' ? Flushed::Temporary : Flushed::Level;
+    }
+
+    static inline Flushed s_Kind = Flushed::Level;
+    static inline int s_Failures = 0;
+    CZNAtomicSave::Flush m_Previous;
+};
+
+// A flush that fails keeps a save from counting as done: the message gives the cause and the
+// document stays modified. A level replaced by a rename is kept when the new file cannot be
+// flushed; when the folder cannot be flushed after the rename, the new level is there but its name
+// may not last, and the save fails all the same. A level written in place gets its old bytes back
+// when its flush fails, and is not written at all when no folder can take a flushed copy of them.
+struct FlushFailureCase {
+    const char *name;
+    bool inPlace; // the level has a second name
+    Flushed kind;
+    int failures;
+    bool newLevel; // the level holds the new bytes afterwards (else the old)
+};
+
+class FlushFailureTest : public FailedSaveTest, public ::testing::WithParamInterface<FlushFailureCase>
+{
+};
+
+TEST_P(FlushFailureTest, FailsTheSaveAndKeepsTheOldLevel)
+{
+    const FlushFailureCase &c = GetParam();
+    WriteOldFile();
+    const std::string fresh = NewLevel();
+    ASSERT_FALSE(fresh.empty());
+    std::vector<std::string> expectedNames{"old.iwf"};
+    if (c.inPlace) {
+        ASSERT_EQ(::link(target.c_str(), dir.File("other name.iwf").c_str()), 0);
+        expectedNames.push_back("other name.iwf");
+    }
+
+    BOOL saved = TRUE;
+    {
+        FailingFlush disk(c.kind, c.failures);
+        saved = doc.OnSaveDocument(target.c_str());
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(doc.IsModified());
+    std::string text = "Unable to write scene to the specified file, the disk reported an input/output error.";
+    if (c.kind == Flushed::Copy)
+        text += "\n\nThe file \"" + target +
+                "\" was left as it was: no copy of its old contents could be made to keep while it is rewritten.";
+    EXPECT_EQ(Texts(), (std::vector<std::string>{text}));
+    EXPECT_TRUE(ZnReadFile(target) == (c.newLevel ? fresh : old));
+    std::filesystem::remove_all(dir.Path() / "data");
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expectedNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FlushFailureTest,
+                         ::testing::Values(FlushFailureCase{"NewFile", false, Flushed::Temporary, 1, false},
+                                           FlushFailureCase{"FolderAfterTheRename", false, Flushed::Folder, 1, true},
+                                           FlushFailureCase{"LevelInPlace", true, Flushed::Level, 1, false},
+                                           FlushFailureCase{"CopyInEveryFolder", true, Flushed::Copy, 3, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A real disk whose writes fail at write-back, as a full thin volume's do: the new level cannot
+// be flushed, so the save fails with the cause, the document stays modified, and the disk, mounted
+// afresh, holds the old level. Only where the suite runs as root and can mount a disk.
+TEST_F(DocFilesTest, ADiskFailingAtWriteBackKeepsTheOldLevel)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a disk";
+    const std::optional<std::string> outcome = ZnTextFromChild(&ZnWithOwnMounts, [&]() -> std::string {
+        ZnLoopDisk disk(dir.Path());
+        if (!disk.IsMounted())
+            return "no disk";
+        const std::string level = (disk.Path() / "level.iwf").string();
+        AddCube({0, 0, 0}, {8, 8, 8});
+        if (!doc.OnSaveDocument(level.c_str()))
+            return "the old level was not saved";
+        const std::string old = ZnReadFile(level);
+        for (int i = 0; i < 200; ++i)
+            AddCube({i * 20.0f, 0, 0}, {i * 20.0f + 10, 10, 10});
+        if (!disk.Fill())
+            return "the disk could not be filled";
+        std::string outcome = doc.OnSaveDocument(level.c_str()) ? "saved" : "failed";
+        if (doc.IsModified())
+            outcome += " modified";
+        for (const std::string &text : Texts())
+            outcome += ": " + text;
+        if (!disk.Remount())
+            return outcome + "; the disk could not be mounted again";
+        const std::string kept = ZnReadFile(level);
+        return outcome + (kept == old ? "; the old level" : "; a level of " + std::to_string(kept.size()) + " bytes");
+    });
+    if (!outcome || *outcome == "no disk")
+        GTEST_SKIP() << "no disk could be mounted here";
+    EXPECT_EQ(*outcome, "failed modified: Unable to write scene to the specified file, the disk is full.; the old level");
+}
+
+// A save in place that stops itself at a chosen call to the disk: before and after each write to
+// the level (each cut to 8 KB, so that one block of the level takes several) and each flush.
+class StoppingDisk
+{
+public:
+    explicit StoppingDisk(int stopAt)
+    {
+        s_Calls = 0;
+        s_StopAt = stopAt;
+        m_Write = CZNAtomicSave::SetTargetWriteForTesting(&Write);
+        m_Flush = CZNAtomicSave::SetFlushForTesting(&Flush);
+    }
+    ~StoppingDisk()
+    {
+        CZNAtomicSave::SetTargetWriteForTesting(m_Write);
+        CZNAtomicSave::SetFlushForTesting(m_Flush);
+    }
+
+private:
+    static void Step()
+    {
+        const int error = errno;
+        if (++s_Calls == s_StopAt)
+            ::raise(SIGSTOP);
+        errno = error;
+    }
+    static ssize_t Write(int fd, const void *bytes, size_t count, off_t offset)
+    {
+        Step();
+        const ssize_t wrote = ::pwrite(fd, bytes, std::min<size_t>(count, 8192), offset);
+        Step();
+        return wrote;
+    }
+    static int Flush(int fd)
+    {
+        Step();
+        const int result = ::fsync(fd);
+        Step();
+        return result;
+    }
+
+    static inline int s_Calls = 0;
+    static inline int s_StopAt = 0;
+    CZNAtomicSave::TargetWrite m_Write;
+    CZNAtomicSave::Flush m_Flush;
+};
+
+// The editor killed at every step of a save in place (the level has a second name): before the
+// first write to the level, inside it, between the writes and after the flush. Each time the level
+// is whole, old or new, or its recovery copy holds the old level; a save that ends leaves no copy.
+TEST_F(FailedSaveTest, KilledAnywhereInASaveInPlaceLeavesTheLevelOrItsCopyWhole)
+{
+    WriteOldFile();
+    const std::string fresh = NewLevel();
+    ASSERT_GT(fresh.size(), 4 * 8192u) << "a level that takes several writes";
+    ASSERT_EQ(::link(target.c_str(), dir.File("other name.iwf").c_str()), 0);
+    const std::string copy = dir.File("old (recovered).iwf");
+
+    int cutShort = 0;
+    for (int stopAt = 1;; ++stopAt) {
+        ASSERT_LT(stopAt, 1000) << "the save never ended";
+        const int status = ZnRunInChild(
+            [&] {
+                StoppingDisk disk(stopAt);
+                return doc.OnSaveDocument(target.c_str()) ? 0 : 1;
+            },
+            true);
+        const std::string level = ZnReadFile(target);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_TRUE(level == fresh);
+            EXPECT_FALSE(std::filesystem::exists(copy)) << "a copy left after the save";
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended with " << status;
+        const bool whole = level == old || level == fresh;
+        cutShort += whole ? 0 : 1;
+        EXPECT_TRUE(whole || ZnReadFile(copy) == old)
+            << "killed at step " << stopAt << ": the level holds " << level.size() << " bytes, and no whole copy";
+        // The next save starts again from the old level, without a copy.
+        ZnWriteFile(target, old);
+        std::filesystem::remove(copy);
+    }
+    EXPECT_GT(cutShort, 4) << "kills inside the writes to the level";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
 
 TEST_F(DocFilesTest, SavingThroughALinkReplacesTheFileItNames)
 {
@@ -869,12 +1137,13 @@ TEST_F(DocFilesTest, DirectXExportOpensAgainAsTheThirdFormat)
 
     // A folder that does not exist cannot take the export.
     EXPECT_EQ(doc.ExportScene(dir.File("missing/scene.x").c_str(), nullptr, nullptr, 2), 0);
-    EXPECT_EQ(Texts().back(), "Cannot open file for writing, the folder does not exist.");
+    EXPECT_EQ(Texts().back(), "Cannot open file for writing, the folder \"" + dir.File("missing") + "\" does not exist.");
 }
 
 // "レ" is three bytes: 83 of them and ".iwf" make a 253-byte name, which the file system takes,
-// so Save and the DirectX export write it. A longer name, or a folder that is not there, is
-// refused with what is wrong, as IWF and as DirectX.
+// so Save and the DirectX export write it. A longer name, or a folder that is not there (named
+// in the message, also when a link leads there), is refused with what is wrong, as IWF and as
+// DirectX.
 TEST_F(DocFilesTest, ANameTheFileSystemTakesIsSavedAndAFailureSaysWhatFailed)
 {
     std::string base;
@@ -893,12 +1162,19 @@ TEST_F(DocFilesTest, ANameTheFileSystemTakesIsSavedAndAFailureSaysWhatFailed)
     EXPECT_EQ(Boxes(doc).size(), 1u);
 
     const std::string tooLong = base + "レレレ";
+    std::filesystem::create_directory(dir.Path() / "links");
+    for (const char *extension : {".iwf", ".x"})
+        std::filesystem::create_symlink(std::string("../gone/level") + extension,
+                                        dir.Path() / "links" / (std::string("level") + extension));
     const struct {
         std::string path;
-        const char *text;
+        std::string text;
     } failures[] = {
         {dir.File(tooLong + ".iwf"), "Cannot open file for writing, the file name is too long."},
-        {dir.File("missing/scene.iwf"), "Cannot open file for writing, the folder does not exist."},
+        {dir.File("missing/scene.iwf"),
+         "Cannot open file for writing, the folder \"" + dir.File("missing") + "\" does not exist."},
+        {dir.File("links/level.iwf"),
+         "Cannot open file for writing, the folder \"" + dir.File("gone") + "\" does not exist."},
     };
     for (const auto &failure : failures)
         for (const int type : {1, 2}) {
@@ -906,7 +1182,8 @@ TEST_F(DocFilesTest, ANameTheFileSystemTakesIsSavedAndAFailureSaysWhatFailed)
             EXPECT_EQ(doc.ExportScene(path.c_str(), nullptr, nullptr, type), 0) << path;
             EXPECT_EQ(Texts().back(), failure.text) << path;
         }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "links"), {}), 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Overlays that rebuild themselves follow every edit of the brushes under them inside that edit's
 // undo level: after the edit their surfaces are those a fresh build gives, the edit is one level,
-// and one Undo gives back the brushes and the overlays byte for byte.
+// and one Undo gives back the brushes and the overlays byte for byte and float for float. An edit
+// looks only at the overlays over what it changed.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "app/editor_app.h"
+#include "editor/undo_level.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/memory_clipboard.h"
 #include "scene/overlay.h"
 #include "select_drag_fixture.h"
+#include "support/overlay_bits.h"
 #include "support/temp_dir.h"
 
 namespace
@@ -48,9 +51,9 @@ void PrintTo(const EditCase &c, std::ostream *os)
 }
 
 // Box a (0,0,0)-(64,64,64) with box b (16,32,16)-(48,96,48) standing in it, one self-building
-// overlay around (32,64,32) over both and one around the origin over a's corner; a prefab of a
-// 32-unit crate on disk; a memory clipboard; grid snap on at 10; the Top view of the fixture (world
-// x is pixel x - 200, world z is 200 - pixel y).
+// overlay around (32,64,32) over both, one around the origin over a's corner and one turned 30
+// degrees about y over both; a prefab of a 32-unit crate on disk; a memory clipboard; grid snap on
+// at 10; the Top view of the fixture (world x is pixel x - 200, world z is 200 - pixel y).
 class OverlayFollowsEditTest : public SelectDragTest, public ::testing::WithParamInterface<EditCase>
 {
 protected:
@@ -75,9 +78,13 @@ protected:
     }
     void BuildOverlays()
     {
-        for (const D3DXVECTOR3 &at : {D3DXVECTOR3(32, 64, 32), D3DXVECTOR3(0, 0, 0)}) {
+        for (const D3DXVECTOR3 &at :
+             {D3DXVECTOR3(32, 64, 32), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(29.3f, 33.7f, 35.1f)}) {
             CZNOverlay *overlay = doc->NewOverlay(at);
             ASSERT_NE(overlay, nullptr);
+            // The third is turned: its box's frame is not the world's.
+            if (overlays.size() == 2)
+                overlay->Rotate(0, 30, 0, nullptr, 0);
             overlay->SetAutoRebuildFlag(1);
             overlays.push_back(overlay);
         }
@@ -154,6 +161,7 @@ TEST_P(OverlayFollowsEditTest, TheEditsLevelRebuildsTheOverlaysAndOneUndoGivesTh
     for (const CZNOverlay *overlay : overlays)
         built.push_back(SurfacesOf(overlay));
     const IwfBytes before = SceneImage();
+    const std::vector<uint32_t> bits = ZnOverlayBits(*doc);
     const size_t levels = Levels(*doc);
 
     c.edit(*this);
@@ -173,6 +181,7 @@ TEST_P(OverlayFollowsEditTest, TheEditsLevelRebuildsTheOverlaysAndOneUndoGivesTh
     EXPECT_EQ(Levels(*doc), levels);
     const IwfBytes undone = SceneImage();
     EXPECT_TRUE(undone == before) << "first difference " << IwfDifference(undone, before);
+    EXPECT_TRUE(ZnOverlayBits(*doc) == bits) << "every float of the overlays as before";
 }
 
 using Test = OverlayFollowsEditTest;
@@ -268,5 +277,98 @@ INSTANTIATE_TEST_SUITE_P(
                      t.DragBody(Test::Top(0, 16), Test::Top(-10, 16));
                  }}),
     [](const ::testing::TestParamInfo<EditCase> &info) { return std::string(info.param.name); });
+
+// A floor with a crate on it under one self-building overlay, and a far box under another; both
+// overlays hold stale surfaces (none, where a build gives some), as a level can bring them. An
+// edit of the crate looks only at the overlay over it: that one is built in the edit's level and
+// comes back stale with its Undo, the far one is left as it is.
+class OverlayReachTest;
+
+struct ReachCase {
+    const char *name;
+    std::function<void(OverlayReachTest &)> edit;
+};
+
+void PrintTo(const ReachCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OverlayReachTest : public SelectDragTest, public ::testing::WithParamInterface<ReachCase>
+{
+protected:
+    void SetUp() override
+    {
+        SelectDragTest::SetUp();
+        GetEditorApp()->Options().m_SnapToGrid = 0;
+        Box({-100, -16, -100}, {100, 0, 100});
+        crate = Box({0, 0, 0}, {32, 32, 32});
+        Box({1000, 0, 1000}, {1064, 64, 1064});
+        near = doc->NewOverlay({16, 0, 16});
+        far = doc->NewOverlay({1032, 64, 1032});
+        for (CZNOverlay *overlay : {near, far}) {
+            overlay->SetAutoRebuildFlag(1);
+            ASSERT_GT(overlay->GetFaceCount(), 0u);
+            overlay->ClearFaces();
+        }
+    }
+
+public:
+    using IwfSceneTest::reporter;
+    using SelectDragTest::Band;
+    using SelectDragTest::Drag;
+    using SelectDragTest::FaceEntry;
+    using SelectDragTest::Select;
+    using SelectDragTest::view;
+    using UndoTest::doc;
+
+    ZNBRUSH *crate = nullptr;
+    CZNOverlay *near = nullptr;
+    CZNOverlay *far = nullptr;
+};
+
+TEST_P(OverlayReachTest, OnlyTheOverlayOverTheEditedBrushIsBuilt)
+{
+    const size_t levels = Levels(*doc);
+    GetParam().edit(*this);
+    ASSERT_EQ(Levels(*doc), levels + 1);
+    EXPECT_GT(near->GetFaceCount(), 0u) << "the overlay over the crate follows it";
+    EXPECT_EQ(far->GetFaceCount(), 0u) << "the far overlay is not looked at";
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    EXPECT_EQ(near->GetFaceCount(), 0u);
+    EXPECT_EQ(far->GetFaceCount(), 0u);
+}
+
+using Reach = OverlayReachTest;
+
+INSTANTIATE_TEST_SUITE_P(Edits, OverlayReachTest,
+                         ::testing::Values(
+                             // One level of a face's U offset, as an options page writes it.
+                             ReachCase{"TextureOffset",
+                                       [](Reach &t) {
+                                           GetEditorApp()->SetEditMode(ZNEDITMODE_FACE);
+                                           const ZNSELECTIONENTRY e = Reach::FaceEntry(t.crate, 0);
+                                           ASSERT_EQ(Reach::Band()->AddToSelection(&e, 1, 0), 1);
+                                           CZNUndoLevel level(t.doc.get(), "Texture U Offset");
+                                           level.RecordSelection(ZNUNDO_TEXTUREPOS, 0);
+                                           ASSERT_TRUE(Reach::Band()->SetTextureUPos(0.5f));
+                                           level.Commit();
+                                       }},
+                             // The move is recorded once the crate has left the overlay.
+                             ReachCase{"MoveAway",
+                                       [](Reach &t) {
+                                           t.Select(t.crate);
+                                           ASSERT_TRUE(Reach::Band()->HitTestHandles2D(208, 176, 0, t.view.get()));
+                                           ASSERT_EQ(Reach::Band()->GetHandle(), static_cast<DWORD>(ZNHIT_BODY));
+                                           t.Drag(CPoint(208, 176), CPoint(358, 176));
+                                           ASSERT_GT(t.crate->GetBoundingBox(1).Min.x, 100.0f);
+                                       }},
+                             ReachCase{"Delete",
+                                       [](Reach &t) {
+                                           t.Select(t.crate);
+                                           t.reporter.QueueAnswer(IDYES);
+                                           ASSERT_EQ(t.doc->OnEditDelete(), 1);
+                                       }}),
+                         [](const ::testing::TestParamInfo<ReachCase> &info) { return std::string(info.param.name); });
 
 } // namespace

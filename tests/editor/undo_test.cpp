@@ -85,7 +85,7 @@ TEST_F(UndoTest, AddRecordSortsEntriesByIndexOnTheCallersArray)
     EXPECT_EQ(entries[2].Object, reinterpret_cast<uintptr_t>(b[5]));
 }
 
-TEST_F(UndoTest, ImageRecordIsHeaderWriterImageOfSortedEntriesAndEntryList)
+TEST_F(UndoTest, ImageRecordIsHeaderWriterImageOfSortedEntriesOverlayBlockAndEntryList)
 {
     std::vector<ZNBRUSH *> b = Boxes(5);
     GroupOf({b[1], b[3]}, "Pair");
@@ -95,6 +95,7 @@ TEST_F(UndoTest, ImageRecordIsHeaderWriterImageOfSortedEntriesAndEntryList)
         IwfBytes want = Header(2);
         const IwfBytes image = SaveObjects({b[1], b[3]}, withGroups ? 0x7FFF : 0x7FF7);
         want.insert(want.end(), image.begin(), image.end());
+        AppendU32(want, 0); // no overlays to keep float for float
         AppendU32(want, 2);
         AppendEntry(want, 1, 1);
         AppendEntry(want, 1, 3);

@@ -279,6 +279,59 @@ INSTANTIATE_TEST_SUITE_P(Areas, WeldAreaTest,
                                            AreaCase{"AboveKept", 1.01f, true}),
                          [](const ::testing::TestParamInfo<AreaCase> &info) { return std::string(info.param.name); });
 
+// A box of the given height beside a sound one, both selected. Flattened (its top face dragged
+// onto its bottom one) or thinner than the weld's tolerance, the weld would leave it two faces
+// and no volume: Sanitize removes it in its level, and Undo gives it back. A thin box with a
+// volume stays, and with nothing to weld no level is kept.
+struct FlatCase {
+    const char *name;
+    float height;
+    bool removed;
+};
+
+class SanitizeFlatTest : public UndoTest, public ::testing::WithParamInterface<FlatCase>
+{
+};
+
+TEST_P(SanitizeFlatTest, ABrushWithoutAVolumeGoesInTheLevel)
+{
+    const FlatCase &c = GetParam();
+    ZNBRUSH *sound = Box({20, 0, 0}, {30, 10, 10});
+    ZNBRUSH *flat = Box({0, 0, 0}, {10, c.height, 10});
+    for (ZNBRUSH *b : {sound, flat}) {
+        ZNSELECTIONENTRY e = EntryOf(b);
+        ASSERT_EQ(Band()->AddToSelection(&e, 1, 0), 1);
+    }
+    const IwfBytes before = SceneImage();
+    doc->SetModifiedFlag(FALSE);
+
+    doc->OnSanitizeSelectedBrushes();
+    ASSERT_EQ(reporter.Entries().size(), 1u);
+    EXPECT_EQ(reporter.Entries()[0].text, "Sanitization process completed successfully.");
+    if (!c.removed) {
+        EXPECT_EQ(Listed(), (std::vector<ZNBRUSH *>{sound, flat}));
+        EXPECT_EQ(doc->GetUndoList(), nullptr);
+        EXPECT_FALSE(doc->IsModified());
+        return;
+    }
+    EXPECT_EQ(Listed(), std::vector<ZNBRUSH *>{sound});
+    EXPECT_EQ(sound->GetFaceCount(), 6u);
+    EXPECT_EQ(Band()->GetEntryCount(), 1u) << "the removed brush leaves the band";
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_NE(doc->GetUndoList(), nullptr);
+    EXPECT_STREQ(doc->GetUndoList()->Description, "Sanitize selected objects");
+    Band()->Clear(1, 0);
+    EXPECT_EQ(doc->OnEditUndo(), 1);
+    EXPECT_EQ(doc->GetUndoList(), nullptr) << "one level";
+    EXPECT_EQ(SceneImage(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, SanitizeFlatTest,
+                         ::testing::Values(FlatCase{"FaceOntoItsOpposite", 0.0f, true},
+                                           FlatCase{"ThinnerThanTheWeld", 0.005f, true},
+                                           FlatCase{"ThinWithAVolume", 0.05f, false}),
+                         [](const ::testing::TestParamInfo<FlatCase> &info) { return std::string(info.param.name); });
+
 TEST_F(ViewCommandsTest, StatisticsTexts)
 {
     std::vector<ZNBRUSH *> b = Boxes(2);

@@ -147,6 +147,37 @@ protected:
         return reach;
     }
 
+    // After a run again of a batch of room.x (edited to two boxes) and hall.x (one box) among
+    // total files, outputs into folder: both replaced after the two questions, room.iwf the
+    // edited level.
+    void ExpectTheLevelsConvertedAgain(const fs::path &folder, int total)
+    {
+        for (const char *name : {"hall", "room"})
+            EXPECT_NE(host.log.find(std::string("Importing from file '") + name +
+                                    ".x'....  Success\r\nOverwriting export file '" + name + ".iwf'....  Success\r\n"),
+                      std::string::npos)
+                << name << "\n"
+                << host.log;
+        EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 2 of " + std::to_string(total) +
+                                 " file(s) successfully.");
+        EXPECT_EQ(host.range, total);
+        ASSERT_EQ(reporter.Entries().size(), 2u);
+        EXPECT_NE(reporter.Entries()[1].text.find("will overwrite"), std::string::npos);
+        EXPECT_FLOAT_EQ(ReachOf(folder / "room.iwf"), 36);
+        EXPECT_FLOAT_EQ(ReachOf(folder / "hall.iwf"), 16);
+    }
+    // hall.x edited and the batch run again, the overwrite question answered No: the earlier
+    // outputs in folder stay as they are.
+    void ExpectAnsweringNoKeepsTheEarlierOutputs(const fs::path &folder, int total)
+    {
+        const std::string hallBefore = ZnReadFile((folder / "hall.iwf").string());
+        WriteBoxesX(in / "hall.x", 3);
+        RunJob({IDYES, IDNO});
+        EXPECT_EQ(EndLine(), "Conversion process aborted by user.\r\nConverted 0 of " + std::to_string(total) +
+                                 " file(s) successfully.");
+        EXPECT_EQ(ZnReadFile((folder / "hall.iwf").string()), hallBefore);
+    }
+
     ZnSceneFileEditor editor;
     CZNRecordingReporter &reporter = editor.reporter;
     ZnTempDir dir;
@@ -401,86 +432,70 @@ std::vector<std::string> Leftovers(const fs::path &folder, const std::vector<std
     return names;
 }
 
-// levels/ (room.x, hall.x) converted into levels/converted/, room.x edited, the same batch again:
-// the walk leaves the output folder out, so the second run converts the two sources again, asks
-// before it replaces the earlier outputs, and room.iwf holds the edited level.
+// levels/ (room.x, hall.x) converted into levels/converted/ (which holds keep.x), room.x edited,
+// the same batch again: the walk leaves the output folder out and says so before the first file,
+// so the second run converts the two sources again, asks before it replaces the earlier outputs,
+// and room.iwf holds the edited level.
 TEST_F(BatchJobTest, ARunAgainIntoAnOutputFolderInsideTheInputFolderConvertsTheSourcesAgain)
 {
     WriteBoxesX(in / "room.x", 1);
     WriteBoxesX(in / "hall.x", 1);
     const fs::path converted = in / "converted";
     fs::create_directories(converted);
+    WriteBoxesX(converted / "keep.x", 1);
     settings.OutputFolder = converted.string() + "/";
     settings.Selection = {in.string()};
     settings.SelectFolders = 1;
     reporter.QueueAnswer(IDYES);
     CZNBatchJob first(settings, &host);
     first.Run();
+    EXPECT_NE(host.log.find("Beginning batch conversion process....\r\n\r\nSkipping folder '" + converted.string() +
+                            "/'....  It is the output folder of this batch; the files in it are not "
+                            "converted.\r\n\r\nImporting from file 'hall.x'"),
+              std::string::npos)
+        << host.log;
     ASSERT_EQ(EndLine(), "Conversion process completed.\r\nConverted 2 of 2 file(s) successfully.");
     EXPECT_FLOAT_EQ(ReachOf(converted / "room.iwf"), 16);
 
     WriteBoxesX(in / "room.x", 2);
     RunJob({IDYES, IDYES});
     EXPECT_EQ(host.log.find("FAILURE"), std::string::npos) << host.log;
-    for (const char *name : {"hall", "room"})
-        EXPECT_NE(host.log.find(std::string("Importing from file '") + name +
-                                ".x'....  Success\r\nOverwriting export file '" + name + ".iwf'....  Success\r\n"),
-                  std::string::npos)
-            << name << "\n"
-            << host.log;
-    EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 2 of 2 file(s) successfully.");
-    EXPECT_EQ(host.range, 2);
-    ASSERT_EQ(reporter.Entries().size(), 2u);
-    EXPECT_NE(reporter.Entries()[1].text.find("will overwrite"), std::string::npos);
-    EXPECT_FLOAT_EQ(ReachOf(converted / "room.iwf"), 36);
-    EXPECT_FLOAT_EQ(ReachOf(converted / "hall.iwf"), 16);
-    EXPECT_TRUE(Leftovers(converted, {"room.iwf", "hall.iwf"}).empty());
-
-    // Answered No, the earlier outputs stay as they are.
-    const std::string hallBefore = ZnReadFile((converted / "hall.iwf").string());
-    WriteBoxesX(in / "hall.x", 3);
-    RunJob({IDYES, IDNO});
-    EXPECT_EQ(EndLine(), "Conversion process aborted by user.\r\nConverted 0 of 2 file(s) successfully.");
-    EXPECT_EQ(ZnReadFile((converted / "hall.iwf").string()), hallBefore);
+    ExpectTheLevelsConvertedAgain(converted, 2);
+    EXPECT_TRUE(Leftovers(converted, {"room.iwf", "hall.iwf", "keep.x"}).empty());
+    ExpectAnsweringNoKeepsTheEarlierOutputs(converted, 2);
 }
 
-// The output folder the selected folder itself: the outputs sit beside the sources, and a run
-// cannot tell an earlier output there from a source, so nothing is left out and the rule that no
-// file of the run is written over keeps them: a run again reports each and converts nothing,
-// without asking. The sources chosen as files convert again, after the question.
-TEST_F(BatchJobTest, ARunAgainIntoTheSelectedFolderItselfNeverWritesOverTheFilesBesideTheSources)
+// levels/ (room.x, hall.x and castle.iwf) converted into levels/ itself, room.x edited, the same
+// batch again. The second run takes room.iwf and hall.iwf for the outputs of room.x and hall.x,
+// not for sources: it asks before it replaces them and converts both levels again. castle.iwf is
+// named as no other file's output, so it stays a source of each run, and its output would be
+// itself: it is reported and keeps its bytes.
+TEST_F(BatchJobTest, ARunAgainIntoTheSelectedFolderItselfConvertsTheSourcesAgain)
 {
     WriteBoxesX(in / "room.x", 1);
     WriteBoxesX(in / "hall.x", 1);
+    const std::string castle = ZnReadFile((fs::path(ZN_TEST_DATA_DIR) / "3ds/test1.3ds").string());
+    ZnWriteFile((in / "castle.iwf").string(), castle);
     settings.OutputFolder = settings.InputFolder;
     settings.Selection = {in.string()};
     settings.SelectFolders = 1;
-    reporter.QueueAnswer(IDYES);
-    CZNBatchJob first(settings, &host);
-    first.Run();
-    ASSERT_EQ(EndLine(), "Conversion process completed.\r\nConverted 2 of 2 file(s) successfully.");
-    const std::string room = ZnReadFile((in / "room.iwf").string());
-    const std::string hall = ZnReadFile((in / "hall.iwf").string());
+    const std::string castleFails = "Importing from file 'castle.iwf'....  FAILURE\r\nThe export file would "
+                                    "overwrite the input file 'castle.iwf'. File was not converted.\r\n\r\n";
+    RunJob({IDYES});
+    EXPECT_NE(host.log.find(castleFails), std::string::npos) << host.log;
+    ASSERT_EQ(EndLine(), "Conversion process completed.\r\nConverted 2 of 3 file(s) successfully.");
+    EXPECT_FLOAT_EQ(ReachOf(in / "room.iwf"), 16);
 
     WriteBoxesX(in / "room.x", 2);
-    RunJob({IDYES});
-    for (const char *line : {"'hall.iwf'....  FAILURE\r\nThe export file would overwrite the input file 'hall.iwf'.",
-                             "'hall.x'....  FAILURE\r\nThe export file would overwrite the input file 'hall.iwf'.",
-                             "'room.iwf'....  FAILURE\r\nThe export file would overwrite the input file 'room.iwf'.",
-                             "'room.x'....  FAILURE\r\nThe export file would overwrite the input file 'room.iwf'."})
-        EXPECT_NE(host.log.find(line), std::string::npos) << line << "\n" << host.log;
-    EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 0 of 4 file(s) successfully.");
-    EXPECT_EQ(reporter.Entries().size(), 1u) << "only the folders question";
-    EXPECT_EQ(ZnReadFile((in / "room.iwf").string()), room);
-    EXPECT_EQ(ZnReadFile((in / "hall.iwf").string()), hall);
-
-    settings.Selection = {(in / "room.x").string()};
-    settings.SelectFolders = 0;
-    RunJob({IDYES});
-    EXPECT_EQ(EndLine(), "Conversion process completed.\r\nConverted 1 of 1 file(s) successfully.");
-    EXPECT_EQ(reporter.Entries().size(), 1u) << "the overwrite question";
-    EXPECT_FLOAT_EQ(ReachOf(in / "room.iwf"), 36);
-    EXPECT_TRUE(Leftovers(in, {"room.x", "hall.x", "room.iwf", "hall.iwf"}).empty());
+    CZNBatchJob lister(settings, &host);
+    EXPECT_EQ(lister.ListFiles(), (std::vector<std::string>{(in / "castle.iwf").string(), (in / "hall.x").string(),
+                                                            (in / "room.x").string()}));
+    RunJob({IDYES, IDYES});
+    EXPECT_NE(host.log.find(castleFails), std::string::npos) << host.log;
+    ExpectTheLevelsConvertedAgain(in, 3);
+    EXPECT_EQ(ZnReadFile((in / "castle.iwf").string()), castle);
+    EXPECT_TRUE(Leftovers(in, {"room.x", "hall.x", "room.iwf", "hall.iwf", "castle.iwf"}).empty());
+    ExpectAnsweringNoKeepsTheEarlierOutputs(in, 3);
 }
 
 // The output folder is known however the run reaches it: its path with repeated slashes, "." or

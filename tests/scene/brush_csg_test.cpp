@@ -547,17 +547,22 @@ TEST_P(ExtrudeFaceTest, MakesAClosedPrismInTheDocument)
     EXPECT_EQ(document.GetBrushList(), prism);
     ASSERT_EQ(prism->GetFaceCount(), static_cast<DWORD>(n + 2));
 
-    // The far cap is the face moved by the offset; the near cap is the face turned over.
+    // The far cap is the face moved by the offset; the near cap is the face turned over. An
+    // offset into the brush turns both (and every side) the other way, so that they face out.
+    const D3DXVECTOR3 normal = face->m_Normal;
+    const double height = D3DXVec3Dot(&c.offset, &normal);
+    const bool inwards = height < 0;
+    auto turned = [n](short i) { return static_cast<short>(i == 0 ? 0 : n - i); };
     ZNFACE *farCap = prism->GetFace(0), *nearCap = prism->GetFace(1);
     ASSERT_EQ(farCap->GetVertexCount(), n);
     ASSERT_EQ(nearCap->GetVertexCount(), n);
     for (short i = 0; i < n; ++i) {
-        const D3DXVECTOR3 moved = face->GetVector(i) + c.offset;
+        const D3DXVECTOR3 moved = face->GetVector(inwards ? turned(i) : i) + c.offset;
         const D3DXVECTOR3 gap = farCap->GetVector(i) - moved;
         EXPECT_LT(D3DXVec3Length(&gap), 1e-4f);
-        EXPECT_EQ(nearCap->GetVector(i), face->GetVector(static_cast<short>(i == 0 ? 0 : n - i)));
+        EXPECT_EQ(nearCap->GetVector(i), face->GetVector(inwards ? i : turned(i)));
     }
-    EXPECT_EQ(nearCap->m_Normal, -face->m_Normal);
+    EXPECT_EQ(nearCap->m_Normal, inwards ? face->m_Normal : -face->m_Normal);
     for (DWORD i = 0; i < prism->GetFaceCount(); ++i) {
         ZNFACE *f = prism->GetFace(i);
         EXPECT_EQ(f->IsFaceSelected(), 0);
@@ -566,13 +571,18 @@ TEST_P(ExtrudeFaceTest, MakesAClosedPrismInTheDocument)
         EXPECT_EQ(f->GetMaterial(), face->GetMaterial());
     }
 
-    // A closed solid of the face's area times the offset's height above it.
+    // A closed solid of the face's area times the offset's height off it, every face of which
+    // (the prism of a convex face is convex) points away from its middle.
     ZnFinishBrush(*prism);
     const ZnSurface surface = SurfaceOf(*prism);
     EXPECT_EQ(OpenEdges(surface, false), "");
-    const D3DXVECTOR3 n3 = face->m_Normal;
-    const double height = D3DXVec3Dot(&c.offset, &n3);
-    EXPECT_NEAR(SurfaceVolume(surface), face->CalculateArea() * height, std::fabs(height) * 1e-3);
+    EXPECT_NEAR(SurfaceVolume(surface), face->CalculateArea() * std::fabs(height), std::fabs(height) * 1e-3);
+    const ZNBBOX box = prism->GetBoundingBox(1);
+    const D3DXVECTOR3 middle = (box.Min + box.Max) * 0.5f;
+    for (DWORD i = 0; i < prism->GetFaceCount(); ++i) {
+        const D3DXVECTOR3 out = prism->GetFace(i)->GetVector(0) - middle;
+        EXPECT_GT(D3DXVec3Dot(&out, &prism->GetFace(i)->m_Normal), 0.0f) << "face " << i << " points in";
+    }
 
     // The brush that holds the face is unchanged.
     const ZnSurface after = SurfaceOf(*brush);
@@ -606,6 +616,30 @@ const ExtrudeCase kExtrudeCases[] = {
      },
      1,
      {3, 0, -1}},
+    {"CubeTopInto",
+     [] {
+         return MakeBox({-1, -1, -1}, {1, 1, 1});
+     },
+     5,
+     {0, 0, -1}},
+    {"CylinderCapInto",
+     [] {
+         return MakeCylinder({0, 0, 0}, 4, 6);
+     },
+     17,
+     {0, -2, 0}},
+    {"WedgeSlopeInto",
+     [] {
+         return MakeWedge({0, 0, 0}, {10, 10, 10});
+     },
+     2,
+     {-6, -2, -3}},
+    {"RotatedBoxFaceInto",
+     [] {
+         return Rotated(MakeBox({0, 0, 0}, {10, 4, 6}), 0, 17, 0);
+     },
+     1,
+     {-3, 0, 1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faces, ExtrudeFaceTest, ::testing::ValuesIn(kExtrudeCases),

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "app/editor_app.h"
 #include "fileio/batch_job.h"
@@ -322,4 +323,105 @@ TEST_F(BatchConvertDlgTest, SelectedFoldersAreConvertedAndTheDialogStaysForAnoth
     EXPECT_TRUE(fs::exists(out / "a.x"));
     EXPECT_TRUE(batch.isVisible());
 }
+
+// The dialog shown, with the mouse and the keyboard sent through its window as a designer uses it.
+class BatchConvertWindowTest : public BatchConvertDlgTest
+{
+protected:
+    void SetUp() override
+    {
+        BatchConvertDlgTest::SetUp();
+        batch = std::make_unique<CZNBatchConvertDlg>();
+        batch->show();
+        batch->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(batch.get()));
+        // The folder view fills in the background: sub, a.3ds, empty.iwf.
+        for (int i = 0; i < 200 && Rows() < 3; ++i)
+            QTest::qWait(10);
+        ASSERT_EQ(Rows(), 3);
+    }
+    void TearDown() override
+    {
+        batch.reset();
+        BatchConvertDlgTest::TearDown();
+    }
+    int Rows() const { return batch->GetModel()->rowCount(batch->GetView()->rootIndex()); }
+    qsizetype SelectedRows() const { return batch->GetView()->selectionModel()->selectedRows().size(); }
+
+    void Click(QWidget *widget, QPoint at)
+    {
+        QTest::mouseClick(batch->windowHandle(), Qt::LeftButton, {}, widget->mapTo(batch.get(), at));
+        QCoreApplication::processEvents();
+    }
+    void Click(QWidget *widget) { Click(widget, widget->rect().center()); }
+    void ClickSelectAll()
+    {
+        for (QPushButton *button : batch->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("Select &All"))
+                return Click(button);
+        ADD_FAILURE() << "no Select All button";
+    }
+    // Types the folder shown into the name box and presses Return: the folder opens again.
+    void ReturnOnTheFolder()
+    {
+        Click(batch->GetNameBox());
+        QTest::keyClick(batch->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const char c : in.string())
+            QTest::keyClick(batch->windowHandle(), c);
+        QTest::keyClick(batch->windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    // Clicks Convert for a run that converts a.3ds: its log.
+    std::string ConvertRun()
+    {
+        log.clear();
+        fs::remove(out / "a.iwf");
+        CloseProgressAtTheEnd();
+        Click(batch->GetConvertButton());
+        EXPECT_TRUE(fs::exists(out / "a.iwf"));
+        return log;
+    }
+
+    std::unique_ptr<CZNBatchConvertDlg> batch;
+};
+
+// After a run, the same folder typed into the name box and Return (the box empties, the rows stay
+// selected): Select All and Convert, or Convert at once, converts the rows shown as selected.
+// With no row selected and an empty box, Convert says so and runs nothing.
+TEST_F(BatchConvertWindowTest, ConvertTakesTheRowsShownAsSelectedOrSaysThereAreNone)
+{
+    const std::string converted = "Conversion process completed.\nConverted 1 of 2 file(s) successfully.";
+    ClickSelectAll();
+    EXPECT_EQ(batch->GetNameBox()->text().toStdString(), "\"a.3ds\" \"empty.iwf\"");
+    EXPECT_NE(ConvertRun().find(converted), std::string::npos) << log;
+
+    ReturnOnTheFolder();
+    EXPECT_EQ(batch->GetCurrentFolder().toStdString(), in.string());
+    EXPECT_TRUE(batch->GetNameBox()->text().isEmpty());
+    ClickSelectAll();
+    EXPECT_EQ(SelectedRows(), 3);
+    EXPECT_EQ(batch->GetNameBox()->text().toStdString(), "\"a.3ds\" \"empty.iwf\"");
+    EXPECT_NE(ConvertRun().find(converted), std::string::npos) << log;
+
+    ReturnOnTheFolder();
+    ASSERT_TRUE(batch->GetNameBox()->text().isEmpty());
+    ASSERT_EQ(SelectedRows(), 3);
+    EXPECT_NE(ConvertRun().find(converted), std::string::npos) << log;
+
+    // A click below the rows selects none.
+    ReturnOnTheFolder();
+    QWidget *rows = batch->GetView()->viewport();
+    Click(rows, QPoint(rows->width() / 2, rows->height() - 4));
+    ASSERT_EQ(SelectedRows(), 0);
+    fs::remove(out / "a.iwf");
+    CZNBatchJob *job = batch->GetJob();
+    reporter.Clear();
+    Click(batch->GetConvertButton());
+    ASSERT_EQ(reporter.Entries().size(), 1u);
+    EXPECT_EQ(reporter.Entries()[0].text,
+              "No files are selected for conversion.\r\n\r\nPlease select the files or folders to convert.");
+    EXPECT_EQ(batch->GetJob(), job);
+    EXPECT_FALSE(fs::exists(out / "a.iwf"));
+}
+
 } // namespace

@@ -1,11 +1,13 @@
 // Random edits and Undos through the started editor's main window: clicks, rubber bands and drags
 // of objects, handles, faces and vertices in the Top pane, placements, self-building overlays,
 // extrusions with grid snap on, every CSG command in both
-// carve modes, group, hide, delete, cut, copy, paste, sanitize, options-page setters, save and
-// reopen, and Undo. After every step: the step added at most one undo level, or the scene's IWF
-// image is as it was; every brush is closed and finite; every selection entry names an object
-// the scene holds; an Undo gives back the image from before its level (positions, normals and texture coordinates within a small tolerance, where moves by a
-// vector meet rotated coordinates); a reopened save has the image that was saved.
+// carve modes, group, hide, delete, cut, copy, paste, sanitize, options-page setters (typing in
+// fields also with brushes and overlays selected together), save and reopen, and Undo.
+// After every step: the step added at most one undo level, or the scene's IWF image is as it was;
+// every brush is closed and finite and encloses a positive volume; every selection entry names an
+// object the scene holds; an Undo gives back the image from before its level (positions, normals
+// and texture coordinates within a small tolerance, where moves by a vector meet rotated
+// coordinates); a reopened save has the image that was saved.
 //
 // Drags of faces and handles only grow brushes, so that the run keeps to solids. The seed is
 // printed on failure. For a fuzz-style run, ZN_EDIT_RANDOM_SEED sets the seed, ZN_EDIT_RANDOM_STEPS
@@ -41,6 +43,7 @@
 #include "ui/options/num_spin_ctrl.h"
 #include "ui/options/textures_page.h"
 #include "ui/splitter_wnd.h"
+#include "ui/view_panes.h"
 
 namespace
 {
@@ -269,7 +272,7 @@ protected:
             return steps;
         bool positive[2] = {true, true}, negative[2] = {true, true};
         for (const ZNSELECTIONENTRY &e : band->Entries()) {
-            // Faces of overlays follow the brushes they lie on.
+            // A face band holds whole overlays too; they follow the faces.
             if (e.Type != ZNSELECT_FACE)
                 continue;
             const ZNFACE *face = reinterpret_cast<ZNBRUSH *>(e.Object)->GetFace(static_cast<DWORD>(e.Face));
@@ -414,8 +417,14 @@ protected:
             Run(ZNCMD_SANITIZE_SELECTED);
             break;
         case kPage:
-            EnsureSelection();
-            PageSetter();
+            if (Pick(3) == 0) {
+                MixedSelection();
+                TypeInField();
+                QCoreApplication::processEvents();
+            } else {
+                EnsureSelection();
+                PageSetter();
+            }
             break;
         case kOverlay:
             Run(ZNCMD_PLACE_OVERLAY);
@@ -427,16 +436,6 @@ protected:
         default:
             break;
         }
-    }
-
-    // The pixel of a world point in the pane of the 2D view of that index (0 Top, 1 Right,
-    // 2 Front), in the window's coordinates.
-    QPoint PanePixel(int index, const D3DXVECTOR3 &world) const
-    {
-        static const int cells[3][2] = {{0, 0}, {0, 1}, {1, 0}};
-        POINT p;
-        frame->Get2DView(index)->WorldToScreen(&p, &world);
-        return frame->GetSplitter()->GetPane(cells[index][0], cells[index][1])->mapTo(frame, QPoint(p.x, p.y));
     }
 
     // In face mode, a click on the middle of the longest edge in Top of some face that is not
@@ -473,6 +472,8 @@ protected:
             band->Entries()[0].Type != ZNSELECT_FACE)
             return;
         const ZNSELECTIONENTRY &e = band->Entries()[0];
+        if (e.Type != ZNSELECT_FACE)
+            return;
         const ZNFACE *face = reinterpret_cast<ZNBRUSH *>(e.Object)->GetFace(static_cast<DWORD>(e.Face));
         if (!face)
             return;
@@ -492,12 +493,13 @@ protected:
             return;
         }
         // The band's middle has to lie well inside its pane.
-        QWidget *pane = frame->GetSplitter()->GetPane(index == 0 ? 0 : 1, 0);
-        if (!pane->rect().adjusted(40, 40, -40, -40).contains(pane->mapFrom(frame, PanePixel(index, band->GetCentre()))))
+        QWidget *pane = ZnViewPane(*frame, index);
+        const QPoint middle = pane->mapFrom(frame, ZnPanePixel(*frame, index, band->GetCentre()));
+        if (!pane->rect().adjusted(40, 40, -40, -40).contains(middle))
             return;
         QWindow *window = frame->windowHandle();
         for (int k = 0; k < 3 && band->GetHandleMode() != ZNHANDLE_EXTRUDE; ++k) {
-            const QPoint centre = PanePixel(index, band->GetCentre());
+            const QPoint centre = ZnPanePixel(*frame, index, band->GetCentre());
             QTest::mouseMove(window, centre);
             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
             QCoreApplication::processEvents();
@@ -505,7 +507,7 @@ protected:
         if (band->GetHandleMode() != ZNHANDLE_EXTRUDE)
             return;
         const int grid = static_cast<int>(GetEditorApp()->GetGridSize() * frame->Get2DView(index)->GetZoom());
-        const QPoint from = PanePixel(index, band->GetCentre()), to = from + direction * grid * (1 + Pick(2));
+        const QPoint from = ZnPanePixel(*frame, index, band->GetCentre()), to = from + direction * grid * (1 + Pick(2));
         QTest::mouseMove(window, from);
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
         for (int i = 1; i <= 4; ++i)
@@ -514,22 +516,34 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // In objects mode, Select All: the band holds the brushes with the scene's overlays.
+    void MixedSelection()
+    {
+        if (GetEditorApp()->GetEditMode() != ZNEDITMODE_BRUSH)
+            Run(ZNCMD_EDITMODE_BRUSH);
+        Run(ZNCMD_EDIT_SELECT_ALL);
+    }
+    // A number typed over the text of a Textures page field.
+    void TypeInField()
+    {
+        Activate(CZNOptionsSheet::PAGE_TEXTURES);
+        const CZNTexturesPage::ZNSPIN spins[] = {CZNTexturesPage::SPIN_UOFFSET, CZNTexturesPage::SPIN_USCALE,
+                                                 CZNTexturesPage::SPIN_ROTATION};
+        QLineEdit *edit = Sheet()->GetTexturesPage()->GetSpin(spins[Pick(3)])->GetBuddy();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(1 + Pick(3)));
+    }
+
     // One value set through a control of the Textures, Faces or General page, for what is
     // selected.
     void PageSetter()
     {
         switch (Pick(5)) {
         case 0:
-        case 1: {
-            Activate(CZNOptionsSheet::PAGE_TEXTURES);
-            const CZNTexturesPage::ZNSPIN spins[] = {CZNTexturesPage::SPIN_UOFFSET, CZNTexturesPage::SPIN_USCALE,
-                                                     CZNTexturesPage::SPIN_ROTATION};
-            QLineEdit *edit = Sheet()->GetTexturesPage()->GetSpin(spins[Pick(3)])->GetBuddy();
-            edit->setFocus();
-            edit->selectAll();
-            QTest::keyClicks(edit, QString::number(1 + Pick(3)));
+        case 1:
+            TypeInField();
             break;
-        }
         case 2:
             Activate(CZNOptionsSheet::PAGE_TEXTURES);
             QTest::mouseClick(Sheet()->GetTexturesPage()->GetApplyButton(), Qt::LeftButton);
@@ -600,6 +614,16 @@ protected:
         }
     }
 
+    // Every brush's faces point out: the volume they enclose is positive.
+    void ExpectPositiveVolumes(const std::string &where) const
+    {
+        int index = 0;
+        for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next, ++index) {
+            ASSERT_GT(ZnEnclosedVolume(*b), 0.0)
+                << where << ", brush " << index << " of " << b->GetFaceCount() << " faces";
+        }
+    }
+
     // With ZN_EDIT_RANDOM_TRACE set, one line per step: what it left and the newest level.
     void Trace(const std::string &where, size_t levels) const
     {
@@ -624,6 +648,7 @@ protected:
             << where << ": Undo left another scene, first difference " << IwfDifference(now, before.back().image);
         before.pop_back();
         ASSERT_NO_FATAL_FAILURE(ExpectSolids(where));
+        ASSERT_NO_FATAL_FAILURE(ExpectPositiveVolumes(where));
     }
 
     // With coverage, every kind of step has to have run at least once.
@@ -690,6 +715,7 @@ protected:
                                                 << IwfDifference(image, was.image);
             }
             ASSERT_NO_FATAL_FAILURE(ExpectSolids(where));
+            ASSERT_NO_FATAL_FAILURE(ExpectPositiveVolumes(where));
         }
         // Every level still kept is taken back.
         while (!before.empty())

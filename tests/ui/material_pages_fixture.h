@@ -230,7 +230,8 @@ protected:
         return nullptr;
     }
 
-    static std::string ScratchPath(const char *name) { return std::string(ZN_TEST_TMP_DIR) + "/" + name; }
+    // A file in the test's own folder, so that tests run side by side never share one.
+    std::string ScratchPath(const char *name) const { return dir.File(name); }
 
     ZnTempDir dir;
     CZNRecordingReporter reporter;

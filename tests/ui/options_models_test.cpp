@@ -155,54 +155,6 @@ TEST(NumSpinModelTest, TextReadsAsAtofDoes)
     EXPECT_EQ(CZNNumSpinModel::ParseValue(" -7"), -7.0);
 }
 
-struct ZNREADCASE {
-    const char *text;
-    bool read;
-    double value;
-};
-
-// What a page may apply: text that is wholly one number a float holds finitely, spaces around it
-// aside; nothing for text without a number, with more than a number (a comma decimal among them)
-// or with one that is not finite as a float.
-TEST(NumSpinModelTest, ReadValueTakesFiniteNumbersOnly)
-{
-    const ZNREADCASE cases[] = {
-        {"-20000", true, -20000.0},
-        {" -7", true, -7.0},
-        {"2.5 ", true, 2.5},
-        {"+3", true, 3.0},
-        {"1.", true, 1.0},
-        {".5", true, 0.5},
-        {"-12.5000", true, -12.5},
-        {"2.5x", false, 0},
-        {"0,5", false, 0},
-        {"1,5", false, 0},
-        {"1e", false, 0},
-        {"1e3x", false, 0},
-        {"0x10", false, 0},
-        {"+-3", false, 0},
-        {"1 2", false, 0},
-        {"3e38", true, 3e38},
-        {"1e-50", true, 1e-50},
-        {"nan", false, 0},
-        {"inf", false, 0},
-        {"-inf", false, 0},
-        {"infinity", false, 0},
-        {"1e39", false, 0},
-        {"-1e39", false, 0},
-        {"", false, 0},
-        {"-", false, 0},
-        {"n", false, 0},
-        {"abc", false, 0},
-        {".", false, 0},
-    };
-    for (const ZNREADCASE &c : cases) {
-        double value = 42.0;
-        EXPECT_EQ(CZNNumSpinModel::ReadValue(c.text, &value), c.read) << c.text;
-        EXPECT_EQ(value, c.read ? c.value : 42.0) << c.text;
-    }
-}
-
 struct ZNARROWCASE {
     const char *name;
     double value;

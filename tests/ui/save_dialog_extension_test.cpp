@@ -189,8 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SaveDialogCase> &info) { return std::string(info.param.name); });
 
 // A name typed key by key with spaces before or after it: the spaces are dropped before the
-// extension is added. A name that is only spaces or only an extension is no name: the dialog
-// stays open, as it does for an empty one, and nothing is written.
+// extension is added. A name that is only spaces and dots, with at most a scene file's extension
+// after them, is no name: the dialog stays open, as it does for an empty one, and nothing is
+// written.
 struct TypedNameCase {
     const char *name;
     UINT command;
@@ -258,6 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedNameCase{"SaveAsExtensionAlone", kSaveAs, ".iwf", 0, nullptr},
                       TypedNameCase{"SaveAsExtensionAloneUpper", kSaveAs, " .IWF ", 0, nullptr},
                       TypedNameCase{"SaveAsSpacesAlone", kSaveAs, "   ", 0, nullptr},
+                      TypedNameCase{"SaveAsDotAndOtherSceneExtension", kSaveAs, "  .x ", 0, nullptr},
+                      TypedNameCase{"SaveAsDotsAndExtension", kSaveAs, "..iwf", 0, nullptr},
+                      TypedNameCase{"SaveAsDotsAndSpacesAndExtension", kSaveAs, ". . .IWF", 1, nullptr},
                       TypedNameCase{"AsFileIwfTrailingSpace", kAsFile, "room.iwf ", 0, "room.iwf"},
                       TypedNameCase{"AsFileIwfLeadingSpace", kAsFile, " room", 0, "room.iwf"},
                       TypedNameCase{"AsFileDirectXTrailingSpace", kAsFile, "room.x ", 1, "room.x"},
@@ -265,9 +269,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedNameCase{"AsFileIwfExtensionAlone", kAsFile, ".iwf", 0, nullptr},
                       TypedNameCase{"AsFileDirectXExtensionAlone", kAsFile, ".x", 1, nullptr},
                       TypedNameCase{"AsFileDirectXOtherExtensionAlone", kAsFile, ".iwf", 1, nullptr},
+                      TypedNameCase{"AsFileDirectXDotsAndExtension", kAsFile, "..x", 1, nullptr},
+                      TypedNameCase{"AsFileIwfDotAnd3dsExtension", kAsFile, " .3ds", 0, nullptr},
                       TypedNameCase{"AsPrefabTrailingSpace", kAsPrefab, "roomfab ", 0, "roomfab.iwf"},
                       TypedNameCase{"AsPrefabLeadingSpace", kAsPrefab, " roomfab.iwf", 0, "roomfab.iwf"},
-                      TypedNameCase{"AsPrefabExtensionAlone", kAsPrefab, ".iwf", 0, nullptr}),
+                      TypedNameCase{"AsPrefabExtensionAlone", kAsPrefab, ".iwf", 0, nullptr},
+                      TypedNameCase{"AsPrefabDotsAndExtension", kAsPrefab, "..iwf ", 0, nullptr},
+                      // A name of its own after the dots is a name.
+                      TypedNameCase{"SaveAsNameAfterADot", kSaveAs, " .room ", 0, ".room.iwf"}),
     [](const ::testing::TestParamInfo<TypedNameCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -78,6 +78,20 @@ protected:
             QTest::keyClick(field, Qt::Key_Return);
     }
 
+    // As Type, for any text: a character beyond Latin-1 comes as the key a keyboard layout
+    // without a key of its own for it sends.
+    static void TypeText(QLineEdit *field, const QString &text)
+    {
+        field->selectAll();
+        for (QChar c : text) {
+            if (c.unicode() < 0x100)
+                QTest::keyClick(field, static_cast<char>(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
     void Select(Selected what)
     {
         CZNEDITORDoc *now = GetEditorApp()->GetDocument();
@@ -136,6 +150,15 @@ public:
 
 class TypedNumberTest : public TypedNumberFixture, public ::testing::WithParamInterface<TypedNumberCase>
 {
+protected:
+    // The case's page, showing its selection; its field.
+    QLineEdit *ShowField()
+    {
+        const TypedNumberCase &c = GetParam();
+        Activate(c.page);
+        Select(c.selected);
+        return c.field(*this);
+    }
 };
 
 bool ShowsAFiniteNumber(const QLineEdit *field)
@@ -148,9 +171,7 @@ bool ShowsAFiniteNumber(const QLineEdit *field)
 TEST_P(TypedNumberTest, TextGivingNoFiniteNumberLeavesTheValueAndTheSavedLevelHoldsIt)
 {
     const TypedNumberCase &c = GetParam();
-    Activate(c.page);
-    Select(c.selected);
-    QLineEdit *field = c.field(*this);
+    QLineEdit *field = ShowField();
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(field->isEnabled());
 
@@ -176,6 +197,46 @@ TEST_P(TypedNumberTest, TextGivingNoFiniteNumberLeavesTheValueAndTheSavedLevelHo
     EXPECT_EQ(c.value(), kept);
 }
 
+// Every number field reads a number as every other does: the typographic minus and no-break
+// spaces around a number are a number, a number too small for a float to hold as anything but 0
+// is refused as one too large is. The field then shows the value the scene holds.
+TEST_P(TypedNumberTest, EveryFieldReadsANumberAlikeAndShowsTheValueApplied)
+{
+    const TypedNumberCase &c = GetParam();
+    QLineEdit *field = ShowField();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+
+    struct Typed {
+        const char *text;
+        bool read;
+    };
+    const Typed typings[] = {
+        {"\xE2\x88\x92" "2", true},
+        {"\xC2\xA0" "3\xC2\xA0", true},
+        {"1e-50", false},
+        {"0.00000000000000000000000000000000000000000000000001", false},
+        {"\xE2\x88\x92" "1e-50", false},
+    };
+    for (const Typed &typed : typings) {
+        SCOPED_TRACE(typed.text);
+        Type(field, "12.5");
+        const float before = c.value();
+        const QString shown = field->text();
+        TypeText(field, QString::fromUtf8(typed.text));
+        if (typed.read) {
+            EXPECT_NE(c.value(), before);
+        } else {
+            EXPECT_EQ(c.value(), before);
+            EXPECT_EQ(field->text(), shown);
+        }
+        // What the field shows is what the scene holds: the same text typed again changes nothing.
+        const float applied = c.value();
+        TypeText(field, field->text());
+        EXPECT_EQ(c.value(), applied);
+    }
+}
+
 // Whether the field shows its text from the start: the sign and every digit before the point in
 // view, at its left edge.
 ::testing::AssertionResult ShowsItsStart(QLineEdit *field)
@@ -198,9 +259,7 @@ TEST_P(TypedNumberTest, TextGivingNoFiniteNumberLeavesTheValueAndTheSavedLevelHo
 TEST_P(TypedNumberTest, AValueIsShownFromItsSign)
 {
     const TypedNumberCase &c = GetParam();
-    Activate(c.page);
-    Select(c.selected);
-    QLineEdit *field = c.field(*this);
+    QLineEdit *field = ShowField();
     ASSERT_NE(field, nullptr);
     for (const char *typed : {"-12.5", "100", "-3", "-10000", "10000", "-9876.543", "1234.5678"}) {
         SCOPED_TRACE(typed);

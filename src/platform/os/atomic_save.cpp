@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -16,6 +17,57 @@ namespace
 constexpr int kMaxLinkHops = 40;
 
 std::atomic<CZNAtomicSave::TargetWrite> g_TargetWrite{&::pwrite};
+std::atomic<CZNAtomicSave::Flush> g_Flush{nullptr};
+
+// Flushes a file's data (and, unless dataOnly, its other attributes) to the disk through the
+// flush a test may have put in place; 0, or -1 with errno set.
+int FlushToDisk(int fd, bool dataOnly)
+{
+    if (const CZNAtomicSave::Flush flush = g_Flush.load())
+        return flush(fd);
+    return dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+}
+
+// The folder a file lies in, "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path &file)
+{
+    std::filesystem::path folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// Flushes a folder's entries to the disk, so that a file made, renamed or removed in it stays so
+// after a power loss. A folder that cannot be opened, or a file system that does not flush
+// folders, counts as flushed; false with errno set when the flush fails.
+bool FlushFolder(const std::filesystem::path &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool flushed = FlushToDisk(fd, false) == 0 || errno == EINVAL || errno == ENOTSUP;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return flushed;
+}
+
+// The user's data folder for the editor's own files, made when missing: below $XDG_DATA_HOME or
+// ~/.local/share, named as the editor's settings are. Empty when there is none.
+std::filesystem::path UserDataFolder()
+{
+    std::filesystem::path base;
+    const char *data = std::getenv("XDG_DATA_HOME");
+    const char *home = std::getenv("HOME");
+    if (data && data[0] == '/')
+        base = data;
+    else if (home && home[0] == '/')
+        base = std::filesystem::path(home) / ".local" / "share";
+    else
+        return {};
+    const std::filesystem::path folder = base / "ZN-Level Editor" / "TOVRA";
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    return failed ? std::filesystem::path() : folder;
+}
 
 // The file a save writes: links are followed hop by hop to the file they name, whether or not it
 // exists yet, so that a save through a link whose file is still to be made makes that file and
@@ -87,8 +139,9 @@ std::string TempName(const std::string &name, size_t limit)
 }
 
 // Writes bytes at offset through write, which may store fewer than asked; false with errno set
-// when it fails.
-bool WriteAt(CZNAtomicSave::TargetWrite write, int fd, const char *bytes, size_t count, off_t offset)
+// when it fails. changed, when given, is set once any byte has been handed to the system.
+bool WriteAt(CZNAtomicSave::TargetWrite write, int fd, const char *bytes, size_t count, off_t offset,
+             bool *changed = nullptr)
 {
     size_t done = 0;
     while (done < count) {
@@ -100,6 +153,8 @@ bool WriteAt(CZNAtomicSave::TargetWrite write, int fd, const char *bytes, size_t
                 errno = EIO;
             return false;
         }
+        if (changed)
+            *changed = true;
         done += static_cast<size_t>(wrote);
     }
     return true;
@@ -166,9 +221,7 @@ CZNAtomicSave::CZNAtomicSave(const char *path)
         m_Error = errno;
         return;
     }
-    std::filesystem::path folder = m_Target.parent_path();
-    if (folder.empty())
-        folder = ".";
+    const std::filesystem::path folder = FolderOf(m_Target);
     const std::string name = m_Target.filename().string();
     const size_t limit = NameLimit(folder);
     if (name.size() > limit) {
@@ -203,6 +256,14 @@ CZNAtomicSave::CZNAtomicSave(const char *path)
     // owner, which a change of owner may clear bits of).
     const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
     ::fchmod(fd, mode);
+    // A descriptor of the save's own, to flush the file at Commit whoever wrote it.
+    m_SyncFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_SyncFd < 0) {
+        m_Error = errno;
+        ::close(fd);
+        std::remove(pattern.c_str());
+        return;
+    }
     m_Fd = fd;
     m_TempPath = pattern;
 }
@@ -215,6 +276,11 @@ CZNAtomicSave::~CZNAtomicSave()
 CZNAtomicSave::TargetWrite CZNAtomicSave::SetTargetWriteForTesting(TargetWrite write)
 {
     return g_TargetWrite.exchange(write ? write : &::pwrite);
+}
+
+CZNAtomicSave::Flush CZNAtomicSave::SetFlushForTesting(Flush flush)
+{
+    return g_Flush.exchange(flush);
 }
 
 void CZNAtomicSave::OpenInPlace()
@@ -262,6 +328,9 @@ void CZNAtomicSave::CloseDescriptor()
 void CZNAtomicSave::Discard()
 {
     CloseDescriptor();
+    if (m_SyncFd >= 0)
+        ::close(m_SyncFd);
+    m_SyncFd = -1;
     if (m_InPlace) {
         // Nothing has been written to the target; the in-memory file goes with its descriptor.
         if (m_StageFd >= 0)
@@ -294,12 +363,28 @@ bool CZNAtomicSave::Commit()
         Discard();
         return written;
     }
+    // The new bytes reach the disk before they take the old file's place, and the rename after
+    // it: a disk that fails at write-back, or a power loss, would otherwise leave a level of zeros
+    // or of nothing where the old one was.
+    errno = 0;
+    if (FlushToDisk(m_SyncFd, false) != 0) {
+        m_Error = errno ? errno : EIO;
+        Discard();
+        return false;
+    }
     if (std::rename(m_TempPath.c_str(), m_Target.c_str()) != 0) {
         m_Error = errno;
         Discard();
         return false;
     }
     m_TempPath.clear();
+    Discard();
+    // The file is in place; a folder that cannot be flushed leaves its name at risk, which fails
+    // the save so that the document stays modified.
+    if (!FlushFolder(FolderOf(m_Target))) {
+        m_Error = errno ? errno : EIO;
+        return false;
+    }
     return true;
 }
 
@@ -322,8 +407,18 @@ bool CZNAtomicSave::WriteInPlace()
         m_Error = errno;
         return false;
     }
+    // The old bytes are kept whole on the disk before the target changes; without a copy the
+    // target is not written.
+    int copyError = 0;
+    m_RecoveryPath = WriteRecoveryCopy(old, copyError);
+    if (m_RecoveryPath.empty()) {
+        m_Error = copyError;
+        m_NoCopy = true;
+        return false;
+    }
     // One pass over the target, in blocks read from the in-memory file, then the new end, then
-    // the data flushed to the disk.
+    // the data flushed to the disk. changed tells whether the target may differ from the old bytes.
+    bool changed = false;
     bool written = true;
     char buffer[65536];
     for (off_t done = 0; written && done < length;) {
@@ -336,52 +431,73 @@ bool CZNAtomicSave::WriteInPlace()
             written = false;
             break;
         }
-        written = WriteAt(write, m_TargetFd, buffer, static_cast<size_t>(got), done);
+        written = WriteAt(write, m_TargetFd, buffer, static_cast<size_t>(got), done, &changed);
         done += got;
     }
-    written = written && ::ftruncate(m_TargetFd, length) == 0 && ::fdatasync(m_TargetFd) == 0;
-    if (written)
+    changed = changed || (written && length != static_cast<off_t>(old.size()));
+    written = written && ::ftruncate(m_TargetFd, length) == 0 && FlushToDisk(m_TargetFd, true) == 0;
+    if (written) {
+        RemoveRecoveryCopy();
         return true;
-    m_Error = errno ? errno : EIO;
-    // The old bytes go back over whatever the failed write left, and the file ends where it ended
-    // before. When even that fails the file is damaged, and the old bytes are kept elsewhere.
-    const bool restored = WriteAt(write, m_TargetFd, old.data(), old.size(), 0) &&
-                          ::ftruncate(m_TargetFd, static_cast<off_t>(old.size())) == 0 &&
-                          ::fdatasync(m_TargetFd) == 0;
-    if (!restored) {
-        m_Damaged = true;
-        m_RecoveryPath = WriteRecoveryCopy(old);
     }
+    m_Error = errno ? errno : EIO;
+    // A target none of whose bytes were handed to the system is as it was. Otherwise the old bytes
+    // go back over whatever the failed write left, and the file ends where it ended before; when
+    // even that fails the file is damaged, and the copy stays.
+    const bool restored = !changed || (WriteAt(write, m_TargetFd, old.data(), old.size(), 0) &&
+                                       ::ftruncate(m_TargetFd, static_cast<off_t>(old.size())) == 0 &&
+                                       FlushToDisk(m_TargetFd, true) == 0);
+    if (restored)
+        RemoveRecoveryCopy();
+    else
+        m_Damaged = true;
     return false;
 }
 
-std::string CZNAtomicSave::WriteRecoveryCopy(const std::string &bytes) const
+void CZNAtomicSave::RemoveRecoveryCopy()
+{
+    if (!m_RecoveryPath.empty())
+        std::remove(m_RecoveryPath.c_str());
+    m_RecoveryPath.clear();
+}
+
+std::string CZNAtomicSave::WriteRecoveryCopy(const std::string &bytes, int &error) const
 {
     struct stat info;
     const mode_t mode = ::fstat(m_TargetFd, &info) == 0 ? (info.st_mode & 0666) : 0600;
-    std::filesystem::path beside = m_Target.parent_path();
-    if (beside.empty())
-        beside = ".";
+    error = 0;
     std::error_code failed;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(failed);
-    for (const std::filesystem::path &folder : {beside, temporary}) {
+    // Beside the file, then in the temporary folder, then in the user's data folder, each looked
+    // up only when the one before could not take the copy.
+    for (int place = 0; place < 3; ++place) {
+        const std::filesystem::path folder = place == 0   ? FolderOf(m_Target)
+                                             : place == 1 ? std::filesystem::temp_directory_path(failed)
+                                                          : UserDataFolder();
         if (folder.empty())
             continue;
         const size_t limit = NameLimit(folder);
         // A name already taken is passed over; any other failure means the folder cannot take it.
+        int refused = EEXIST;
         for (int n = 1; n <= 100; ++n) {
             const std::filesystem::path copy = folder / RecoveryName(m_Target.filename(), n, limit);
             const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
             if (fd < 0 && errno == EEXIST)
                 continue;
-            if (fd < 0)
+            if (fd < 0) {
+                refused = errno;
                 break;
-            const bool kept = WriteAt(&::pwrite, fd, bytes.data(), bytes.size(), 0) && ::fsync(fd) == 0;
-            if (::close(fd) == 0 && kept)
+            }
+            errno = 0;
+            const bool written = WriteAt(&::pwrite, fd, bytes.data(), bytes.size(), 0) && FlushToDisk(fd, false) == 0;
+            const bool closed = ::close(fd) == 0;
+            if (written && closed && FlushFolder(folder))
                 return std::filesystem::absolute(copy, failed).string();
+            refused = errno ? errno : EIO;
             std::remove(copy.c_str());
             break;
         }
+        if (!error)
+            error = refused;
     }
     return std::string();
 }

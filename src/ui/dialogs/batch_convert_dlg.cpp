@@ -28,6 +28,8 @@
 namespace
 {
 constexpr char kSection[] = "IWF Export Config";
+constexpr char kNothingSelected[] =
+    "No files are selected for conversion.\r\n\r\nPlease select the files or folders to convert.";
 
 struct ZNFILTER {
     const char *name;
@@ -203,16 +205,27 @@ void CZNBatchConvertDlg::OnBrowse()
 void CZNBatchConvertDlg::OnSelectAll()
 {
     m_View->selectAll();
+    // The rows may have been selected already, so the selection did not change: the name box
+    // shows them all the same.
+    OnFileNameChange();
+}
+
+QStringList CZNBatchConvertDlg::SelectedNames() const
+{
+    QStringList names;
+    // One index per item of the folder shown: the model's other columns (size, type, date) are
+    // not names, and rows of a folder left keep no place in what is shown.
+    const QModelIndex shown = m_View->rootIndex();
+    for (const QModelIndex &index : m_View->selectionModel()->selectedIndexes())
+        if (index.column() == 0 && index.parent() == shown && (m_SelectFolders->isChecked() || !m_Model->isDir(index)))
+            names << m_Model->fileName(index);
+    names.sort();
+    return names;
 }
 
 void CZNBatchConvertDlg::OnFileNameChange()
 {
-    QStringList names;
-    // One index per item: the model's other columns (size, type, date) are not names.
-    for (const QModelIndex &index : m_View->selectionModel()->selectedIndexes())
-        if (index.column() == 0 && (m_SelectFolders->isChecked() || !m_Model->isDir(index)))
-            names << m_Model->fileName(index);
-    names.sort();
+    const QStringList names = SelectedNames();
     if (names.size() == 1)
         m_Name->setText(names.first());
     else if (!names.isEmpty())
@@ -250,6 +263,14 @@ bool CZNBatchConvertDlg::OnConvert()
     std::vector<QString> names;
     if (!SplitNames(m_Name->text(), &names)) {
         Warn("Error : Invalid selection string, missing a closing quotation mark", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    // An empty name box stands for the rows shown as selected.
+    if (names.empty())
+        for (const QString &name : SelectedNames())
+            names.push_back(name);
+    if (names.empty()) {
+        Warn(kNothingSelected, MB_OK | MB_ICONWARNING);
         return false;
     }
     const QDir folder(GetCurrentFolder());

@@ -8,6 +8,7 @@
 // modal progress dialog; the dialog stays open for further batches until "C&lose". It owns the
 // last job and progress dialog until the next Convert or its own end.
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -40,10 +41,12 @@ public:
     void OnSelChangeType(int index);
     void OnOptions();
     void OnBrowse();
+    // Selects every row and shows them in the name box.
     void OnSelectAll();
     // The view's selection into the name box: one name plain, several quoted and separated by a blank.
     void OnFileNameChange();
-    // Convert: false when nothing was run (a message may have said why).
+    // Convert the names of the name box, or with the box empty the rows shown as selected; a
+    // message says when there are none. False when nothing was run (a message may have said why).
     bool OnConvert();
 
     const IWFEXPORTOPTIONS &GetExportOptions() const { return m_Options; }
@@ -67,6 +70,9 @@ public:
 
 private:
     void Warn(const char *text, unsigned type);
+    // The names of the selected rows of the folder shown (folders only with "Select Folders"
+    // ticked), sorted.
+    QStringList SelectedNames() const;
 
     std::string m_OutputFolder;
     std::string m_InputFolder;

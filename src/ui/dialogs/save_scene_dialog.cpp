@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include <algorithm>
+
 CZNSaveSceneDialog::CZNSaveSceneDialog(QWidget *parent, const QString &title, const QList<FileType> &types)
     : QFileDialog(parent, title), m_Types(types)
 {
@@ -37,10 +39,18 @@ QString CZNSaveSceneDialog::TrimmedName(const QString &path) const
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1).trimmed();
+    // What is left of the name without a scene file's extension: the types' own and those of the
+    // scene files the editor reads.
+    QString stem = name;
+    QStringList extensions = {QStringLiteral("iwf"), QStringLiteral("x"), QStringLiteral("3ds")};
     for (const FileType &type : m_Types)
-        if (name.compare(QLatin1Char('.') + type.extension, Qt::CaseInsensitive) == 0)
-            return QString();
-    return name.isEmpty() ? QString() : path.left(slash + 1) + name;
+        extensions.push_back(type.extension);
+    for (const QString &extension : extensions)
+        if (name.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+            stem = name.chopped(extension.size() + 1);
+    // Dots and spaces alone are no name.
+    const bool empty = std::all_of(stem.cbegin(), stem.cend(), [](QChar c) { return c == u'.' || c.isSpace(); });
+    return empty ? QString() : path.left(slash + 1) + name;
 }
 
 void CZNSaveSceneDialog::accept()
@@ -50,7 +60,7 @@ void CZNSaveSceneDialog::accept()
         QFileDialog::accept();
         return;
     }
-    // A name of spaces or of an extension alone is no name: the dialog stays open, as it does
+    // A name of spaces, dots and an extension alone is no name: the dialog stays open, as it does
     // for an empty one.
     const QString typed = TrimmedName(files.first());
     if (typed.isEmpty())

@@ -5,8 +5,9 @@
 // extension. The dialog decides the final name itself: spaces before and after the name are
 // dropped, a name that does not already end in the chosen type's extension (letter case ignored)
 // gets it, and the question before replacing an existing file is asked about that final name. A
-// name that is only spaces or only a type's extension (".iwf") is refused as an empty one is: the
-// dialog stays open. A folder typed or picked is entered.
+// name that is only spaces and dots, with at most a scene file's extension after them (".iwf",
+// "  .x ", "..iwf"), is refused as an empty one is: the dialog stays open. A name of its own
+// after a dot (".room") is a name. A folder typed or picked is entered.
 #include <QFileDialog>
 #include <QList>
 #include <QString>
@@ -38,8 +39,8 @@ protected:
     void accept() override;
 
 private:
-    // The path with its file name trimmed of spaces; empty when that name is empty or is one of
-    // the types' extensions alone.
+    // The path with its file name trimmed of spaces; empty when that name is only spaces and dots
+    // once a scene file's extension is taken off its end.
     QString TrimmedName(const QString &path) const;
 
     QList<FileType> m_Types;

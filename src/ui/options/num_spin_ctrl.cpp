@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/os/number_text.h"
+
 CZNNumSpinCtrl::CZNNumSpinCtrl(QWidget *parent) : QAbstractSpinBox(parent)
 {
     setObjectName(QStringLiteral("CZNNumSpinCtrl"));
@@ -15,10 +17,15 @@ CZNNumSpinCtrl::CZNNumSpinCtrl(QWidget *parent) : QAbstractSpinBox(parent)
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
         double value;
         m_Typing = true;
-        if (CZNNumSpinModel::ReadValue(text.toStdString(), &value))
+        // Back to the text it showed from other text (Backspace, the field's own Undo) is typing
+        // taken back; the same text typed over itself is a value typed.
+        m_TakenBack = text == m_Settled && m_LastText != m_Settled;
+        if (!m_TakenBack && ZnReadNumber(text.toStdString(), &value))
             m_TypedReadable = true;
     });
     connect(lineEdit(), &QLineEdit::textChanged, this, &CZNNumSpinCtrl::NoteReadable);
+    // After every other listener of the spin's own: the text before a change, for the next.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) { m_LastText = text; });
     // Return reaches the spin or its edit, depending on which got the key.
     connect(this, &QAbstractSpinBox::editingFinished, this, &CZNNumSpinCtrl::FinishTyping);
     connect(lineEdit(), &QLineEdit::editingFinished, this, &CZNNumSpinCtrl::FinishTyping);
@@ -41,14 +48,12 @@ void CZNNumSpinCtrl::GetRange(double *minimum, double *maximum, double *step) co
 
 void CZNNumSpinCtrl::SetValue(double value)
 {
-    lineEdit()->setText(QString::fromStdString(m_Model.FormatValue(value)));
+    ShowText(QString::fromStdString(m_Model.FormatValue(value)));
     m_Model.SetPos(value);
     // A value shown while the user types (a page's correction of it) leaves the value to go back
-    // to, and the cursor, as they are.
-    if (!m_Typing) {
+    // to as it is.
+    if (!m_Typing)
         Settle(value);
-        ShowFromStart();
-    }
 }
 
 double CZNNumSpinCtrl::GetValue() const
@@ -59,10 +64,15 @@ double CZNNumSpinCtrl::GetValue() const
 bool CZNNumSpinCtrl::ReadValue(double *value) const
 {
     double read;
-    if (m_Restoring)
+    if (m_Restoring || IsTypingTakenBack()) {
+        // The text it showed stands for the value it was set from, exactly; that value is applied
+        // again only where the typing applied others on its way.
+        if (!m_TypedReadable)
+            return false;
         read = m_SettledValue;
-    else if (!CZNNumSpinModel::ReadValue(lineEdit()->text().toStdString(), &read))
+    } else if (!ZnReadNumber(lineEdit()->text().toStdString(), &read)) {
         return false;
+    }
     *value = m_KeepInRange ? std::clamp(read, m_Model.GetMin(), std::max(m_Model.GetMin(), m_Model.GetMax())) : read;
     return true;
 }
@@ -73,32 +83,49 @@ void CZNNumSpinCtrl::Settle(double value)
     m_SettledValue = value;
     m_Typing = false;
     m_TypedReadable = false;
+    m_TakenBack = false;
+    m_LastText = m_Settled;
+    // Typing that ended is the value now: the buddy forgets it, so that it holds no typing of its
+    // own for its Undo to take back.
+    if (lineEdit()->isUndoAvailable() || lineEdit()->isRedoAvailable()) {
+        const QSignalBlocker quiet(lineEdit());
+        ShowText(lineEdit()->text());
+    }
+}
+
+bool CZNNumSpinCtrl::IsTypingTakenBack() const
+{
+    return m_Typing && m_TakenBack && lineEdit()->text() == m_Settled;
 }
 
 void CZNNumSpinCtrl::FinishTyping()
 {
-    double read, held;
-    if (!CZNNumSpinModel::ReadValue(lineEdit()->text().toStdString(), &read)) {
+    double read = 0.0, held = 0.0;
+    if (IsTypingTakenBack()) {
+        // Back to the text it showed: it stands for the value it showed, already applied again
+        // where the typing had applied others.
+        Settle(m_SettledValue);
+    } else if (!ZnReadNumber(lineEdit()->text().toStdString(), &read)) {
         // Refused text gives way to the value from before the typing. When the typing applied
         // other values on its way ("1e3" before "1e39"), that value is applied again, exactly as
         // it was, so the field and what it edits agree.
         if (m_TypedReadable) {
             m_Restoring = true;
-            lineEdit()->setText(m_Settled);
+            ShowText(m_Settled);
             m_Restoring = false;
         } else {
             ShowQuietly(m_Settled);
         }
         Settle(m_SettledValue);
     } else {
-        const bool heldIn = m_KeepInRange && ReadValue(&held) && held != read;
+        held = read;
+        ReadValue(&held);
+        const bool heldIn = held != read;
         if (heldIn)
             ShowQuietly(QString::fromStdString(m_Model.FormatValue(held)));
         // Without typing the text still stands for the value it was set from.
-        if (m_Typing || heldIn) {
-            ReadValue(&held);
+        if (m_Typing || heldIn)
             Settle(held);
-        }
     }
     if (!lineEdit()->hasFocus())
         ShowFromStart();
@@ -110,10 +137,21 @@ void CZNNumSpinCtrl::ShowQuietly(const QString &text)
         return;
     {
         const QSignalBlocker quiet(lineEdit());
-        lineEdit()->setText(text);
+        ShowText(text);
     }
     NoteReadable(text);
     m_Model.SetPos(GetValue());
+}
+
+void CZNNumSpinCtrl::ShowText(const QString &text)
+{
+    QLineEdit *edit = lineEdit();
+    const int cursor = edit->cursorPosition();
+    edit->setText(text);
+    if (edit->hasFocus())
+        edit->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
+    else
+        ShowFromStart();
 }
 
 void CZNNumSpinCtrl::ShowFromStart()
@@ -125,7 +163,7 @@ void CZNNumSpinCtrl::ShowFromStart()
 void CZNNumSpinCtrl::NoteReadable(const QString &text)
 {
     double value;
-    if (CZNNumSpinModel::ReadValue(text.toStdString(), &value))
+    if (ZnReadNumber(text.toStdString(), &value))
         m_LastNumber = value;
 }
 
@@ -134,8 +172,7 @@ void CZNNumSpinCtrl::stepBy(int steps)
     // From the last value the text gave: refused text ("abc", "-", "nan") is not read as 0.
     const double from = m_LastNumber ? *m_LastNumber : GetValue();
     const double value = m_Model.ArrowValue(from, steps);
-    lineEdit()->setText(QString::fromStdString(m_Model.FormatValue(value)));
+    ShowText(QString::fromStdString(m_Model.FormatValue(value)));
     m_Model.MovePos(steps);
     Settle(value);
-    ShowFromStart();
 }

@@ -5,11 +5,15 @@
 // as typed until an arrow applies the rule of CZNNumSpinModel. The arrows, and the Up and Down
 // keys, step by the step from the last value the text gave. The buddy's textChanged fires for
 // text set by code too; pages that react to the user only listen to textEdited. Pages apply what
-// ReadValue gives, text that is wholly one finite number: when the typing ends (Return, or the
-// focus leaves) on text that is not, the buddy shows the value from before the typing again,
-// with a change signal only when the typing applied other values on its way. A value set by
-// code or by an arrow is shown from its start, so a value wider than the field keeps its sign
-// and leading digits in view.
+// ReadValue gives, text that is wholly one number as ZnReadNumber reads it: when the typing ends
+// (Return, or the focus leaves) on text that is not, the buddy shows the value from before the
+// typing again, with a change signal only when the typing applied other values on its way. Text
+// the typing brought back to what the buddy showed from other text (Backspace, the field's own
+// Undo; not the same text typed over itself) applies
+// nothing, unless the typing applied other values on its way. When the typing ends the buddy
+// forgets its undo history, so it holds no typing of its own to take back. A value set by code or by an
+// arrow leaves the cursor where it was while the buddy holds the keyboard, and is otherwise shown
+// from its start, so a value wider than the field keeps its sign and leading digits in view.
 #include <QAbstractSpinBox>
 
 #include <optional>
@@ -33,8 +37,9 @@ public:
     void SetValue(double value);
     // The buddy's text read as a number ("abc" is 0).
     double GetValue() const;
-    // The buddy's text as a value to apply (CZNNumSpinModel::ReadValue): false when it gives no
-    // finite number. With the range kept, the value is brought within minimum .. maximum.
+    // The buddy's text as a value to apply (ZnReadNumber): false when it gives no number, or when
+    // the typing brought it back to the text shown before with nothing applied on the way. With
+    // the range kept, the value is brought within minimum .. maximum.
     bool ReadValue(double *value) const;
     // Keeps typed values within the range: ReadValue holds them there and, when the typing ends,
     // the buddy shows the value held.
@@ -59,6 +64,12 @@ private:
     void FinishTyping();
     // Text the buddy shows without telling its listeners.
     void ShowQuietly(const QString &text);
+    // Text the buddy shows: while it holds the keyboard the cursor stays where it was (within the
+    // text), else the text is shown from its start.
+    void ShowText(const QString &text);
+    // The user's typing has brought the text back to what the buddy showed before it, from other
+    // text (Backspace, the buddy's own Undo): not the same text typed over itself.
+    bool IsTypingTakenBack() const;
     // Scrolls the buddy to the start of its text.
     void ShowFromStart();
     // Keeps the number text gives, if it gives one, as the one an arrow steps from.
@@ -74,4 +85,6 @@ private:
     bool m_Typing = false;
     bool m_TypedReadable = false; // the typing gave a number on its way
     bool m_Restoring = false;     // the settled text is being put back: ReadValue gives its value
+    bool m_TakenBack = false;     // the last typing brought the text back to the settled text
+    QString m_LastText;           // the buddy's text before its latest change
 };

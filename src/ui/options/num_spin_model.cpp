@@ -1,10 +1,8 @@
 #include "ui/options/num_spin_model.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 void CZNNumSpinModel::SetRange(double minimum, double maximum, double step, double value)
 {
@@ -55,29 +53,6 @@ std::string CZNNumSpinModel::FormatValue(double value) const
 double CZNNumSpinModel::ParseValue(const std::string &text)
 {
     return std::atof(text.c_str());
-}
-
-bool CZNNumSpinModel::ReadValue(const std::string &text, double *value)
-{
-    // Spaces around the number are allowed, one leading plus sign too; anything else must be
-    // part of one decimal number, so "0,5", "2.5x" and "1e" give nothing.
-    const auto space = [](char c) { return c == ' ' || c == '\t'; };
-    const char *start = text.data();
-    const char *end = start + text.size();
-    while (start != end && space(*start))
-        ++start;
-    while (end != start && space(end[-1]))
-        --end;
-    if (end - start > 1 && *start == '+' && start[1] != '-' && start[1] != '+')
-        ++start;
-    double read = 0.0;
-    const std::from_chars_result result = std::from_chars(start, end, read, std::chars_format::general);
-    // NaN fails the comparison too.
-    if (start == end || result.ec != std::errc() || result.ptr != end ||
-        !(std::fabs(read) <= std::numeric_limits<float>::max()))
-        return false;
-    *value = read;
-    return true;
 }
 
 double CZNNumSpinModel::ArrowValue(double value, int delta) const

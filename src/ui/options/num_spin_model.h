@@ -4,7 +4,7 @@
 // value range with a step, the integer positions of the arrow control (0 .. range steps, at most
 // the largest short), the value's text and the arrow rule. The value itself lives as text in the buddy edit;
 // texts read as numbers the way atof reads them ("abc" is 0). What a page applies to the scene is
-// read strictly (ReadValue): text that is not wholly one finite number is not applied at all.
+// read strictly, by ZnReadNumber: text that is not wholly one number a float holds is not applied.
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -36,11 +36,6 @@ public:
     void SetFormat(const std::string &format) { m_Format = format; }
     std::string FormatValue(double value) const;
     static double ParseValue(const std::string &text);
-    // The text as a value to apply: false, value untouched, unless the whole text, spaces around
-    // it aside, is one decimal number ("", "-", "abc", "0,5" and "2.5x" give none) that a float
-    // holds as a finite number ("nan", "inf", "1e39" do not), as every value the spins edit is
-    // kept in a float or smaller.
-    static bool ReadValue(const std::string &text, double *value);
 
     // The value after an arrow of delta steps from value: going up it stops at the maximum,
     // going down at the minimum; the other bound is not applied.

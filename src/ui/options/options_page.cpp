@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "ui/options/slider_ctrl.h"
@@ -34,10 +35,30 @@ bool IsTextField(const QWidget *widget)
     return combo && combo->isEditable();
 }
 
-// The keys that edit or move through text: select all, copy, paste, cut and undo, delete and
-// backspace, Home, End and the arrows (with Shift to select, with Ctrl by words). A text field
-// keeps them even where a window shortcut has the same key (Ctrl+Del deletes a word).
-bool IsTextEditingKey(const QKeyEvent *key)
+// Whether the field holds typing of its own that its Undo can take back. A field forgets its
+// typing when the typing is applied for good (Return, the focus leaving) and when its value is
+// set by an arrow or by the page, so that Undo then is the window's.
+bool HoldsOwnTyping(const QWidget *field)
+{
+    const QLineEdit *edit = qobject_cast<const QLineEdit *>(field);
+    if (const auto *combo = qobject_cast<const QComboBox *>(field))
+        edit = combo->lineEdit();
+    else if (qobject_cast<const QAbstractSpinBox *>(field))
+        edit = field->findChild<const QLineEdit *>();
+    if (edit)
+        return edit->isUndoAvailable();
+    if (const auto *text = qobject_cast<const QTextEdit *>(field))
+        return text->document()->isUndoAvailable();
+    if (const auto *text = qobject_cast<const QPlainTextEdit *>(field))
+        return text->document()->isUndoAvailable();
+    return false;
+}
+
+// The keys that edit or move through text in field: select all, copy, paste and cut, undo while
+// the field holds typing of its own, delete and backspace, Home, End and the arrows (with Shift
+// to select, with Ctrl by words). A text field keeps them even where a window shortcut has the
+// same key. Ctrl+Del is the window's Delete wherever the focus is.
+bool IsTextEditingKey(const QKeyEvent *key, const QWidget *field)
 {
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     switch (key->key()) {
@@ -47,8 +68,11 @@ bool IsTextEditingKey(const QKeyEvent *key)
     case Qt::Key_X:
         return modifiers == Qt::ControlModifier;
     case Qt::Key_Z:
-        return (modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier;
+        if (modifiers == Qt::ControlModifier)
+            return HoldsOwnTyping(field);
+        return modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
     case Qt::Key_Delete:
+        return (modifiers & ~Qt::ShiftModifier) == 0;
     case Qt::Key_Backspace:
     case Qt::Key_Home:
     case Qt::Key_End:
@@ -179,7 +203,7 @@ bool CZNOptionsPage::eventFilter(QObject *watched, QEvent *event)
         // taken so that no window shortcut of the same key fires instead, and a key the field
         // leaves unused (an arrow a line edit has no use for) goes no further up the page.
         QWidget *focus = QApplication::focusWidget();
-        if (IsTextField(focus) && isAncestorOf(focus) && IsTextEditingKey(key)) {
+        if (IsTextField(focus) && isAncestorOf(focus) && IsTextEditingKey(key, focus)) {
             if (type == QEvent::ShortcutOverride) {
                 event->accept();
                 return true;

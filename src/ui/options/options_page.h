@@ -10,8 +10,11 @@
 // Accelerators first: a key sequence of a main-window action pressed with the focus anywhere in
 // the page (a line edit or the tree included, the dock floating or not) runs that action, and
 // keypad + and - reach the main window, which steps the grid. The keys that edit text (Ctrl+A,
-// Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z, Delete, Backspace, Home, End and the arrows) are the exception:
-// while a text field of the page holds the keyboard they go to that field.
+// Ctrl+C, Ctrl+V, Ctrl+X, Delete, Backspace, Home, End and the arrows) are the exception: while a
+// text field of the page holds the keyboard they go to that field. Ctrl+Z goes to the field only
+// while it holds typing of its own that it can take back, and is the window's Undo otherwise
+// (after an arrow, or once the typing is applied by Return or by leaving the field); Ctrl+Del is
+// always the window's Delete.
 #include <QString>
 #include <QWidget>
 

@@ -84,8 +84,11 @@ void CZNScenePage::BuildTree()
         return;
     const bool edits = SetEditsEnabled(false);
     m_Tree->setUpdatesEnabled(false);
-    m_Tree->clear();
+    // The objects the items name may be gone already (a delete or an undo rebuilds the tree): the
+    // map goes first, so that a label being edited, which clearing the tree commits, renames
+    // nothing.
     m_Items.Clear();
+    m_Tree->clear();
     CZNEDITORDoc *document = GetEditorApp()->GetDocument();
     const std::vector<ZNSCENETREEROW> rows =
         document ? CollectSceneTreeRows(*document) : std::vector<ZNSCENETREEROW>{{0, "Scene", 0, nullptr}};
