@@ -12,7 +12,9 @@
 // Drags of faces and handles only grow brushes, so that the run keeps to solids. The seed is
 // printed on failure. For a fuzz-style run, ZN_EDIT_RANDOM_SEED sets the seed, ZN_EDIT_RANDOM_STEPS
 // the number of steps (300), ZN_EDIT_RANDOM_RUNS a number of runs on the seeds that follow, and
-// ZN_EDIT_RANDOM_TRACE prints a line per step.
+// ZN_EDIT_RANDOM_TRACE prints a line per step. With ZN_EDIT_RANDOM_CSG set, a step other than CSG
+// that leaves a brush that is not a solid is taken back with Undo and the run goes on, so that a
+// long run tries the CSG commands on solids however the other steps fare.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -595,6 +597,21 @@ protected:
             ASSERT_EQ(OpenFaces(*b), "") << where << ", brush " << index << " of " << b->GetFaceCount() << " faces";
     }
 
+    // The first brush that is not a solid (a position not finite, open, overlapping faces, no
+    // positive volume), described; empty when every brush is one.
+    std::string FirstNonSolid() const
+    {
+        int index = 0;
+        for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next, ++index) {
+            std::string why = OpenFaces(*b);
+            if (why.empty() && !(ZnEnclosedVolume(*b) > 0.0))
+                why = "no positive volume";
+            if (!why.empty())
+                return "brush " + std::to_string(index) + ": " + why;
+        }
+        return "";
+    }
+
     // ZN_EDIT_RANDOM_RUNS=n makes n runs, on the seeds from ZN_EDIT_RANDOM_SEED (3001) on, of
     // ZN_EDIT_RANDOM_STEPS steps (600) each, each on a new scene; without it, one run.
     void RunSeeds(unsigned runs)
@@ -660,6 +677,8 @@ protected:
         std::discrete_distribution<int> kinds(weights.begin(), weights.end());
         std::vector<SceneState> before; // the scene before each level still in the list
         int counts[kKinds] = {};
+        const bool csgRun = std::getenv("ZN_EDIT_RANDOM_CSG") != nullptr;
+        int takenBack = 0;
         for (int step = 0; step < steps; ++step) {
             // Now and then the scene is saved and opened again whatever the draw.
             Kind kind = step % 100 == 50 ? kSaveAndReopen : static_cast<Kind>(kinds(rng));
@@ -712,9 +731,23 @@ protected:
                 ASSERT_TRUE(image == was.image) << where << ": the scene changed without a level, first difference "
                                                 << IwfDifference(image, was.image);
             }
+            // A run for the CSG commands takes back, with Undo, any other step that leaves a brush
+            // that is not a solid, so that every CSG step meets solids and the run goes on.
+            if (csgRun && kind != kCsg && UndoLevels().size() == levels + 1) {
+                const std::string fault = FirstNonSolid();
+                if (!fault.empty()) {
+                    std::printf("%s taken back: %s\n", where.c_str(), fault.c_str());
+                    std::fflush(stdout);
+                    ++takenBack;
+                    ASSERT_NO_FATAL_FAILURE(ExpectUndoGivesBack(before, where + ", taken back"));
+                    continue;
+                }
+            }
             ASSERT_NO_FATAL_FAILURE(ExpectSolids(where));
             ASSERT_NO_FATAL_FAILURE(ExpectPositiveVolumes(where));
         }
+        if (csgRun)
+            std::printf("seed %u: %d CSG steps passed, %d other steps taken back\n", seed, counts[kCsg], takenBack);
         // Every level still kept is taken back.
         while (!before.empty())
             ASSERT_NO_FATAL_FAILURE(
