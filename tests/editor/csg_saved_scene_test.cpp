@@ -5,6 +5,7 @@
 // closed brushes has to be closed by the editor's rule and enclose a positive volume, and Undo
 // gives the scene back.
 //
+// A scene with a known fault is skipped unless ZN_CSG_SAVED_ALL=1.
 // ZN_CSG_SAVED_SCENE=path.iwf ZN_CSG_SAVED_RUN="command carve-mode index..." runs one more scene
 // (command 0 union, 1 intersection, 2 carve), as the run's dumps describe it.
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ struct SavedScene {
     SavedCommand command;
     int carveMode;             // 0 in place, 1 split
     std::vector<int> selected; // brushes by their place in the scene's list, in selection order
+    std::string known = {};    // the fault today's command shows; the scene is skipped unless ZN_CSG_SAVED_ALL=1
 };
 
 void PrintTo(const SavedScene &s, std::ostream *os)
@@ -41,6 +43,11 @@ std::vector<SavedScene> Scenes()
         // The tool meets a brush only in a sliver far thinner than a float step, which rounding
         // presses flat: the brush goes, as one with nothing inside.
         {"sliver-scene-intersection.iwf", kSavedIntersection, 0, {2}},
+        // Brush 3 is a sliver of two faces back to back, one of them bent by a float step; the
+        // triangles it is cut into cross the other face, and the tree of that surface takes half
+        // of the tool's faces at x = -60 and y = 30 as inside it.
+        {"folded-sliver-carve-in-place.iwf", kSavedCarve, 0, {15, 8},
+         "the carved sliver gets tool faces far outside it: open, volume -34500"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
@@ -63,6 +70,8 @@ class CsgSavedSceneTest : public CsgDocumentTest, public ::testing::WithParamInt
 TEST_P(CsgSavedSceneTest, CommandLeavesEveryBrushClosed)
 {
     const SavedScene &s = GetParam();
+    if (!s.known.empty() && !std::getenv("ZN_CSG_SAVED_ALL"))
+        GTEST_SKIP() << "known fault: " << s.known << " (ZN_CSG_SAVED_ALL=1 runs it)";
     const std::string path =
         s.file.find('/') == std::string::npos ? std::string(ZN_TEST_DATA_DIR) + "/csg/" + s.file : s.file;
     ASSERT_TRUE(doc->OnOpenDocument(path.c_str())) << path;
