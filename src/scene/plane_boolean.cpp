@@ -160,6 +160,7 @@ struct OutFace {
     std::vector<OutCorner> Corners;
     const CZNPlanePolygon *Polygon = nullptr; // null for a face copied whole
     const ZNFACE *Face = nullptr;             // the face whose properties (or bytes) it takes
+    uint32_t Support = 0;                     // the plane it lies on
 };
 
 using Key3 = std::tuple<float, float, float>;
@@ -270,6 +271,52 @@ bool Turned(const std::vector<OutCorner> &ring, const double k[3])
     if (!(ln > 0) || !(lk > 0))
         return false;
     return (n[0] * k[0] + n[1] * k[1] + n[2] * k[2]) < 0.5 * ln * lk;
+}
+
+// True when the corners of some faces lie on one plane to within the double rounding of their
+// coordinates: the plane of the face of most area (Newell's normal), and how far every corner
+// lies off it. Faces without area lie on any plane. size(f) and at(f, i) give the faces' corners.
+template <class Size, class At> bool OnOnePlane(size_t faces, Size &&size, At &&at)
+{
+    double normal[3] = {0, 0, 0}, best = 0, far = 1.0;
+    const float *origin = nullptr;
+    for (size_t f = 0; f < faces; ++f) {
+        const size_t n = size(f);
+        if (n == 0)
+            continue;
+        const float *o = at(f, 0);
+        double sum[3] = {0, 0, 0};
+        for (size_t i = 0; i < n; ++i) {
+            const float *p = at(f, i), *q = at(f, (i + 1) % n);
+            const double u[3] = {double(p[0]) - o[0], double(p[1]) - o[1], double(p[2]) - o[2]};
+            const double v[3] = {double(q[0]) - o[0], double(q[1]) - o[1], double(q[2]) - o[2]};
+            sum[0] += u[1] * v[2] - u[2] * v[1];
+            sum[1] += u[2] * v[0] - u[0] * v[2];
+            sum[2] += u[0] * v[1] - u[1] * v[0];
+            far = std::max({far, std::fabs(double(p[0])), std::fabs(double(p[1])), std::fabs(double(p[2]))});
+        }
+        const double area = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        if (area > best) {
+            best = area;
+            origin = o;
+            for (int k = 0; k < 3; ++k)
+                normal[k] = sum[k] / area;
+        }
+    }
+    if (!origin)
+        return true;
+    // The closedness rule takes corners within 2^-40 of the coordinates' size of a plane as on it;
+    // a little more covers the normal's own rounding.
+    const double slack = std::ldexp(far, -38);
+    for (size_t f = 0; f < faces; ++f)
+        for (size_t i = 0, n = size(f); i < n; ++i) {
+            const float *p = at(f, i);
+            const double off = normal[0] * (double(p[0]) - origin[0]) + normal[1] * (double(p[1]) - origin[1]) +
+                               normal[2] * (double(p[2]) - origin[2]);
+            if (std::fabs(off) > slack)
+                return false;
+        }
+    return true;
 }
 
 // The ring of two faces joined along an edge that f runs from corner i to i + 1 and g the other way
@@ -885,6 +932,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             copied[static_cast<size_t>(p.Source)] = true;
             OutFace f;
             f.Face = sourceFace;
+            f.Support = p.Support;
             f.Corners.reserve(static_cast<size_t>(std::max<int>(sourceFace->m_VertexCount, 0)));
             for (int i = 0; i < sourceFace->m_VertexCount; ++i)
                 f.Corners.push_back(StoredCorner(sourceFace->m_Vertices[i]));
@@ -894,6 +942,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         OutFace f;
         f.Polygon = &p;
         f.Face = sourceFace;
+        f.Support = p.Support;
         const size_t n = p.Ring.size();
         f.Corners.reserve(n);
         for (size_t i = 0; i < n; ++i) {
@@ -1292,6 +1341,56 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         byRing[ring].push_back(f);
     }
 
+    // A part (faces joined by shared corners) that rounding pressed onto one plane bounds
+    // nothing, while its polygons lay on more than one plane: a sliver far thinner than a float
+    // step. It goes whole; what is left of it would be faces without area and faces lying back to
+    // back with a corner of the others inside an edge. A part whose polygons lie on one plane (a
+    // flat brush's) is written as it is.
+    {
+        std::vector<size_t> parent(faces.size());
+        for (size_t f = 0; f < faces.size(); ++f)
+            parent[f] = f;
+        const auto root = [&parent](size_t f) {
+            while (parent[f] != f)
+                f = parent[f] = parent[parent[f]];
+            return f;
+        };
+        // Corners are told apart by a hash of their position: two that share one only join their
+        // parts, which can keep a part, never drop one.
+        std::unordered_map<uint64_t, size_t> firstAt;
+        for (size_t f = 0; f < faces.size(); ++f) {
+            if (result[f].size() < 3 || gone[f])
+                continue;
+            for (const OutCorner &c : result[f]) {
+                ZNVERTEX v{};
+                v.x = c.P[0] + 0.0f;
+                v.y = c.P[1] + 0.0f;
+                v.z = c.P[2] + 0.0f;
+                const auto [at, fresh] = firstAt.emplace(Key(v), f);
+                if (!fresh)
+                    parent[root(f)] = root(at->second);
+            }
+        }
+        std::vector<std::vector<size_t>> parts(faces.size());
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (result[f].size() >= 3 && !gone[f])
+                parts[root(f)].push_back(f);
+        for (const std::vector<size_t> &part : parts) {
+            if (part.empty())
+                continue;
+            const CZNExactPlane &plane = m_Table[faces[part[0]].Support];
+            const bool onePlane = std::all_of(part.begin(), part.end(), [&](size_t f) {
+                return ZnPlaneRelation(plane, m_Table[faces[f].Support]) != 0;
+            });
+            if (onePlane || !OnOnePlane(
+                                part.size(), [&](size_t k) { return result[part[k]].size(); },
+                                [&](size_t k, size_t i) { return result[part[k]][i].P; }))
+                continue;
+            for (size_t f : part)
+                gone[f] = true;
+        }
+    }
+
     std::vector<std::unique_ptr<ZNFACE>> made;
     for (size_t f = 0; f < faces.size(); ++f) {
         const std::vector<OutCorner> &ring = result[f];
@@ -1370,46 +1469,13 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
 
 bool CZNPlaneBoolean::PressedFlat(const ZNBRUSH &brush)
 {
-    // The plane of the face of most area (Newell's normal), and how far the corners spread off it.
-    double normal[3] = {0, 0, 0}, best = 0, far = 1.0;
-    const ZNVERTEX *at = nullptr;
+    std::vector<const ZNFACE *> faces;
     for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
         const ZNFACE *face = brush.GetFace(f);
-        if (!face || !face->m_Vertices)
-            continue;
-        const ZNVERTEX *v = face->m_Vertices;
-        double n[3] = {0, 0, 0};
-        for (int i = 0; i < face->m_VertexCount; ++i) {
-            const ZNVERTEX &p = v[i], &q = v[(i + 1) % face->m_VertexCount];
-            n[0] += (double(p.y) - v[0].y) * (double(q.z) - v[0].z) - (double(p.z) - v[0].z) * (double(q.y) - v[0].y);
-            n[1] += (double(p.z) - v[0].z) * (double(q.x) - v[0].x) - (double(p.x) - v[0].x) * (double(q.z) - v[0].z);
-            n[2] += (double(p.x) - v[0].x) * (double(q.y) - v[0].y) - (double(p.y) - v[0].y) * (double(q.x) - v[0].x);
-            far = std::max({far, std::fabs(double(p.x)), std::fabs(double(p.y)), std::fabs(double(p.z))});
-        }
-        const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (area > best) {
-            best = area;
-            at = &v[0];
-            for (int k = 0; k < 3; ++k)
-                normal[k] = n[k] / area;
-        }
+        if (face && face->m_Vertices && face->m_VertexCount > 0)
+            faces.push_back(face);
     }
-    if (!at)
-        return true;
-    // The closedness rule takes corners within 2^-40 of the coordinates' size of a plane as on it;
-    // a little more covers the normal's own rounding.
-    const double slack = std::ldexp(far, -38);
-    for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
-        const ZNFACE *face = brush.GetFace(f);
-        if (!face || !face->m_Vertices)
-            continue;
-        for (int i = 0; i < face->m_VertexCount; ++i) {
-            const ZNVERTEX &p = face->m_Vertices[i];
-            const double off = normal[0] * (double(p.x) - at->x) + normal[1] * (double(p.y) - at->y) +
-                               normal[2] * (double(p.z) - at->z);
-            if (std::fabs(off) > slack)
-                return false;
-        }
-    }
-    return true;
+    return OnOnePlane(
+        faces.size(), [&](size_t f) { return static_cast<size_t>(faces[f]->m_VertexCount); },
+        [&](size_t f, size_t i) { return &faces[f]->m_Vertices[i].x; });
 }

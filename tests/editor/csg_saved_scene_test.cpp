@@ -1,0 +1,135 @@
+// CSG commands on whole scenes the random edit run through the main window saved just before a
+// command that left a brush open: each scene is opened as it was (groups, detail and hidden
+// flags, every brush's stored faces), the brushes the run had selected are selected in the same
+// order, and the command runs with the carve mode it had. Every brush the command leaves from
+// closed brushes has to be closed by the editor's rule and enclose a positive volume, and Undo
+// gives the scene back.
+//
+// A scene with a known fault is skipped unless ZN_CSG_SAVED_ALL=1.
+// ZN_CSG_SAVED_SCENE=path.iwf ZN_CSG_SAVED_RUN="command carve-mode index..." runs one more scene
+// (command 0 union, 1 intersection, 2 carve), as the run's dumps describe it.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "csg_table_fixture.h"
+#include "scene/solid_checks.h"
+
+namespace
+{
+
+enum SavedCommand { kSavedUnion, kSavedIntersection, kSavedCarve };
+
+struct SavedScene {
+    std::string file; // below tests/data/csg
+    SavedCommand command;
+    int carveMode;             // 0 in place, 1 split
+    std::vector<int> selected; // brushes by their place in the scene's list, in selection order
+    std::string known = {};    // the fault today's command shows; the scene is skipped unless ZN_CSG_SAVED_ALL=1
+};
+
+void PrintTo(const SavedScene &s, std::ostream *os)
+{
+    *os << s.file;
+}
+
+std::vector<SavedScene> Scenes()
+{
+    std::vector<SavedScene> scenes = {
+        // The tool meets a brush only in a sliver far thinner than a float step, which rounding
+        // presses flat: the brush goes, as one with nothing inside.
+        {"sliver-scene-intersection.iwf", kSavedIntersection, 0, {2}},
+        // Brush 3 is a sliver of two faces back to back, one of them bent by a float step; the
+        // triangles it is cut into cross the other face, and the tree of that surface takes half
+        // of the tool's faces at x = -60 and y = 30 as inside it.
+        {"folded-sliver-carve-in-place.iwf", kSavedCarve, 0, {15, 8},
+         "the carved sliver gets tool faces far outside it: open, volume -34500"},
+    };
+    const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
+    if (file && run) {
+        SavedScene s{file, kSavedUnion, 0, {}};
+        std::istringstream in(run);
+        int command = 0;
+        in >> command >> s.carveMode;
+        s.command = static_cast<SavedCommand>(command);
+        for (int index; in >> index;)
+            s.selected.push_back(index);
+        scenes.push_back(s);
+    }
+    return scenes;
+}
+
+class CsgSavedSceneTest : public CsgDocumentTest, public ::testing::WithParamInterface<SavedScene>
+{
+};
+
+TEST_P(CsgSavedSceneTest, CommandLeavesEveryBrushClosed)
+{
+    const SavedScene &s = GetParam();
+    if (!s.known.empty() && !std::getenv("ZN_CSG_SAVED_ALL"))
+        GTEST_SKIP() << "known fault: " << s.known << " (ZN_CSG_SAVED_ALL=1 runs it)";
+    const std::string path =
+        s.file.find('/') == std::string::npos ? std::string(ZN_TEST_DATA_DIR) + "/csg/" + s.file : s.file;
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str())) << path;
+    std::vector<ZNBRUSH *> brushes;
+    for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next)
+        brushes.push_back(b);
+    // Only brushes closed before the command are held to it.
+    std::vector<bool> closedBefore;
+    for (ZNBRUSH *b : brushes)
+        closedBefore.push_back(OpenFaces(*b).empty());
+    CZNSelectionBand *band = Band();
+    band->Clear(1, 0);
+    for (int index : s.selected) {
+        ASSERT_LT(size_t(index), brushes.size());
+        ZNSELECTIONENTRY e;
+        e.Type = ZNSELECT_BRUSH;
+        e.Object = reinterpret_cast<uintptr_t>(brushes[size_t(index)]);
+        band->AddToSelection(&e, 1, 0);
+    }
+    const IwfBytes before = SceneImage();
+    GetEditorApp()->Options().m_CarveMode = s.carveMode;
+    int result = 0;
+    switch (s.command) {
+    case kSavedUnion:
+        result = band->UnionOrIntersect(1);
+        break;
+    case kSavedIntersection:
+        reporter.QueueAnswer(IDYES);
+        result = band->UnionOrIntersect(0);
+        break;
+    case kSavedCarve:
+        result = s.carveMode ? band->CarveSplit(nullptr) : band->CarveInPlace(nullptr);
+        break;
+    }
+    EXPECT_EQ(result, 1);
+    bool allClosed = true;
+    for (bool closed : closedBefore)
+        allClosed = allClosed && closed;
+    int index = 0;
+    for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next, ++index) {
+        if (!allClosed)
+            break;
+        EXPECT_EQ(OpenFaces(*b), "") << "brush " << index << " of " << b->GetFaceCount() << " faces";
+        EXPECT_GT(ZnEnclosedVolume(*b), 0.0) << "brush " << index;
+    }
+    band->Clear(1, 0);
+    while (doc->GetUndoList())
+        if (doc->OnEditUndo() != 1)
+            break;
+    EXPECT_TRUE(SceneImage() == before) << "Undo gave another scene back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, CsgSavedSceneTest, ::testing::ValuesIn(Scenes()),
+                         [](const ::testing::TestParamInfo<SavedScene> &info) {
+                             std::string name;
+                             for (char c : info.param.file.substr(info.param.file.rfind('/') + 1))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+} // namespace
