@@ -357,6 +357,46 @@ bool JoinAlong(const std::vector<OutCorner> &f, size_t i, const std::vector<OutC
     return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
 }
 
+// A corner on the lines along one axis: its two other coordinates (Across) and the one along the
+// axis, as integers that order as the coordinates do.
+struct OnLine {
+    uint64_t Across;
+    uint32_t Along;
+    uint32_t Ref;
+};
+
+// Sorts corners by Across, then Along: a radix sort a byte at a time from the lowest, which keeps
+// equal keys in their order; a large result has tens of thousands of corners to sort per axis.
+// A byte that is the same in every corner takes no pass.
+void SortOnLines(std::vector<OnLine> &line)
+{
+    constexpr int kBytes = 12;
+    const auto byteOf = [](const OnLine &c, int k) -> uint32_t {
+        return k < 4 ? (c.Along >> (8 * k)) & 0xFFu : static_cast<uint32_t>(c.Across >> (8 * (k - 4))) & 0xFFu;
+    };
+    std::vector<std::array<uint32_t, 256>> counts(kBytes);
+    for (std::array<uint32_t, 256> &c : counts)
+        c.fill(0);
+    for (const OnLine &c : line)
+        for (int k = 0; k < kBytes; ++k)
+            ++counts[static_cast<size_t>(k)][byteOf(c, k)];
+    std::vector<OnLine> other(line.size());
+    for (int k = 0; k < kBytes; ++k) {
+        std::array<uint32_t, 256> &count = counts[static_cast<size_t>(k)];
+        if (line.empty() || count[byteOf(line.front(), k)] == line.size())
+            continue;
+        uint32_t at = 0;
+        for (uint32_t &c : count) {
+            const uint32_t n = c;
+            c = at;
+            at += n;
+        }
+        for (const OnLine &c : line)
+            other[count[byteOf(c, k)]++] = c;
+        line.swap(other);
+    }
+}
+
 } // namespace
 
 bool CZNPlaneBoolean::Encloses(const ZNBRUSH &brush)
@@ -602,7 +642,7 @@ bool CZNPlaneBoolean::ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &
             }
             continue;
         }
-        if (tree.Clip(m_Table, p, rule, added) < 0)
+        if (tree.Clip(m_Table, std::move(p), rule, added) < 0)
             return false;
     }
     in.resize(kept);
@@ -667,13 +707,68 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
     for (int t : Shuffled(tools))
         if (t != target && Closed(t) && !Flat(t) && BoxesMeet(target, t))
             use.push_back(t);
+    // The target's faces inside a tool go, and so do those a tool's face lies on. The pieces come
+    // out in the order ClipAll gives tool by tool (those a tool's box misses in their order, then
+    // what the tool left of the others), but a piece stays where it is until a tool reaches it:
+    // one reached is marked gone and its parts appended, and the list is closed up only when
+    // most of it is gone. The boxes lie side by side for the test of every piece against every
+    // tool.
     Polygons pieces = Faces(target);
+    struct Box {
+        double Lo[3], Hi[3];
+    };
+    std::vector<Box> pieceBoxes;
+    std::vector<char> live(pieces.size(), 1);
+    const auto boxOf = [](const CZNPlanePolygon &p) {
+        return Box{{p.Lo[0], p.Lo[1], p.Lo[2]}, {p.Hi[0], p.Hi[1], p.Hi[2]}};
+    };
+    pieceBoxes.reserve(pieces.size());
+    for (const CZNPlanePolygon &p : pieces)
+        pieceBoxes.push_back(boxOf(p));
+    size_t gone = 0;
+    const auto closeUp = [&] {
+        size_t kept = 0;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (!live[i])
+                continue;
+            if (kept != i) {
+                pieces[kept] = std::move(pieces[i]);
+                pieceBoxes[kept] = pieceBoxes[i];
+            }
+            live[kept++] = 1;
+        }
+        pieces.resize(kept);
+        pieceBoxes.resize(kept);
+        live.resize(kept);
+        gone = 0;
+    };
+    Polygons added;
     for (int t : use) {
         const CZNPlaneBSP *tree = Tree(t);
-        // The target's faces inside a tool go, and so do those a tool's face lies on.
-        if (!tree || !ClipAll(*tree, {false, true, false}, pieces))
+        if (!tree)
             return false;
+        const double *lo = tree->Lo, *hi = tree->Hi;
+        const size_t count = pieces.size();
+        for (size_t i = 0; i < count; ++i) {
+            const Box &b = pieceBoxes[i];
+            if (!live[i] || b.Lo[0] > hi[0] || b.Hi[0] < lo[0] || b.Lo[1] > hi[1] || b.Hi[1] < lo[1] ||
+                b.Lo[2] > hi[2] || b.Hi[2] < lo[2])
+                continue;
+            live[i] = 0;
+            ++gone;
+            if (tree->Clip(m_Table, std::move(pieces[i]), {false, true, false}, added) < 0)
+                return false;
+        }
+        for (CZNPlanePolygon &p : added) {
+            pieceBoxes.push_back(boxOf(p));
+            live.push_back(1);
+            pieces.push_back(std::move(p));
+        }
+        added.clear();
+        if (gone > 64 && 2 * gone > pieces.size())
+            closeUp();
     }
+    closeUp();
     for (CZNPlanePolygon &p : pieces)
         out.push_back(std::move(p));
     if (!Closed(target) || Flat(target) || use.empty())
@@ -1035,11 +1130,6 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // by coordinate d, as integers that order as the coordinates do (0 and -0 alike): the corners
     // on such an edge's line between its ends are one stretch of that order. Each made when the
     // first edge along its axis looks.
-    struct OnLine {
-        uint64_t Across; // the two other coordinates
-        uint32_t Along;
-        uint32_t Ref;
-    };
     const auto order = [](float v) {
         uint32_t bits = 0;
         const float w = v == 0 ? 0.0f : v;
@@ -1059,7 +1149,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             line.reserve(all.size());
             for (size_t r = 0; r < all.size(); ++r)
                 line.push_back(onLineOf(all[r].Corner->P, d, static_cast<uint32_t>(r)));
-            std::sort(line.begin(), line.end(), before);
+            SortOnLines(line);
         }
         return line;
     };
@@ -1122,10 +1212,11 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                         near.push_back(static_cast<uint32_t>(r));
                 }
             } else if (along >= 0) {
+                // Only the corners strictly between the ends: one at an end is the end's point.
                 const std::vector<OnLine> &line = lineOrder(along);
-                const auto first = std::lower_bound(line.begin(), line.end(), onLineOf(lo, along, 0), before);
-                const auto last = std::upper_bound(first, line.end(), onLineOf(hi, along, 0), before);
-                for (auto it = first; it != last; ++it)
+                const OnLine from = onLineOf(lo, along, 0), to = onLineOf(hi, along, 0);
+                for (auto it = std::upper_bound(line.begin(), line.end(), from, before);
+                     it != line.end() && it->Across == from.Across && it->Along < to.Along; ++it)
                     near.push_back(it->Ref);
             } else {
                 if (tree.empty())

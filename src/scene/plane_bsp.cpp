@@ -109,16 +109,46 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
     return true;
 }
 
-int CZNPlaneBSP::Clip(CZNPlaneTable &table, const CZNPlanePolygon &polygon, const Rule &rule,
+int CZNPlaneBSP::Clip(CZNPlaneTable &table, CZNPlanePolygon &&polygon, const Rule &rule,
                       std::vector<CZNPlanePolygon> &out) const
 {
+    std::vector<signed char> sides;
+    // Down the tree as far as the polygon goes whole: most go all the way and are kept or dropped
+    // as they are, never copied.
+    LONG node = m_Root;
+    CZNPlanePolygon a, b;
+    while (node >= 0) {
+        const Node &n = m_Nodes[static_cast<size_t>(node)];
+        const CZNExactPlane q = table[n.Plane];
+        const int side = polygon.Classify(table, q, sides, n.Plane, table.KnownFlip(n.Plane));
+        if (side == ZNPLANE_FRONT) {
+            node = n.Front;
+        } else if (side == ZNPLANE_BACK) {
+            node = n.Back;
+        } else if (side == ZNPLANE_ON) {
+            const bool same = ZnNormalsAgree(table[polygon.Support], q) > 0;
+            node = (same ? rule.SameToBack : rule.OppositeToBack) ? n.Back : n.Front;
+        } else {
+            if (!polygon.Split(table, sides, n.Plane, table.Flip(n.Plane), a, b))
+                return -1;
+            break;
+        }
+    }
+    if (node < 0) {
+        if ((node == kIn) != rule.KeepInside)
+            return 0;
+        out.push_back(std::move(polygon));
+        return 1;
+    }
+    // Split at node: its pieces go on down either side.
     const size_t first = out.size();
     bool dropped = false;
+    const Node &at = m_Nodes[static_cast<size_t>(node)];
     std::vector<std::pair<LONG, CZNPlanePolygon>> stack;
-    stack.emplace_back(m_Root, polygon);
-    std::vector<signed char> sides;
+    stack.emplace_back(at.Front, std::move(a));
+    stack.emplace_back(at.Back, std::move(b));
     while (!stack.empty()) {
-        LONG node = stack.back().first;
+        node = stack.back().first;
         CZNPlanePolygon p = std::move(stack.back().second);
         stack.pop_back();
         while (node >= 0) {
@@ -134,11 +164,11 @@ int CZNPlaneBSP::Clip(CZNPlaneTable &table, const CZNPlanePolygon &polygon, cons
                 node = (same ? rule.SameToBack : rule.OppositeToBack) ? n.Back : n.Front;
             } else {
                 const uint32_t flipped = table.Flip(n.Plane);
-                CZNPlanePolygon a, b;
-                if (!p.Split(table, sides, n.Plane, flipped, a, b))
+                CZNPlanePolygon front, back;
+                if (!p.Split(table, sides, n.Plane, flipped, front, back))
                     return -1;
-                stack.emplace_back(n.Front, std::move(a));
-                p = std::move(b);
+                stack.emplace_back(n.Front, std::move(front));
+                p = std::move(back);
                 node = n.Back;
             }
         }
@@ -149,7 +179,7 @@ int CZNPlaneBSP::Clip(CZNPlaneTable &table, const CZNPlanePolygon &polygon, cons
     }
     if (!dropped) {
         out.resize(first);
-        out.push_back(polygon);
+        out.push_back(std::move(polygon));
         return 1;
     }
     return 0;

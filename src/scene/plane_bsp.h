@@ -36,9 +36,10 @@ public:
 
     // Builds the tree of polygons; false when a polygon cannot be split (the tree is then empty).
     bool Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polygons);
-    // Appends to out the parts of polygon that rule keeps. 1 when nothing was dropped (out then
-    // gets the polygon itself, uncut), 0 when something was, -1 when a split failed.
-    int Clip(CZNPlaneTable &table, const CZNPlanePolygon &polygon, const Rule &rule,
+    // Appends to out the parts of polygon that rule keeps, taking the polygon. 1 when nothing was
+    // dropped (out then gets the polygon itself, uncut), 0 when something was, -1 when a split
+    // failed.
+    int Clip(CZNPlaneTable &table, CZNPlanePolygon &&polygon, const Rule &rule,
              std::vector<CZNPlanePolygon> &out) const;
     // True for a tree of no polygons: empty space everywhere.
     bool Empty() const { return m_Nodes.empty(); }
