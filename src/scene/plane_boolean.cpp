@@ -585,6 +585,8 @@ int CZNPlaneBoolean::AddBrush(ZNBRUSH &brush, bool closed)
         solid.Flat = std::all_of(solid.Faces.begin(), solid.Faces.end(), [&](const CZNPlanePolygon &p) {
             return ZnPlaneRelation(first, m_Table[p.Support]) != 0;
         });
+        if (!solid.Flat && !JoinParts(brush, solid))
+            return -1;
     }
     m_Solids.push_back(std::move(solid));
     return index;
@@ -611,6 +613,65 @@ bool CZNPlaneBoolean::BoxesMeet(int a, int b) const
     for (int k = 0; k < 3; ++k)
         if (x.Lo[k] > y.Hi[k] || x.Hi[k] < y.Lo[k])
             return false;
+    return true;
+}
+
+bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
+{
+    // Faces are joined into parts through the positions of their stored corners.
+    const DWORD count = brush.GetFaceCount();
+    std::vector<DWORD> parent(count);
+    for (DWORD f = 0; f < count; ++f)
+        parent[f] = f;
+    const auto root = [&](DWORD f) {
+        while (parent[f] != f)
+            f = parent[f] = parent[parent[f]];
+        return f;
+    };
+    std::map<Key3, DWORD> owner;
+    std::unordered_map<const ZNFACE *, DWORD> index;
+    for (DWORD f = 0; f < count; ++f) {
+        const ZNFACE *face = brush.GetFace(f);
+        index.emplace(face, f);
+        if (!face || !face->m_Vertices)
+            continue;
+        for (int i = 0; i < face->m_VertexCount; ++i) {
+            const ZNVERTEX &v = face->m_Vertices[i];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+                continue;
+            // 0 and -0 are one position.
+            const Key3 key(v.x + 0.0f, v.y + 0.0f, v.z + 0.0f);
+            const auto [it, added] = owner.emplace(key, f);
+            if (!added)
+                parent[root(f)] = root(it->second);
+        }
+    }
+    const auto faceOf = [&](const CZNPlanePolygon &p) {
+        return root(index[m_Sources[static_cast<size_t>(p.Source)].Face]);
+    };
+    std::map<DWORD, size_t> partOf;
+    for (const CZNPlanePolygon &p : solid.Faces)
+        partOf.emplace(faceOf(p), partOf.size());
+    if (partOf.size() < 2)
+        return true;
+    std::vector<Polygons> parts(partOf.size());
+    for (const CZNPlanePolygon &p : solid.Faces)
+        parts[partOf[faceOf(p)]].push_back(p);
+    // The parts' union, as Union makes it of solids: a face of one part inside another would
+    // make its plane divide space there wrongly in the solid's tree, and stay in every result.
+    std::vector<CZNPlaneBSP> trees(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!trees[i].Build(m_Table, parts[i]))
+            return false;
+    Polygons joined;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        for (size_t j = 0; j < parts.size() && !parts[i].empty(); ++j)
+            if (j != i && !ClipAll(trees[j], {false, j < i, true}, parts[i]))
+                return false;
+        for (CZNPlanePolygon &p : parts[i])
+            joined.push_back(std::move(p));
+    }
+    solid.Faces = std::move(joined);
     return true;
 }
 
@@ -1000,11 +1061,27 @@ bool CZNPlaneBoolean::Cells(int target, const std::vector<int> &tools, std::vect
 
 bool CZNPlaneBoolean::Unchanged(int solid, const Polygons &polygons) const
 {
+    // A solid's faces may be pieces (of parts joined): unchanged means the same polygons, in any
+    // order (a clip appends what it looked at).
     const Polygons &faces = Faces(solid);
     if (polygons.size() != faces.size())
         return false;
-    for (const CZNPlanePolygon &p : polygons)
-        if (!p.Whole || p.Source < 0 || m_Sources[static_cast<size_t>(p.Source)].Solid != solid)
+    using Key = std::tuple<LONG, uint32_t, const std::vector<uint32_t> *>;
+    const auto keys = [](const Polygons &list) {
+        std::vector<Key> out;
+        out.reserve(list.size());
+        for (const CZNPlanePolygon &p : list)
+            out.emplace_back(p.Source, p.Support, &p.Ring);
+        std::sort(out.begin(), out.end(), [](const Key &a, const Key &b) {
+            return std::tie(std::get<0>(a), std::get<1>(a), *std::get<2>(a)) <
+                   std::tie(std::get<0>(b), std::get<1>(b), *std::get<2>(b));
+        });
+        return out;
+    };
+    const std::vector<Key> mine = keys(faces), theirs = keys(polygons);
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (std::get<0>(mine[i]) != std::get<0>(theirs[i]) || std::get<1>(mine[i]) != std::get<1>(theirs[i]) ||
+            *std::get<2>(mine[i]) != *std::get<2>(theirs[i]))
             return false;
     return true;
 }

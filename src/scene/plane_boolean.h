@@ -99,6 +99,10 @@ private:
     // convex given, only when the ring is convex exactly, which it tells.
     bool AddRing(const float (*corners)[3], size_t count, LONG source, int support, Polygons &out,
                  bool *convex = nullptr);
+    // Replaces the faces of a closed solid of several parts (faces sharing no stored corner) by
+    // the surface of the parts' union: parts moved or turned together touch only to within
+    // rounding, and may overlap by a sliver. False when a polygon cannot be split.
+    bool JoinParts(const ZNBRUSH &brush, Solid &solid);
     const CZNPlaneBSP *Tree(int solid);
     // Clips every polygon of in by tree with rule into out; unchanged polygons pass as they are.
     bool ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in);

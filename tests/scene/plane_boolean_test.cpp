@@ -287,4 +287,69 @@ TEST(PlaneBooleanInputTest, ABrushFoldedFlatHoldsNoVolume)
     EXPECT_FALSE(engine.Flat(engine.AddBrush(*solid, true)));
 }
 
+
+// A brush of faces given corner by corner, wound as given.
+std::unique_ptr<ZNBRUSH> FromFaces(const std::vector<ZnPolygon> &faces)
+{
+    auto brush = std::make_unique<ZNBRUSH>();
+    for (const ZnPolygon &corners : faces) {
+        ZNFACE *face = brush->AddFace(static_cast<short>(corners.size()));
+        for (short i = 0; i < static_cast<short>(corners.size()); ++i)
+            face->SetVertex(i, corners[i]);
+    }
+    ZnFinishBrush(*brush);
+    return brush;
+}
+
+TEST(PlaneBooleanInputTest, ABrushOfTwoPartsTurnedTogetherCutsAsTheUnionOfItsParts)
+{
+    // Two boxes of one brush, from a random run: turned together, the corner of the second that
+    // lay on a side of the first is now a float step inside it. Below, a slab whose top touches
+    // the first box's bottom. Faces of one part inside the other made their planes divide the
+    // brush's tree there, and the slab's top under the first box stayed in the union.
+    auto parts = FromFaces({
+        {{-30.4702854f, 0, 65.3721924f}, {-30.4702854f, 40, 65.3721924f}, {-59.1491165f, 40, 24.4145966f}, {-59.1491165f, 0, 24.4145966f}},
+        {{-26.3830395f, 0, 1.47153378f}, {-26.3830395f, 40, 1.47153378f}, {2.29579163f, 40, 42.4291306f}, {2.29579163f, 0, 42.4291306f}},
+        {{-59.1491165f, 0, 24.4145966f}, {-26.3830395f, 0, 1.47153378f}, {2.29579163f, 0, 42.4291306f}, {-30.4702854f, 0, 65.3721924f}},
+        {{-30.4702854f, 40, 65.3721924f}, {2.29579163f, 40, 42.4291306f}, {-26.3830395f, 40, 1.47153378f}, {-59.1491165f, 40, 24.4145966f}},
+        {{-59.1491165f, 40, 24.4145966f}, {-26.3830395f, 40, 1.47153378f}, {-26.3830395f, 0, 1.47153378f}, {-59.1491165f, 0, 24.4145966f}},
+        {{-30.4702854f, 0, 65.3721924f}, {2.29579163f, 0, 42.4291306f}, {2.29579163f, 40, 42.4291306f}, {-30.4702854f, 40, 65.3721924f}},
+        {{-14.8944778f, -30, 139.920135f}, {-14.8944778f, 30, 139.920135f}, {-49.3090744f, 30, 90.7710114f}, {-49.3090744f, -30, 90.7710114f}},
+        {{-5.89572716f, -30, 48.1648941f}, {-5.89572716f, 30, 48.1648941f}, {28.5188675f, 30, 97.314003f}, {28.5188675f, -30, 97.314003f}},
+        {{-49.3090744f, -30, 90.7710114f}, {-5.89572716f, -30, 48.1648941f}, {28.5188675f, -30, 97.314003f}, {-14.8944778f, -30, 139.920135f}},
+        {{-14.8944778f, 30, 139.920135f}, {28.5188675f, 30, 97.314003f}, {-5.89572716f, 30, 48.1648941f}, {-49.3090744f, 30, 90.7710114f}},
+        {{-49.3090744f, 30, 90.7710114f}, {-5.89572716f, 30, 48.1648941f}, {-5.89572716f, -30, 48.1648941f}, {-49.3090744f, -30, 90.7710114f}},
+        {{-14.8944778f, -30, 139.920135f}, {28.5188675f, -30, 97.314003f}, {28.5188675f, 30, 97.314003f}, {-14.8944778f, 30, 139.920135f}},
+    });
+    auto slab = FromFaces({
+        {{-61.6048622f, -10, 38.3418808f}, {-28.8387909f, -10, 15.398819f}, {-0.1599617f, -10, 56.3564148f}, {-32.926033f, -10, 79.2994766f}},
+        {{-61.6048622f, 0, 38.3418808f}, {-32.926033f, 0, 79.2994766f}, {-0.1599617f, 0, 56.3564148f}, {-28.8387909f, 0, 15.398819f}},
+        {{-28.8387909f, -10, 15.398819f}, {-61.6048622f, -10, 38.3418808f}, {-61.6048622f, 0, 38.3418808f}, {-28.8387909f, 0, 15.398819f}},
+        {{-0.1599617f, -10, 56.3564148f}, {-28.8387909f, -10, 15.398819f}, {-28.8387909f, 0, 15.398819f}, {-0.1599617f, 0, 56.3564148f}},
+        {{-32.926033f, -10, 79.2994766f}, {-0.1599617f, -10, 56.3564148f}, {-0.1599617f, 0, 56.3564148f}, {-32.926033f, 0, 79.2994766f}},
+        {{-61.6048622f, -10, 38.3418808f}, {-32.926033f, -10, 79.2994766f}, {-32.926033f, 0, 79.2994766f}, {-61.6048622f, 0, 38.3418808f}},
+    });
+    ASSERT_EQ(Open(*parts), "");
+    ASSERT_EQ(Open(*slab), "");
+    for (bool partsFirst : {true, false}) {
+        SCOPED_TRACE(partsFirst ? "the parts first" : "the slab first");
+        CZNPlaneBoolean engine;
+        const int a = engine.AddBrush(*parts, true), b = engine.AddBrush(*slab, true);
+        Polygons u;
+        ASSERT_TRUE(engine.Union(partsFirst ? std::vector<int>{a, b} : std::vector<int>{b, a}, u));
+        auto joined = Written(engine, u);
+        EXPECT_EQ(Open(*joined), "");
+        // The slab reaches into the second box only.
+        EXPECT_NEAR(Volume(*joined), Volume(*parts) + Volume(*slab) - 2666.67, 1.0);
+    }
+    // A tool whose box meets the brush's but that takes nothing leaves it as it was.
+    CZNPlaneBoolean engine;
+    auto away = MakeBox({10, -10, 0}, {20, 10, 10});
+    const int a = engine.AddBrush(*parts, true), k = engine.AddBrush(*away, true);
+    ASSERT_TRUE(engine.BoxesMeet(a, k));
+    Polygons left;
+    ASSERT_TRUE(engine.Difference(a, {k}, left));
+    EXPECT_TRUE(engine.Unchanged(a, left));
+}
+
 } // namespace
