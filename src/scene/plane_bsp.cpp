@@ -109,48 +109,83 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
     return true;
 }
 
-int CZNPlaneBSP::Clip(CZNPlaneTable &table, const CZNPlanePolygon &polygon, const Rule &rule,
-                      std::vector<CZNPlanePolygon> &out) const
+bool CZNPlaneBSP::Walk(CZNPlaneTable &table, LONG node, CZNPlanePolygon polygon, const Rule &rule,
+                       std::vector<std::pair<CZNPlanePolygon, bool>> &out) const
 {
-    const size_t first = out.size();
-    bool dropped = false;
     std::vector<std::pair<LONG, CZNPlanePolygon>> stack;
-    stack.emplace_back(m_Root, polygon);
+    stack.emplace_back(node, std::move(polygon));
     std::vector<signed char> sides;
     while (!stack.empty()) {
-        LONG node = stack.back().first;
+        LONG at = stack.back().first;
         CZNPlanePolygon p = std::move(stack.back().second);
         stack.pop_back();
-        while (node >= 0) {
-            const Node &n = m_Nodes[static_cast<size_t>(node)];
+        bool placed = false;
+        while (at >= 0) {
+            const Node &n = m_Nodes[static_cast<size_t>(at)];
             const CZNExactPlane q = table[n.Plane];
             const int side = p.Classify(table, q, sides, n.Plane, table.KnownFlip(n.Plane));
             if (side == ZNPLANE_FRONT) {
-                node = n.Front;
+                at = n.Front;
             } else if (side == ZNPLANE_BACK) {
-                node = n.Back;
+                at = n.Back;
             } else if (side == ZNPLANE_ON) {
+                // A polygon in the node's plane: what the solid is just in front of it and just
+                // behind it, piece by piece. The node's plane may bound the solid facing either
+                // way in different places (a solid whose parts touch across the plane from both
+                // sides), so both sides are asked rather than the one its facing points to.
                 const bool same = ZnNormalsAgree(table[p.Support], q) > 0;
-                node = (same ? rule.SameToBack : rule.OppositeToBack) ? n.Back : n.Front;
+                std::vector<std::pair<CZNPlanePolygon, bool>> first;
+                if (!Walk(table, n.Front, std::move(p), rule, first))
+                    return false;
+                for (std::pair<CZNPlanePolygon, bool> &piece : first) {
+                    std::vector<std::pair<CZNPlanePolygon, bool>> second;
+                    if (!Walk(table, n.Back, std::move(piece.first), rule, second))
+                        return false;
+                    for (std::pair<CZNPlanePolygon, bool> &both : second) {
+                        // Ahead of the polygon (along its normal) and behind it.
+                        const bool ahead = same ? piece.second : both.second;
+                        const bool behind = same ? both.second : piece.second;
+                        bool in = ahead;
+                        if (ahead != behind)
+                            // A face of the solid lies on the polygon: facing the same way when
+                            // the solid is behind it, else the other way.
+                            in = behind ? rule.SameToBack : rule.OppositeToBack;
+                        out.emplace_back(std::move(both.first), in);
+                    }
+                }
+                placed = true;
+                break;
             } else {
                 const uint32_t flipped = table.Flip(n.Plane);
                 CZNPlanePolygon a, b;
                 if (!p.Split(table, sides, n.Plane, flipped, a, b))
-                    return -1;
+                    return false;
                 stack.emplace_back(n.Front, std::move(a));
                 p = std::move(b);
-                node = n.Back;
+                at = n.Back;
             }
         }
-        if ((node == kIn) == rule.KeepInside)
-            out.push_back(std::move(p));
-        else
-            dropped = true;
+        if (!placed)
+            out.emplace_back(std::move(p), at == kIn);
     }
+    return true;
+}
+
+int CZNPlaneBSP::Clip(CZNPlaneTable &table, const CZNPlanePolygon &polygon, const Rule &rule,
+                      std::vector<CZNPlanePolygon> &out) const
+{
+    std::vector<std::pair<CZNPlanePolygon, bool>> pieces;
+    if (!Walk(table, m_Root, polygon, rule, pieces))
+        return -1;
+    bool dropped = false;
+    for (const std::pair<CZNPlanePolygon, bool> &piece : pieces)
+        dropped = dropped || piece.second != rule.KeepInside;
     if (!dropped) {
-        out.resize(first);
         out.push_back(polygon);
         return 1;
     }
+    for (std::pair<CZNPlanePolygon, bool> &piece : pieces)
+        if (piece.second == rule.KeepInside)
+            out.push_back(std::move(piece.first));
     return 0;
 }
