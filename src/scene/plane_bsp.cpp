@@ -112,13 +112,33 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
 bool CZNPlaneBSP::Walk(CZNPlaneTable &table, LONG node, CZNPlanePolygon polygon, const Rule &rule,
                        std::vector<std::pair<CZNPlanePolygon, bool>> &out) const
 {
-    std::vector<std::pair<LONG, CZNPlanePolygon>> stack;
-    stack.emplace_back(node, std::move(polygon));
+    // A piece on its way down, and for a piece in a node's plane whose one side was a leaf, what
+    // the solid is on that side (Other: -1 unknown, 0 out, 1 in) and whether that side lies ahead
+    // of the polygon (along its normal).
+    struct Item {
+        LONG At;
+        CZNPlanePolygon P;
+        signed char Other;
+        bool Ahead;
+    };
+    // A polygon in a node's plane is in where the rule keeps it with the solid: from what the
+    // solid is just ahead of it and just behind it. The plane may bound the solid facing either
+    // way in different places (a solid whose parts touch across it from both sides), so both
+    // sides are asked rather than the one its facing points to.
+    const auto decide = [&rule](bool ahead, bool behind) {
+        if (ahead == behind)
+            return ahead;
+        // A face of the solid lies on the polygon: facing the same way when the solid is behind.
+        return behind ? rule.SameToBack : rule.OppositeToBack;
+    };
+    std::vector<Item> stack;
+    stack.push_back({node, std::move(polygon), -1, false});
     std::vector<signed char> sides;
     while (!stack.empty()) {
-        LONG at = stack.back().first;
-        CZNPlanePolygon p = std::move(stack.back().second);
+        Item item = std::move(stack.back());
         stack.pop_back();
+        LONG at = item.At;
+        CZNPlanePolygon &p = item.P;
         bool placed = false;
         while (at >= 0) {
             const Node &n = m_Nodes[static_cast<size_t>(at)];
@@ -128,12 +148,16 @@ bool CZNPlaneBSP::Walk(CZNPlaneTable &table, LONG node, CZNPlanePolygon polygon,
                 at = n.Front;
             } else if (side == ZNPLANE_BACK) {
                 at = n.Back;
-            } else if (side == ZNPLANE_ON) {
-                // A polygon in the node's plane: what the solid is just in front of it and just
-                // behind it, piece by piece. The node's plane may bound the solid facing either
-                // way in different places (a solid whose parts touch across the plane from both
-                // sides), so both sides are asked rather than the one its facing points to.
+            } else if (side == ZNPLANE_ON && item.Other < 0) {
                 const bool same = ZnNormalsAgree(table[p.Support], q) > 0;
+                if (n.Front < 0 || n.Back < 0) {
+                    // One side is a leaf: the other is walked with it known.
+                    const bool frontLeaf = n.Front < 0;
+                    item.Other = static_cast<signed char>((frontLeaf ? n.Front : n.Back) == kIn ? 1 : 0);
+                    item.Ahead = frontLeaf == same;
+                    at = frontLeaf ? n.Back : n.Front;
+                    continue;
+                }
                 std::vector<std::pair<CZNPlanePolygon, bool>> first;
                 if (!Walk(table, n.Front, std::move(p), rule, first))
                     return false;
@@ -141,32 +165,33 @@ bool CZNPlaneBSP::Walk(CZNPlaneTable &table, LONG node, CZNPlanePolygon polygon,
                     std::vector<std::pair<CZNPlanePolygon, bool>> second;
                     if (!Walk(table, n.Back, std::move(piece.first), rule, second))
                         return false;
-                    for (std::pair<CZNPlanePolygon, bool> &both : second) {
-                        // Ahead of the polygon (along its normal) and behind it.
-                        const bool ahead = same ? piece.second : both.second;
-                        const bool behind = same ? both.second : piece.second;
-                        bool in = ahead;
-                        if (ahead != behind)
-                            // A face of the solid lies on the polygon: facing the same way when
-                            // the solid is behind it, else the other way.
-                            in = behind ? rule.SameToBack : rule.OppositeToBack;
-                        out.emplace_back(std::move(both.first), in);
-                    }
+                    for (std::pair<CZNPlanePolygon, bool> &both : second)
+                        out.emplace_back(std::move(both.first), same ? decide(piece.second, both.second)
+                                                                     : decide(both.second, piece.second));
                 }
                 placed = true;
                 break;
+            } else if (side == ZNPLANE_ON) {
+                // In a second plane on the way down (a polygon without area): by its facing.
+                const bool same = ZnNormalsAgree(table[p.Support], q) > 0;
+                at = (same ? rule.SameToBack : rule.OppositeToBack) ? n.Back : n.Front;
             } else {
                 const uint32_t flipped = table.Flip(n.Plane);
                 CZNPlanePolygon a, b;
                 if (!p.Split(table, sides, n.Plane, flipped, a, b))
                     return false;
-                stack.emplace_back(n.Front, std::move(a));
+                stack.push_back({n.Front, std::move(a), item.Other, item.Ahead});
                 p = std::move(b);
                 at = n.Back;
             }
         }
-        if (!placed)
-            out.emplace_back(std::move(p), at == kIn);
+        if (placed)
+            continue;
+        const bool here = at == kIn;
+        if (item.Other < 0)
+            out.emplace_back(std::move(p), here);
+        else
+            out.emplace_back(std::move(p), item.Ahead ? decide(item.Other != 0, here) : decide(here, item.Other != 0));
     }
     return true;
 }
