@@ -1394,6 +1394,55 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         if (Folded(result[f], k) || Turned(result[f], k))
             folded[groupOf(f)] = true;
     }
+    // The two sides of a fin far thinner than a float step, which rounding laid onto one plane
+    // facing each other with neither turned: pieces across an edge whose planes face nearly
+    // opposite ways and whose float corners lie on one plane exactly. They are joined as folded
+    // ones, which leaves what one covers of the other once.
+    {
+        struct Half {
+            Key3 From, To;
+            size_t Face;
+            bool operator<(const Half &o) const { return std::tie(From, To) < std::tie(o.From, o.To); }
+        };
+        std::vector<Half> halves;
+        for (size_t f = 0; f < faces.size(); ++f) {
+            if (!faces[f].Polygon || result[f].size() < 3)
+                continue;
+            const std::vector<OutCorner> &r = result[f];
+            for (size_t i = 0; i < r.size(); ++i) {
+                const float *a = r[i].P, *b = r[(i + 1) % r.size()].P;
+                halves.push_back({Key3(a[0], a[1], a[2]), Key3(b[0], b[1], b[2]), f});
+            }
+        }
+        std::sort(halves.begin(), halves.end());
+        const auto onOnePlane = [&](size_t f, size_t g) {
+            std::vector<std::array<float, 3>> points;
+            for (const OutCorner &c : result[f])
+                points.push_back({c.P[0], c.P[1], c.P[2]});
+            CZNExactPlane plane;
+            if (!SupportOf(reinterpret_cast<const float(*)[3]>(points.data()), points.size(), plane))
+                return false;
+            return std::all_of(result[g].begin(), result[g].end(),
+                               [&](const OutCorner &c) { return ZnSideOfPoint(c.P, plane) == 0; });
+        };
+        for (const Half &h : halves) {
+            const auto [first, last] = std::equal_range(halves.begin(), halves.end(), Half{h.To, h.From, 0});
+            for (auto it = first; it != last; ++it) {
+                const size_t f = h.Face, g = it->Face;
+                if (g == f || (folded.count(groupOf(f)) && folded.count(groupOf(g))))
+                    continue;
+                const double *kf = m_Table[faces[f].Polygon->Support].Coefficients();
+                const double *kg = m_Table[faces[g].Polygon->Support].Coefficients();
+                const double dot = kf[0] * kg[0] + kf[1] * kg[1] + kf[2] * kg[2];
+                const double lf = std::sqrt(kf[0] * kf[0] + kf[1] * kf[1] + kf[2] * kf[2]);
+                const double lg = std::sqrt(kg[0] * kg[0] + kg[1] * kg[1] + kg[2] * kg[2]);
+                if (!(dot < -0.5 * lf * lg) || !onOnePlane(f, g))
+                    continue;
+                folded[groupOf(f)] = true;
+                folded[groupOf(g)] = true;
+            }
+        }
+    }
     if (!folded.empty()) {
         using Edge = std::pair<Key3, Key3>;
         const auto edgesOf = [](const std::vector<OutCorner> &r) {

@@ -109,30 +109,109 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
     return true;
 }
 
+bool CZNPlaneBSP::Walk(CZNPlaneTable &table, LONG node, CZNPlanePolygon polygon, const Rule &rule,
+                       std::vector<std::pair<CZNPlanePolygon, bool>> &out) const
+{
+    // A piece on its way down, and for a piece in a node's plane whose one side was a leaf, what
+    // the solid is on that side (Other: -1 unknown, 0 out, 1 in) and whether that side lies ahead
+    // of the polygon (along its normal).
+    struct Item {
+        LONG At;
+        CZNPlanePolygon P;
+        signed char Other;
+        bool Ahead;
+    };
+    // A polygon in a node's plane is in where the rule keeps it with the solid: from what the
+    // solid is just ahead of it and just behind it. The plane may bound the solid facing either
+    // way in different places (a solid whose parts touch across it from both sides), so both
+    // sides are asked rather than the one its facing points to.
+    const auto decide = [&rule](bool ahead, bool behind) {
+        if (ahead == behind)
+            return ahead;
+        // A face of the solid lies on the polygon: facing the same way when the solid is behind.
+        return behind ? rule.SameToBack : rule.OppositeToBack;
+    };
+    std::vector<Item> stack;
+    stack.push_back({node, std::move(polygon), -1, false});
+    std::vector<signed char> sides;
+    while (!stack.empty()) {
+        Item item = std::move(stack.back());
+        stack.pop_back();
+        LONG at = item.At;
+        CZNPlanePolygon &p = item.P;
+        bool placed = false;
+        while (at >= 0) {
+            const Node &n = m_Nodes[static_cast<size_t>(at)];
+            const CZNExactPlane q = table[n.Plane];
+            const int side = p.Classify(table, q, sides, n.Plane, table.KnownFlip(n.Plane));
+            if (side == ZNPLANE_FRONT) {
+                at = n.Front;
+            } else if (side == ZNPLANE_BACK) {
+                at = n.Back;
+            } else if (side == ZNPLANE_ON && item.Other < 0) {
+                const bool same = ZnNormalsAgree(table[p.Support], q) > 0;
+                if (n.Front < 0 || n.Back < 0) {
+                    // One side is a leaf: the other is walked with it known.
+                    const bool frontLeaf = n.Front < 0;
+                    item.Other = static_cast<signed char>((frontLeaf ? n.Front : n.Back) == kIn ? 1 : 0);
+                    item.Ahead = frontLeaf == same;
+                    at = frontLeaf ? n.Back : n.Front;
+                    continue;
+                }
+                std::vector<std::pair<CZNPlanePolygon, bool>> first;
+                if (!Walk(table, n.Front, std::move(p), rule, first))
+                    return false;
+                for (std::pair<CZNPlanePolygon, bool> &piece : first) {
+                    std::vector<std::pair<CZNPlanePolygon, bool>> second;
+                    if (!Walk(table, n.Back, std::move(piece.first), rule, second))
+                        return false;
+                    for (std::pair<CZNPlanePolygon, bool> &both : second)
+                        out.emplace_back(std::move(both.first), same ? decide(piece.second, both.second)
+                                                                     : decide(both.second, piece.second));
+                }
+                placed = true;
+                break;
+            } else if (side == ZNPLANE_ON) {
+                // In a second plane on the way down (a polygon without area): by its facing.
+                const bool same = ZnNormalsAgree(table[p.Support], q) > 0;
+                at = (same ? rule.SameToBack : rule.OppositeToBack) ? n.Back : n.Front;
+            } else {
+                const uint32_t flipped = table.Flip(n.Plane);
+                CZNPlanePolygon a, b;
+                if (!p.Split(table, sides, n.Plane, flipped, a, b))
+                    return false;
+                stack.push_back({n.Front, std::move(a), item.Other, item.Ahead});
+                p = std::move(b);
+                at = n.Back;
+            }
+        }
+        if (placed)
+            continue;
+        const bool here = at == kIn;
+        if (item.Other < 0)
+            out.emplace_back(std::move(p), here);
+        else
+            out.emplace_back(std::move(p), item.Ahead ? decide(item.Other != 0, here) : decide(here, item.Other != 0));
+    }
+    return true;
+}
+
 int CZNPlaneBSP::Clip(CZNPlaneTable &table, CZNPlanePolygon &&polygon, const Rule &rule,
                       std::vector<CZNPlanePolygon> &out) const
 {
     std::vector<signed char> sides;
-    // Down the tree as far as the polygon goes whole: most go all the way and are kept or dropped
-    // as they are, never copied.
+    // Down the tree as far as the polygon goes whole on one side of each plane: most go all the
+    // way and are kept or dropped as they are, never copied.
     LONG node = m_Root;
-    CZNPlanePolygon a, b;
     while (node >= 0) {
         const Node &n = m_Nodes[static_cast<size_t>(node)];
-        const CZNExactPlane q = table[n.Plane];
-        const int side = polygon.Classify(table, q, sides, n.Plane, table.KnownFlip(n.Plane));
-        if (side == ZNPLANE_FRONT) {
+        const int side = polygon.Classify(table, table[n.Plane], sides, n.Plane, table.KnownFlip(n.Plane));
+        if (side == ZNPLANE_FRONT)
             node = n.Front;
-        } else if (side == ZNPLANE_BACK) {
+        else if (side == ZNPLANE_BACK)
             node = n.Back;
-        } else if (side == ZNPLANE_ON) {
-            const bool same = ZnNormalsAgree(table[polygon.Support], q) > 0;
-            node = (same ? rule.SameToBack : rule.OppositeToBack) ? n.Back : n.Front;
-        } else {
-            if (!polygon.Split(table, sides, n.Plane, table.Flip(n.Plane), a, b))
-                return -1;
+        else
             break;
-        }
     }
     if (node < 0) {
         if ((node == kIn) != rule.KeepInside)
@@ -140,47 +219,19 @@ int CZNPlaneBSP::Clip(CZNPlaneTable &table, CZNPlanePolygon &&polygon, const Rul
         out.push_back(std::move(polygon));
         return 1;
     }
-    // Split at node: its pieces go on down either side.
-    const size_t first = out.size();
+    // In the plane of node or cut by it: the walk from there places its pieces.
+    std::vector<std::pair<CZNPlanePolygon, bool>> pieces;
+    if (!Walk(table, node, polygon, rule, pieces))
+        return -1;
     bool dropped = false;
-    const Node &at = m_Nodes[static_cast<size_t>(node)];
-    std::vector<std::pair<LONG, CZNPlanePolygon>> stack;
-    stack.emplace_back(at.Front, std::move(a));
-    stack.emplace_back(at.Back, std::move(b));
-    while (!stack.empty()) {
-        node = stack.back().first;
-        CZNPlanePolygon p = std::move(stack.back().second);
-        stack.pop_back();
-        while (node >= 0) {
-            const Node &n = m_Nodes[static_cast<size_t>(node)];
-            const CZNExactPlane q = table[n.Plane];
-            const int side = p.Classify(table, q, sides, n.Plane, table.KnownFlip(n.Plane));
-            if (side == ZNPLANE_FRONT) {
-                node = n.Front;
-            } else if (side == ZNPLANE_BACK) {
-                node = n.Back;
-            } else if (side == ZNPLANE_ON) {
-                const bool same = ZnNormalsAgree(table[p.Support], q) > 0;
-                node = (same ? rule.SameToBack : rule.OppositeToBack) ? n.Back : n.Front;
-            } else {
-                const uint32_t flipped = table.Flip(n.Plane);
-                CZNPlanePolygon front, back;
-                if (!p.Split(table, sides, n.Plane, flipped, front, back))
-                    return -1;
-                stack.emplace_back(n.Front, std::move(front));
-                p = std::move(back);
-                node = n.Back;
-            }
-        }
-        if ((node == kIn) == rule.KeepInside)
-            out.push_back(std::move(p));
-        else
-            dropped = true;
-    }
+    for (const std::pair<CZNPlanePolygon, bool> &piece : pieces)
+        dropped = dropped || piece.second != rule.KeepInside;
     if (!dropped) {
-        out.resize(first);
         out.push_back(std::move(polygon));
         return 1;
     }
+    for (std::pair<CZNPlanePolygon, bool> &piece : pieces)
+        if (piece.second == rule.KeepInside)
+            out.push_back(std::move(piece.first));
     return 0;
 }

@@ -8,6 +8,7 @@
 // wrong side. The tree refers to planes of a table (CZNPlaneTable) that must outlive it.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/export.h"
@@ -52,6 +53,11 @@ public:
     const Node &NodeAt(LONG i) const { return m_Nodes[static_cast<size_t>(i)]; }
 
 private:
+    // The pieces of polygon from node down, each with whether it ends in solid (a polygon in a
+    // node's plane counts as in where the rule keeps it with the solid); false when a split fails.
+    bool Walk(CZNPlaneTable &table, LONG node, CZNPlanePolygon polygon, const Rule &rule,
+              std::vector<std::pair<CZNPlanePolygon, bool>> &out) const;
+
     LONG m_Root = kOut;
     std::vector<Node> m_Nodes;
 };

@@ -871,4 +871,100 @@ TEST_F(CsgTest, AFloorCarvedByManyPostsIsCutWhole)
     EXPECT_TRUE(SceneImage() == before);
 }
 
+// A brush of the random run: a wedge whose bottom is folded up under a notch into a fin about
+// 2e-6 thick (faces 5 and 6, facing away from each other), intersected with a box turned about y
+// that cuts through the fin. Rounding the result to float lays the fin's two sides onto one plane,
+// where they cover each other: what one covers of the other has to go once, leaving the result
+// closed.
+TEST_F(CsgTest, IntersectThroughAFinThinnerThanAFloatStepIsClosed)
+{
+    using Ring = std::vector<D3DXVECTOR3>;
+    const auto build = [&](const std::vector<Ring> &faces) {
+        ZNBRUSH *b = doc->NewBrush();
+        for (const Ring &ring : faces) {
+            ZNFACE *face = b->AddFace(static_cast<short>(ring.size()));
+            for (short i = 0; i < static_cast<short>(ring.size()); ++i)
+                face->SetVertex(i, ring[static_cast<size_t>(i)]);
+        }
+        ZnFinishBrush(*b);
+        b->BuildTriIndices();
+        return b;
+    };
+    const D3DXVECTOR3 a(-34.1675301f, -30, -48.2801132f), b(-54.6886711f, -30, 8.10146332f),
+        c(-111.070251f, -30, -12.4196815f), d(-90.5491028f, -30, -68.8012619f);
+    const auto up = [](D3DXVECTOR3 p) { return D3DXVECTOR3(p.x, 30, p.z); };
+    ZNBRUSH *turned = build({{a, up(a), up(b), b},
+                             {c, up(c), up(d), d},
+                             {b, c, d, a},
+                             {up(a), up(d), up(c), up(b)},
+                             {up(b), up(c), c, b},
+                             {a, d, up(d), up(a)}});
+    const D3DXVECTOR3 p(-10, -29.9999981f, -30.0000191f), q(-10, 29.9999981f, -30.0000191f),
+        r(-70, 29.9999981f, -29.9999809f), s(-70, -29.9999981f, -29.9999809f);
+    const D3DXVECTOR3 e(20, -30, -60), f(20, 30, -60), g(20, 30, 0), h(20, -30, 0);
+    ZNBRUSH *fin = build({{p, q, r, s}, {e, f, g, h}, {q, g, f, r}, {r, f, e, s}, {p, h, g, q}, {s, e, h}, {s, h, p}});
+    ASSERT_EQ(OpenFaces(*turned), "");
+    ASSERT_EQ(OpenFaces(*fin), "");
+
+    Select({turned, fin});
+    ASSERT_EQ(Band()->UnionOrIntersect(0), 1);
+    const std::vector<ZNBRUSH *> left = Listed();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(OpenFaces(*left[0]), "");
+    EXPECT_GT(Volume(left[0]), 0.0);
+}
+
+// A brush of the random run, a slab with a block standing on part of it: the slab's top and the
+// block's bottom lie in one plane, facing away from each other in different places. Its union
+// with itself moved along z, whose block's bottom shares some of that plane with the first
+// block's, keeps that shared bottom once and is closed.
+TEST_F(CsgTest, UnionOfBrushesWhosePartsTouchAcrossOnePlaneIsClosed)
+{
+    using Ring = std::vector<D3DXVECTOR3>;
+    const std::vector<Ring> faces = {
+        {{-40, -50, -60}, {10, -50, -40}, {10, -50, 20}, {-40, -50, 0}},
+        {{10, -50, -40}, {-40, -50, -60}, {-40, -30, -60}, {-20, -30, -52}, {0, -30, -44}, {10, -30, -40}},
+        {{-40, -50, -60}, {-40, -50, 0}, {-40, -30, 0}, {-40, -30, -60}},
+        {{10, -30, 0}, {10, -30, -40}, {0, -30, -44}, {0, -30, 0}},
+        {{-20, -30, 8}, {0, -30, 16}, {0, -30, 0}, {0, -30, -44}, {-20, -30, -52}},
+        {{-20, -30, -52}, {-40, -30, -60}, {-40, -30, 0}, {-20, -30, 8}},
+        {{10, -50, 20}, {10, -50, -40}, {10, -30, -40}, {10, -30, 0}, {10, -30, 20}},
+        {{-40, -50, 0}, {10, -50, 20}, {10, -30, 20}, {0, -30, 16}, {-20, -30, 8}, {-40, -30, 0}},
+        {{40, -30, 0}, {40, 30, 0}, {40, 30, 20}, {40, 30, 60}, {40, -30, 60}, {40, -30, 46}},
+        {{-20, -30, 60}, {40, -30, 60}, {40, 30, 60}, {-20, 30, 60}},
+        {{40, -30, 46}, {40, -30, 60}, {-20, -30, 60}, {-20, -30, 22}, {0, -30, 30}, {10, -30, 34}},
+        {{40, 30, 20}, {40, 30, 0}, {-10, 30, 0}},
+        {{-20, 30, 2.5f}, {-20, 30, 60}, {40, 30, 60}, {40, 30, 20}, {-10, 30, 0}},
+        {{-20, 15, 2.5f}, {-20, 30, 2.5f}, {-10, 30, 0}},
+        {{-20, 15, 2.5f}, {-20, -30, 22}, {-20, -30, 60}, {-20, 30, 60}, {-20, 30, 2.5f}},
+        {{10, -30, 20}, {10, -30, 34}, {0, -30, 30}, {0, -30, 16}},
+        {{10, -30, 0}, {40, -30, 0}, {40, -30, 46}, {10, -30, 34}, {10, -30, 20}},
+        {{-10, 30, 0}, {40, 30, 0}, {40, -30, 0}, {10, -30, 0}, {0, -30, 0}},
+        {{-10, 30, 0}, {0, -30, 0}, {0, -30, 16}, {0, -30, 30}},
+        {{-20, -30, 22}, {-20, 15, 2.5f}, {-10, 30, 0}, {0, -30, 30}}};
+    const auto build = [&](float dz) {
+        ZNBRUSH *b = doc->NewBrush();
+        for (const Ring &ring : faces) {
+            ZNFACE *face = b->AddFace(static_cast<short>(ring.size()));
+            for (short i = 0; i < static_cast<short>(ring.size()); ++i)
+                face->SetVertex(i, ring[static_cast<size_t>(i)] + D3DXVECTOR3(0, 0, dz));
+        }
+        ZnFinishBrush(*b);
+        b->BuildTriIndices();
+        return b;
+    };
+    ZNBRUSH *first = build(0), *second = build(40);
+    ASSERT_EQ(OpenFaces(*first), "");
+    ASSERT_EQ(OpenFaces(*second), "");
+    const double volume = Volume(first);
+
+    Select({first, second});
+    ASSERT_EQ(Band()->UnionOrIntersect(1), 1);
+    const std::vector<ZNBRUSH *> left = Listed();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(OpenFaces(*left[0]), "");
+    EXPECT_GT(Volume(left[0]), volume);
+    EXPECT_LT(Volume(left[0]), 2 * volume);
+}
+
 } // namespace
