@@ -539,6 +539,65 @@ TEST_F(GestureTest, TheCrosshairKeepsTheShiftClickItTookAndTheNextDragActs)
 }
 
 // ---------------------------------------------------------------------------------------------
+// A rubber band in face or vertex mode only selects: the brushes it takes are not rebuilt as
+// after a drag of their faces or vertices, whether it starts on empty ground or outside a band
+// that already holds something.
+
+// A 40-unit box whose top is two quads meeting at x = 20, the corners (20, 40, 0) and
+// (20, 40, 40) lying inside the top edges of the -z and +z faces (closed, as CSG leaves it).
+ZNBRUSH *TwoQuadTopBox(CZNEDITORDoc &doc)
+{
+    ZNBRUSH *b = doc.NewBrush();
+    const D3DXVECTOR3 inside(20, 20, 20);
+    ZnAddPolygon(*b, {{0, 0, 0}, {0, 40, 0}, {0, 40, 40}, {0, 0, 40}}, inside);
+    ZnAddPolygon(*b, {{40, 0, 0}, {40, 40, 0}, {40, 40, 40}, {40, 0, 40}}, inside);
+    ZnAddPolygon(*b, {{0, 0, 0}, {40, 0, 0}, {40, 0, 40}, {0, 0, 40}}, inside);
+    ZnAddPolygon(*b, {{0, 40, 0}, {20, 40, 0}, {20, 40, 40}, {0, 40, 40}}, inside);
+    ZnAddPolygon(*b, {{20, 40, 0}, {40, 40, 0}, {40, 40, 40}, {20, 40, 40}}, inside);
+    ZnAddPolygon(*b, {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}}, inside);
+    ZnAddPolygon(*b, {{0, 0, 40}, {40, 0, 40}, {40, 40, 40}, {0, 40, 40}}, inside);
+    b->BuildTriIndices();
+    ZnFinishBrush(*b);
+    return b;
+}
+
+TEST_F(GestureTest, ARubberBandOverFacesOrVerticesChangesNoBrush)
+{
+    struct Case {
+        const char *name;
+        UINT mode;
+        bool overABand; // the band already holds the other box's face or vertex
+    };
+    const Case cases[] = {{"faces", ZNCMD_EDITMODE_FACE, false},
+                          {"faces, outside a band", ZNCMD_EDITMODE_FACE, true},
+                          {"vertices", ZNCMD_EDITMODE_VERTEX, false},
+                          {"vertices, outside a band", ZNCMD_EDITMODE_VERTEX, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->DeleteContents();
+        frame->RunCommand(c.mode);
+        ZNBRUSH *b = TwoQuadTopBox(*doc);
+        Box({-120, -20, -80}, {-80, 20, -40});
+        if (c.overABand) {
+            PointerClick(TopPane(), Pixel(-120, -40));
+            ASSERT_GT(Band()->GetEntryCount(), 0u);
+        }
+        std::vector<short> corners;
+        for (DWORD f = 0; f < b->GetFaceCount(); ++f)
+            corners.push_back(b->GetFace(f)->GetVertexCount());
+        const ZNUNDORECORD *level = doc->GetUndoList();
+
+        PointerDrag(TopPane(), Pixel(-10, 50), Pixel(50, -10));
+        EXPECT_GT(Band()->GetEntryCount(), 1u);
+        EXPECT_EQ(Band()->Entries().front().Object, reinterpret_cast<uintptr_t>(b));
+        ASSERT_EQ(b->GetFaceCount(), corners.size());
+        for (DWORD f = 0; f < b->GetFaceCount(); ++f)
+            EXPECT_EQ(b->GetFace(f)->GetVertexCount(), corners[f]) << "face " << f;
+        EXPECT_EQ(doc->GetUndoList(), level);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Space let go where no view sees it: the focus went to a control of the options panel, or
 // another window took it.
 
