@@ -38,6 +38,7 @@
 #include "scene/brush.h"
 #include "scene/entity.h"
 #include "scene/group.h"
+#include "scene/solid_checks.h"
 #include "support/entity_plugins.h"
 #include "support/shapes.h"
 #include "ui/3d_view_widget.h"
@@ -595,6 +596,49 @@ TEST_F(GestureTest, ARubberBandOverFacesOrVerticesChangesNoBrush)
             EXPECT_EQ(b->GetFace(f)->GetVertexCount(), corners[f]) << "face " << f;
         EXPECT_EQ(doc->GetUndoList(), level);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A handle's square lies beside its point, outside the band's box: a press there grabs the handle,
+// a press on the point grabs the body. With one vertex selected the box has no size, so all eight
+// handle points are the vertex: a drag from a square scales nothing, a drag from the point moves
+// the vertex (and can fold its brush: a seam corner of two joined boxes carried across the seam).
+
+TEST_F(GestureTest, AOneVertexBandScalesNothingFromAHandleSquareAndMovesFromItsPoint)
+{
+    frame->RunCommand(ZNCMD_EDITMODE_VERTEX);
+    ZNBRUSH *b = doc->NewBrush();
+    const D3DXVECTOR3 inside(0, 0, 0);
+    for (const float sign : {-1.0f, 1.0f}) {
+        const float x = 60 * sign;
+        ZnAddPolygon(*b, {{x, -30, -30}, {x, 30, -30}, {x, 30, 30}, {x, -30, 30}}, inside);
+        for (const float y : {-30.0f, 30.0f})
+            ZnAddPolygon(*b, {{0, y, -30}, {x, y, -30}, {x, y, 30}, {0, y, 30}}, inside);
+        for (const float z : {-30.0f, 30.0f})
+            ZnAddPolygon(*b, {{0, -30, z}, {x, -30, z}, {x, 30, z}, {0, 30, z}}, inside);
+    }
+    ZnFinishBrush(*b);
+    ASSERT_EQ(OpenFaces(*b), "");
+    PointerClick(TopPane(), Pixel(0, 30));
+    ASSERT_EQ(Band()->GetBandMode(), static_cast<DWORD>(ZNBAND_VERTICES));
+    const D3DXVECTOR3 corner = Band()->GetCentre();
+    ASSERT_NEAR(corner.x, 0.0f, 1e-4f);
+    ASSERT_NEAR(corner.z, 30.0f, 1e-4f);
+    const QPoint point = Pixel(corner.x, corner.z);
+    const QPoint drag(-30, 30);
+
+    const QPoint square = point + QPoint(5, 5);
+    ASSERT_TRUE(Band()->HitTestHandles2D(square.x(), square.y(), 0, Top()));
+    EXPECT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_CORNER_LOWER_RIGHT));
+    PointerDrag(TopPane(), square, square + drag);
+    EXPECT_EQ(OpenFaces(*b), "");
+    EXPECT_NEAR(ZnLength(Band()->GetCentre() - corner), 0.0f, 1e-4f) << "nothing scaled";
+
+    ASSERT_TRUE(Band()->HitTestHandles2D(point.x(), point.y(), 0, Top()));
+    EXPECT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_BODY));
+    PointerDrag(TopPane(), point, point + drag);
+    EXPECT_STREQ(Newest(), "Move Vertices");
+    EXPECT_NEAR(ZnLength(Band()->GetCentre() - (corner + D3DXVECTOR3(-30, 0, -30))), 0.0f, 1e-4f);
 }
 
 // ---------------------------------------------------------------------------------------------
