@@ -233,8 +233,12 @@ void CZNSelectionBand::SettleObjects(bool cachedOnly, bool moved)
         // A move turns no face: its normals stay as they were, as Undo of the move leaves them.
         // Worked out again from corners rounded at the new place, a face narrower than a float
         // step could come out facing the other way.
-        if (!moved)
+        // A scale or turn changes the slopes: the corners' normals follow the new shape, as a
+        // reopened save works them out.
+        if (!moved) {
             brush->CalculateFaceNormals();
+            brush->CalculateVertexNormals(1);
+        }
         brush->CalculateWorldTextureCoords();
         brush->CalculateFaceCenterPoints();
     };

@@ -773,8 +773,7 @@ TEST_F(EditUndoRandomTest, EveryStepKeepsItsLevelAndEveryUndoGivesBackTheScene)
         return;
     }
     // The suite's run is one seed the editor passes whole, a guard against what worked breaking;
-    // many other seeds still stop at handle drags that press a brush flat or turn it inside out,
-    // and at CSG steps (ZN_EDIT_RANDOM_RUNS runs them).
+    // other seeds still stop at CSG and extrusion steps (ZN_EDIT_RANDOM_RUNS runs them).
     const bool given = std::getenv("ZN_EDIT_RANDOM_SEED") || std::getenv("ZN_EDIT_RANDOM_STEPS");
     RunSteps(FromEnvironment("ZN_EDIT_RANDOM_SEED", 11), static_cast<int>(FromEnvironment("ZN_EDIT_RANDOM_STEPS", 300)),
              !given);

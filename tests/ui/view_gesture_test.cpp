@@ -642,6 +642,39 @@ TEST_F(GestureTest, AOneVertexBandScalesNothingFromAHandleSquareAndMovesFromItsP
 }
 
 // ---------------------------------------------------------------------------------------------
+// A wedge stretched by its band's right handle: its vertex normals are those of its new shape, as
+// a reopened save works them out (the slope turns as the wedge gets longer).
+
+TEST_F(GestureTest, AScaledWedgeHasTheVertexNormalsOfItsNewShape)
+{
+    ZNBRUSH *wedge = doc->NewBrush();
+    ZnBuildWedge(*wedge, {-40, -20, 40}, {0, 20, 80});
+    PointerClick(TopPane(), Pixel(-40, 60));
+    ASSERT_EQ(Band()->GetEntryCount(), 1u);
+    const D3DXVECTOR3 right = Band()->GetCentre() + D3DXVECTOR3(Band()->GetHalfExtents().x, 0, 0);
+    const QPoint square = Pixel(right.x, right.z) + QPoint(5, 0);
+    ASSERT_TRUE(Band()->HitTestHandles2D(square.x(), square.y(), 0, Top()));
+    ASSERT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_EDGE_RIGHT));
+    PointerDrag(TopPane(), square, square + QPoint(60, 0));
+    ASSERT_STREQ(Newest(), "Scale Objects");
+    ASSERT_NEAR(wedge->GetBoundingBox(1).Max.x, 60.0f, 1e-3f);
+
+    std::vector<D3DXVECTOR3> scaled;
+    for (DWORD f = 0; f < wedge->GetFaceCount(); ++f)
+        for (short k = 0; k < wedge->GetFace(f)->GetVertexCount(); ++k) {
+            const ZNVERTEX &v = wedge->GetFace(f)->m_Vertices[k];
+            scaled.emplace_back(v.nx, v.ny, v.nz);
+        }
+    wedge->CalculateVertexNormals(1);
+    size_t at = 0;
+    for (DWORD f = 0; f < wedge->GetFaceCount(); ++f)
+        for (short k = 0; k < wedge->GetFace(f)->GetVertexCount(); ++k, ++at) {
+            const ZNVERTEX &v = wedge->GetFace(f)->m_Vertices[k];
+            EXPECT_LT(ZnLength(scaled[at] - D3DXVECTOR3(v.nx, v.ny, v.nz)), 1e-4f) << "face " << f << " corner " << k;
+        }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Space let go where no view sees it: the focus went to a control of the options panel, or
 // another window took it.
 
