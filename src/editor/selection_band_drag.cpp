@@ -152,6 +152,11 @@ void CZNSelectionBand::EndDrag2D(CZN2DView *view, UINT flags, int x, int y)
     m_BoxLocked = 0;
     const bool rubberWasActive = m_RubberActive != 0;
     EndRubberBand(flags);
+    // A rubber band only selects: the adds that set the dragged flag moved nothing, and the
+    // brushes it took are not rebuilt as after a face or vertex drag (that would change the
+    // scene without a level).
+    if (rubberWasActive)
+        m_Dragged = 0;
     CZNEDITORApp *app = GetEditorApp();
     if (app->GetEditMode() == ZNEDITMODE_OVERLAY) {
         m_ShowHandles = 1;
@@ -228,8 +233,12 @@ void CZNSelectionBand::SettleObjects(bool cachedOnly, bool moved)
         // A move turns no face: its normals stay as they were, as Undo of the move leaves them.
         // Worked out again from corners rounded at the new place, a face narrower than a float
         // step could come out facing the other way.
-        if (!moved)
+        // A scale or turn changes the slopes: the corners' normals follow the new shape, as a
+        // reopened save works them out.
+        if (!moved) {
             brush->CalculateFaceNormals();
+            brush->CalculateVertexNormals(1);
+        }
         brush->CalculateWorldTextureCoords();
         brush->CalculateFaceCenterPoints();
     };

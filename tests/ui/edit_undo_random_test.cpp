@@ -9,12 +9,14 @@
 // and texture coordinates within a small tolerance, where moves by a vector meet rotated
 // coordinates); a reopened save has the image that was saved.
 //
-// Drags of faces and handles only grow brushes, so that the run keeps to solids. The seed is
-// printed on failure. For a fuzz-style run, ZN_EDIT_RANDOM_SEED sets the seed, ZN_EDIT_RANDOM_STEPS
-// the number of steps (300), ZN_EDIT_RANDOM_RUNS a number of runs on the seeds that follow, and
-// ZN_EDIT_RANDOM_TRACE prints a line per step. With ZN_EDIT_RANDOM_CSG set, a step other than CSG
-// that leaves a brush that is not a solid is taken back with Undo and the run goes on, so that a
-// long run tries the CSG commands on solids however the other steps fare.
+// Drags of faces and handles only grow brushes (a handle is grabbed by its square, faces go only
+// along their normals), and vertices are dragged only away from the middle of their brush, so
+// that the run keeps to solids. The seed is printed on failure. For a fuzz-style run,
+// ZN_EDIT_RANDOM_SEED sets the seed, ZN_EDIT_RANDOM_STEPS the number of steps (300),
+// ZN_EDIT_RANDOM_RUNS a number of runs on the seeds that follow, and ZN_EDIT_RANDOM_TRACE prints
+// a line per step. With ZN_EDIT_RANDOM_CSG set, a step other than CSG that leaves a brush that is
+// not a solid is taken back with Undo and the run goes on, so that a long run tries the CSG
+// commands on solids however the other steps fare.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -253,6 +255,9 @@ protected:
             return QPoint(one(), one());
         }
     }
+    // Where the square of each of the Top pane's eight handles lies from the handle's point (the
+    // corners from the upper left clockwise, then the edges from the top): outwards of the box.
+    static constexpr QPoint kBesideHandle[8] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}, {0, -5}, {5, 0}, {0, 5}, {-5, 0}};
     // The steps turned, axis by axis, so that they do not run against the direction: a handle
     // dragged away from the band's centre only ever grows what it scales. (A brush a drag
     // flattens is the designer's; the run keeps to solids.)
@@ -266,7 +271,8 @@ protected:
     }
     // In face mode, the steps kept, axis by axis of the Top pane, only where they run with the
     // normal of every selected face (turned where that helps, dropped where faces face both
-    // ways), so that no brush is pressed flat. The steps as they are in the other modes.
+    // ways or where a face lies along the axis), so that no brush is pressed flat and no face
+    // slides over its neighbours in its own plane. The steps as they are in the other modes.
     QPoint FaceSteps(QPoint steps) const
     {
         const CZNSelectionBand *band = Band();
@@ -283,14 +289,40 @@ protected:
             // World x runs right and z up the pane.
             const float along[2] = {face->m_Normal.x, -face->m_Normal.z};
             for (int axis = 0; axis < 2; ++axis) {
-                positive[axis] = positive[axis] && along[axis] > -0.1f;
-                negative[axis] = negative[axis] && along[axis] < 0.1f;
+                positive[axis] = positive[axis] && along[axis] > 0.1f;
+                negative[axis] = negative[axis] && along[axis] < -0.1f;
             }
         }
         int step[2] = {steps.x(), steps.y()};
         for (int axis = 0; axis < 2; ++axis) {
             if ((step[axis] > 0 && !positive[axis]) || (step[axis] < 0 && !negative[axis]))
                 step[axis] = (step[axis] > 0 ? negative[axis] : positive[axis]) ? -step[axis] : 0;
+        }
+        return QPoint(step[0], step[1]);
+    }
+
+    // In vertex mode, the steps kept, axis by axis of the Top pane, only where they carry every
+    // selected vertex away from the middle of its brush, so that no vertex is dragged across its
+    // brush (which folds the faces around it). The steps as they are in the other modes.
+    QPoint VertexSteps(QPoint steps) const
+    {
+        const CZNSelectionBand *band = Band();
+        if (band->GetBandMode() != ZNBAND_VERTICES)
+            return steps;
+        int step[2] = {steps.x(), steps.y()};
+        for (const ZNSELECTIONENTRY &e : band->Entries()) {
+            auto *brush = reinterpret_cast<ZNBRUSH *>(e.Object);
+            const ZNFACE *face = e.Type == ZNSELECT_VERTEX ? brush->GetFace(static_cast<DWORD>(e.Face)) : nullptr;
+            const short k = static_cast<short>(e.Vertex & 0xFFFF);
+            if (!face || k < 0 || k >= face->GetVertexCount())
+                continue;
+            const ZNBBOX box = brush->GetBoundingBox(1);
+            const D3DXVECTOR3 from = Position(face->m_Vertices[k]) - (box.Min + box.Max) * 0.5f;
+            // World x runs right and z up the pane.
+            const float away[2] = {from.x, -from.z};
+            for (int axis = 0; axis < 2; ++axis)
+                if (std::fabs(away[axis]) < 1e-3f || (step[axis] > 0) != (away[axis] > 0))
+                    step[axis] = 0;
         }
         return QPoint(step[0], step[1]);
     }
@@ -363,7 +395,7 @@ protected:
         case kMove:
             EnsureSelection();
             if (band->HasSelection()) {
-                const QPoint from = WindowPixel(band->GetCentre()), by = FaceSteps(Steps());
+                const QPoint from = WindowPixel(band->GetCentre()), by = VertexSteps(FaceSteps(Steps()));
                 if (!by.isNull())
                     Drag(from, from + by);
             }
@@ -371,8 +403,14 @@ protected:
         case kHandle:
             EnsureSelection();
             if (band->HasSelection()) {
-                const QPoint from = WindowPixel(band->GetHandlePoints(0)[Pick(8)]);
-                Drag(from, from + Outwards(Steps(), from - WindowPixel(band->GetCentre())));
+                // The press goes on the handle's square, which lies beside its point outside the
+                // box: on the point itself it would grab the body and move the selection.
+                const int handle = Pick(8);
+                const QPoint beside = kBesideHandle[handle];
+                const QPoint from = WindowPixel(band->GetHandlePoints(0)[handle]) + beside;
+                const QPoint by = FaceSteps(Outwards(Steps(), beside));
+                if (!by.isNull())
+                    Drag(from, from + by);
             }
             break;
         case kCycleHandles:
@@ -768,8 +806,7 @@ TEST_F(EditUndoRandomTest, EveryStepKeepsItsLevelAndEveryUndoGivesBackTheScene)
         return;
     }
     // The suite's run is one seed the editor passes whole, a guard against what worked breaking;
-    // many other seeds still stop at handle drags that press a brush flat or turn it inside out,
-    // and at CSG steps (ZN_EDIT_RANDOM_RUNS runs them).
+    // other seeds still stop at CSG and extrusion steps (ZN_EDIT_RANDOM_RUNS runs them).
     const bool given = std::getenv("ZN_EDIT_RANDOM_SEED") || std::getenv("ZN_EDIT_RANDOM_STEPS");
     RunSteps(FromEnvironment("ZN_EDIT_RANDOM_SEED", 11), static_cast<int>(FromEnvironment("ZN_EDIT_RANDOM_STEPS", 300)),
              !given);

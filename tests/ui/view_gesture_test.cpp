@@ -38,6 +38,7 @@
 #include "scene/brush.h"
 #include "scene/entity.h"
 #include "scene/group.h"
+#include "scene/solid_checks.h"
 #include "support/entity_plugins.h"
 #include "support/shapes.h"
 #include "ui/3d_view_widget.h"
@@ -536,6 +537,141 @@ TEST_F(GestureTest, TheCrosshairKeepsTheShiftClickItTookAndTheNextDragActs)
     EXPECT_TRUE(Same(left->GetBoundingBox(1), ZNBBOX{{80, -20, 40}, {120, 20, 80}}));
     EXPECT_TRUE(Same(right->GetBoundingBox(1), ZNBBOX{{140, -20, 40}, {180, 20, 80}}));
     EXPECT_STREQ(Newest(), "Move Objects");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A rubber band in face or vertex mode only selects: the brushes it takes are not rebuilt as
+// after a drag of their faces or vertices, whether it starts on empty ground or outside a band
+// that already holds something.
+
+// A 40-unit box whose top is two quads meeting at x = 20, the corners (20, 40, 0) and
+// (20, 40, 40) lying inside the top edges of the -z and +z faces (closed, as CSG leaves it).
+ZNBRUSH *TwoQuadTopBox(CZNEDITORDoc &doc)
+{
+    ZNBRUSH *b = doc.NewBrush();
+    const D3DXVECTOR3 inside(20, 20, 20);
+    ZnAddPolygon(*b, {{0, 0, 0}, {0, 40, 0}, {0, 40, 40}, {0, 0, 40}}, inside);
+    ZnAddPolygon(*b, {{40, 0, 0}, {40, 40, 0}, {40, 40, 40}, {40, 0, 40}}, inside);
+    ZnAddPolygon(*b, {{0, 0, 0}, {40, 0, 0}, {40, 0, 40}, {0, 0, 40}}, inside);
+    ZnAddPolygon(*b, {{0, 40, 0}, {20, 40, 0}, {20, 40, 40}, {0, 40, 40}}, inside);
+    ZnAddPolygon(*b, {{20, 40, 0}, {40, 40, 0}, {40, 40, 40}, {20, 40, 40}}, inside);
+    ZnAddPolygon(*b, {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}}, inside);
+    ZnAddPolygon(*b, {{0, 0, 40}, {40, 0, 40}, {40, 40, 40}, {0, 40, 40}}, inside);
+    b->BuildTriIndices();
+    ZnFinishBrush(*b);
+    return b;
+}
+
+TEST_F(GestureTest, ARubberBandOverFacesOrVerticesChangesNoBrush)
+{
+    struct Case {
+        const char *name;
+        UINT mode;
+        bool overABand; // the band already holds the other box's face or vertex
+    };
+    const Case cases[] = {{"faces", ZNCMD_EDITMODE_FACE, false},
+                          {"faces, outside a band", ZNCMD_EDITMODE_FACE, true},
+                          {"vertices", ZNCMD_EDITMODE_VERTEX, false},
+                          {"vertices, outside a band", ZNCMD_EDITMODE_VERTEX, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->DeleteContents();
+        frame->RunCommand(c.mode);
+        ZNBRUSH *b = TwoQuadTopBox(*doc);
+        Box({-120, -20, -80}, {-80, 20, -40});
+        if (c.overABand) {
+            PointerClick(TopPane(), Pixel(-120, -40));
+            ASSERT_GT(Band()->GetEntryCount(), 0u);
+        }
+        std::vector<short> corners;
+        for (DWORD f = 0; f < b->GetFaceCount(); ++f)
+            corners.push_back(b->GetFace(f)->GetVertexCount());
+        const ZNUNDORECORD *level = doc->GetUndoList();
+
+        PointerDrag(TopPane(), Pixel(-10, 50), Pixel(50, -10));
+        EXPECT_GT(Band()->GetEntryCount(), 1u);
+        EXPECT_EQ(Band()->Entries().front().Object, reinterpret_cast<uintptr_t>(b));
+        ASSERT_EQ(b->GetFaceCount(), corners.size());
+        for (DWORD f = 0; f < b->GetFaceCount(); ++f)
+            EXPECT_EQ(b->GetFace(f)->GetVertexCount(), corners[f]) << "face " << f;
+        EXPECT_EQ(doc->GetUndoList(), level);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A handle's square lies beside its point, outside the band's box: a press there grabs the handle,
+// a press on the point grabs the body. With one vertex selected the box has no size, so all eight
+// handle points are the vertex: a drag from a square scales nothing, a drag from the point moves
+// the vertex (and can fold its brush: a seam corner of two joined boxes carried across the seam).
+
+TEST_F(GestureTest, AOneVertexBandScalesNothingFromAHandleSquareAndMovesFromItsPoint)
+{
+    frame->RunCommand(ZNCMD_EDITMODE_VERTEX);
+    ZNBRUSH *b = doc->NewBrush();
+    const D3DXVECTOR3 inside(0, 0, 0);
+    for (const float sign : {-1.0f, 1.0f}) {
+        const float x = 60 * sign;
+        ZnAddPolygon(*b, {{x, -30, -30}, {x, 30, -30}, {x, 30, 30}, {x, -30, 30}}, inside);
+        for (const float y : {-30.0f, 30.0f})
+            ZnAddPolygon(*b, {{0, y, -30}, {x, y, -30}, {x, y, 30}, {0, y, 30}}, inside);
+        for (const float z : {-30.0f, 30.0f})
+            ZnAddPolygon(*b, {{0, -30, z}, {x, -30, z}, {x, 30, z}, {0, 30, z}}, inside);
+    }
+    ZnFinishBrush(*b);
+    ASSERT_EQ(OpenFaces(*b), "");
+    PointerClick(TopPane(), Pixel(0, 30));
+    ASSERT_EQ(Band()->GetBandMode(), static_cast<DWORD>(ZNBAND_VERTICES));
+    const D3DXVECTOR3 corner = Band()->GetCentre();
+    ASSERT_NEAR(corner.x, 0.0f, 1e-4f);
+    ASSERT_NEAR(corner.z, 30.0f, 1e-4f);
+    const QPoint point = Pixel(corner.x, corner.z);
+    const QPoint drag(-30, 30);
+
+    const QPoint square = point + QPoint(5, 5);
+    ASSERT_TRUE(Band()->HitTestHandles2D(square.x(), square.y(), 0, Top()));
+    EXPECT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_CORNER_LOWER_RIGHT));
+    PointerDrag(TopPane(), square, square + drag);
+    EXPECT_EQ(OpenFaces(*b), "");
+    EXPECT_NEAR(ZnLength(Band()->GetCentre() - corner), 0.0f, 1e-4f) << "nothing scaled";
+
+    ASSERT_TRUE(Band()->HitTestHandles2D(point.x(), point.y(), 0, Top()));
+    EXPECT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_BODY));
+    PointerDrag(TopPane(), point, point + drag);
+    EXPECT_STREQ(Newest(), "Move Vertices");
+    EXPECT_NEAR(ZnLength(Band()->GetCentre() - (corner + D3DXVECTOR3(-30, 0, -30))), 0.0f, 1e-4f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A wedge stretched by its band's right handle: its vertex normals are those of its new shape, as
+// a reopened save works them out (the slope turns as the wedge gets longer).
+
+TEST_F(GestureTest, AScaledWedgeHasTheVertexNormalsOfItsNewShape)
+{
+    ZNBRUSH *wedge = doc->NewBrush();
+    ZnBuildWedge(*wedge, {-40, -20, 40}, {0, 20, 80});
+    PointerClick(TopPane(), Pixel(-40, 60));
+    ASSERT_EQ(Band()->GetEntryCount(), 1u);
+    const D3DXVECTOR3 right = Band()->GetCentre() + D3DXVECTOR3(Band()->GetHalfExtents().x, 0, 0);
+    const QPoint square = Pixel(right.x, right.z) + QPoint(5, 0);
+    ASSERT_TRUE(Band()->HitTestHandles2D(square.x(), square.y(), 0, Top()));
+    ASSERT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_EDGE_RIGHT));
+    PointerDrag(TopPane(), square, square + QPoint(60, 0));
+    ASSERT_STREQ(Newest(), "Scale Objects");
+    ASSERT_NEAR(wedge->GetBoundingBox(1).Max.x, 60.0f, 1e-3f);
+
+    std::vector<D3DXVECTOR3> scaled;
+    for (DWORD f = 0; f < wedge->GetFaceCount(); ++f)
+        for (short k = 0; k < wedge->GetFace(f)->GetVertexCount(); ++k) {
+            const ZNVERTEX &v = wedge->GetFace(f)->m_Vertices[k];
+            scaled.emplace_back(v.nx, v.ny, v.nz);
+        }
+    wedge->CalculateVertexNormals(1);
+    size_t at = 0;
+    for (DWORD f = 0; f < wedge->GetFaceCount(); ++f)
+        for (short k = 0; k < wedge->GetFace(f)->GetVertexCount(); ++k, ++at) {
+            const ZNVERTEX &v = wedge->GetFace(f)->m_Vertices[k];
+            EXPECT_LT(ZnLength(scaled[at] - D3DXVECTOR3(v.nx, v.ny, v.nz)), 1e-4f) << "face " << f << " corner " << k;
+        }
 }
 
 // ---------------------------------------------------------------------------------------------
