@@ -66,6 +66,18 @@ void RebuildDerived(ZNBRUSH *brush)
     brush->CalculateWorldTextureCoords();
 }
 
+// The volume a written brush's faces enclose, measured about its first corner: a cell far thinner
+// than a float step can come out of rounding with none, or turned inside out.
+double WrittenVolume(const ZNBRUSH &brush)
+{
+    const ZNFACE *face = brush.GetFaceCount() ? brush.GetFace(0) : nullptr;
+    if (!face || !face->m_Vertices || face->GetVertexCount() == 0)
+        return 0.0;
+    const ZNVERTEX &o = face->m_Vertices[0];
+    const double about[3] = {o.x, o.y, o.z};
+    return brush.EnclosedVolume(about);
+}
+
 ZNSELECTIONENTRY EntryOf(ZNBRUSH *brush)
 {
     ZNSELECTIONENTRY e;
@@ -541,8 +553,8 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
                     result = 0;
                     return;
                 }
-                // A cell that rounding to float pressed flat bounds nothing.
-                if (piece->GetFaceCount() >= 4 && !CZNPlaneBoolean::PressedFlat(*piece))
+                // A cell that rounding to float pressed flat or turned inside out bounds nothing.
+                if (piece->GetFaceCount() >= 4 && !CZNPlaneBoolean::PressedFlat(*piece) && WrittenVolume(*piece) > 0.0)
                     made.push_back(std::move(piece));
             }
         } else {
