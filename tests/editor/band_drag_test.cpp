@@ -262,20 +262,12 @@ TEST_F(BandDragTest, VertexAndFaceDragsClearCachesAndSplitFoldedFaces)
     EXPECT_EQ(b->m_Faces[Band()->Entries()[0].Face]->IsFaceSelected(), 1);
 }
 
-// A 40-unit box whose top is two quads meeting at x = 20; the T-junction corners (20, 40, 0)
-// and (20, 40, 40) are in the -z and +z faces, as CSG leaves them. Faces: -x, +x, -y, the two
-// top quads, -z, +z.
+// The box with a top of two quads (ZnAddTwoQuadTopBox), its T-junction corners (20, 40, 0) and
+// (20, 40, 40) put into the -z and +z faces.
 ZNBRUSH *TwoQuadTopBox(CZNEDITORDoc &doc)
 {
     ZNBRUSH *b = doc.NewBrush();
-    const D3DXVECTOR3 inside(20, 20, 20);
-    ZnAddPolygon(*b, {{0, 0, 0}, {0, 40, 0}, {0, 40, 40}, {0, 0, 40}}, inside);
-    ZnAddPolygon(*b, {{40, 0, 0}, {40, 40, 0}, {40, 40, 40}, {40, 0, 40}}, inside);
-    ZnAddPolygon(*b, {{0, 0, 0}, {40, 0, 0}, {40, 0, 40}, {0, 0, 40}}, inside);
-    ZnAddPolygon(*b, {{0, 40, 0}, {20, 40, 0}, {20, 40, 40}, {0, 40, 40}}, inside);
-    ZnAddPolygon(*b, {{20, 40, 0}, {40, 40, 0}, {40, 40, 40}, {20, 40, 40}}, inside);
-    ZnAddPolygon(*b, {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}}, inside);
-    ZnAddPolygon(*b, {{0, 0, 40}, {40, 0, 40}, {40, 40, 40}, {0, 40, 40}}, inside);
+    ZnAddTwoQuadTopBox(*b);
     b->RemoveTJunctions();
     b->BuildTriIndices();
     ZnFinishBrush(*b);

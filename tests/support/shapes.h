@@ -58,6 +58,21 @@ inline void ZnBuildBox(ZNBRUSH &brush, const D3DXVECTOR3 &lo, const D3DXVECTOR3 
     ZnFinishBrush(brush);
 }
 
+// A 40-unit box whose top is two quads meeting at x = 20: the corners (20, 40, 0) and
+// (20, 40, 40) lie inside the top edges of the -z and +z faces, as CSG leaves them. Faces in the
+// order: -x, +x, -y, the two top quads, -z, +z. Neither triangulated nor finished.
+inline void ZnAddTwoQuadTopBox(ZNBRUSH &brush)
+{
+    const D3DXVECTOR3 inside(20, 20, 20);
+    ZnAddPolygon(brush, {{0, 0, 0}, {0, 40, 0}, {0, 40, 40}, {0, 0, 40}}, inside);
+    ZnAddPolygon(brush, {{40, 0, 0}, {40, 40, 0}, {40, 40, 40}, {40, 0, 40}}, inside);
+    ZnAddPolygon(brush, {{0, 0, 0}, {40, 0, 0}, {40, 0, 40}, {0, 0, 40}}, inside);
+    ZnAddPolygon(brush, {{0, 40, 0}, {20, 40, 0}, {20, 40, 40}, {0, 40, 40}}, inside);
+    ZnAddPolygon(brush, {{20, 40, 0}, {40, 40, 0}, {40, 40, 40}, {20, 40, 40}}, inside);
+    ZnAddPolygon(brush, {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}}, inside);
+    ZnAddPolygon(brush, {{0, 0, 40}, {40, 0, 40}, {40, 40, 40}, {0, 40, 40}}, inside);
+}
+
 // A wedge over the box lo..hi: full height at x = lo.x falling to nothing at x = hi.x.
 // Faces in the order: bottom (-y), back (-x), slope, the triangles at -z and +z.
 inline void ZnBuildWedge(ZNBRUSH &brush, const D3DXVECTOR3 &lo, const D3DXVECTOR3 &hi)

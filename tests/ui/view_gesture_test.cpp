@@ -544,19 +544,11 @@ TEST_F(GestureTest, TheCrosshairKeepsTheShiftClickItTookAndTheNextDragActs)
 // after a drag of their faces or vertices, whether it starts on empty ground or outside a band
 // that already holds something.
 
-// A 40-unit box whose top is two quads meeting at x = 20, the corners (20, 40, 0) and
-// (20, 40, 40) lying inside the top edges of the -z and +z faces (closed, as CSG leaves it).
+// The box with a top of two quads (ZnAddTwoQuadTopBox), closed as CSG leaves it.
 ZNBRUSH *TwoQuadTopBox(CZNEDITORDoc &doc)
 {
     ZNBRUSH *b = doc.NewBrush();
-    const D3DXVECTOR3 inside(20, 20, 20);
-    ZnAddPolygon(*b, {{0, 0, 0}, {0, 40, 0}, {0, 40, 40}, {0, 0, 40}}, inside);
-    ZnAddPolygon(*b, {{40, 0, 0}, {40, 40, 0}, {40, 40, 40}, {40, 0, 40}}, inside);
-    ZnAddPolygon(*b, {{0, 0, 0}, {40, 0, 0}, {40, 0, 40}, {0, 0, 40}}, inside);
-    ZnAddPolygon(*b, {{0, 40, 0}, {20, 40, 0}, {20, 40, 40}, {0, 40, 40}}, inside);
-    ZnAddPolygon(*b, {{20, 40, 0}, {40, 40, 0}, {40, 40, 40}, {20, 40, 40}}, inside);
-    ZnAddPolygon(*b, {{0, 0, 0}, {40, 0, 0}, {40, 40, 0}, {0, 40, 0}}, inside);
-    ZnAddPolygon(*b, {{0, 0, 40}, {40, 0, 40}, {40, 40, 40}, {0, 40, 40}}, inside);
+    ZnAddTwoQuadTopBox(*b);
     b->BuildTriIndices();
     ZnFinishBrush(*b);
     return b;
