@@ -319,42 +319,137 @@ template <class Size, class At> bool OnOnePlane(size_t faces, Size &&size, At &&
     return true;
 }
 
+// Takes out the spikes of a ring (a corner whose neighbours are one position: the corner and one
+// of its equal neighbours go) until there are none or fewer than three corners are left.
+void DropSpikes(std::vector<OutCorner> &ring)
+{
+    bool changed = true;
+    while (changed && ring.size() >= 3) {
+        changed = false;
+        for (size_t k = 0; k < ring.size() && ring.size() >= 3; ++k) {
+            const size_t before = (k + ring.size() - 1) % ring.size(), after = (k + 1) % ring.size();
+            if (SamePoint(ring[before].P, ring[after].P)) {
+                const size_t hi = std::max(k, after), lo = std::min(k, after);
+                ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(hi));
+                ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(lo));
+                changed = true;
+                break;
+            }
+        }
+    }
+}
+
+// The line through two distinct float points, as the meet of two planes through them, each lifted
+// off the line along an axis other than the one it runs furthest along: every question of it exact.
+class FloatLine
+{
+public:
+    FloatLine(const float a[3], const float b[3])
+    {
+        double d[3];
+        for (int k = 0; k < 3; ++k)
+            d[k] = std::fabs(double(b[k]) - a[k]);
+        m_Axis = d[0] >= d[1] && d[0] >= d[2] ? 0 : (d[1] >= d[2] ? 1 : 2);
+        const int u = (m_Axis + 1) % 3, v = (m_Axis + 2) % 3;
+        float pu[3] = {a[0], a[1], a[2]}, pv[3] = {a[0], a[1], a[2]};
+        pu[u] += std::max(1.0f, std::fabs(a[u]) * 1e-3f);
+        pv[v] += std::max(1.0f, std::fabs(a[v]) * 1e-3f);
+        m_Planes[0] = CZNExactPlane::Through(a, b, pu);
+        m_Planes[1] = CZNExactPlane::Through(a, b, pv);
+        m_Lo = std::min(a[m_Axis], b[m_Axis]);
+        m_Hi = std::max(a[m_Axis], b[m_Axis]);
+    }
+    bool On(const float c[3]) const { return ZnSideOfPoint(c, m_Planes[0]) == 0 && ZnSideOfPoint(c, m_Planes[1]) == 0; }
+    // On the line strictly between the two points.
+    bool Between(const float c[3]) const { return c[m_Axis] > m_Lo && c[m_Axis] < m_Hi && On(c); }
+    // Where a point on the line lies along it: the coordinate it runs furthest along, which every
+    // point of it orders alike.
+    float Along(const float c[3]) const { return c[m_Axis]; }
+
+private:
+    CZNExactPlane m_Planes[2];
+    int m_Axis = 0;
+    float m_Lo = 0, m_Hi = 0;
+};
+
+// True when the float corners of a ring lie on one line exactly: it bounds no area.
+bool OnOneLine(const std::vector<OutCorner> &ring)
+{
+    const float *a = ring.empty() ? nullptr : ring[0].P, *b = nullptr;
+    for (const OutCorner &c : ring)
+        if (!SamePoint(c.P, a)) {
+            b = c.P;
+            break;
+        }
+    if (!b)
+        return true;
+    const FloatLine line(a, b);
+    return std::all_of(ring.begin(), ring.end(), [&](const OutCorner &c) { return line.On(c.P); });
+}
+
 // The ring of two faces joined along an edge that f runs from corner i to i + 1 and g the other way
 // from corner j: f from the edge's end round to its start, then g on to before the edge. Spikes
-// (a corner whose neighbours are one position) go. False when the join is not one simple ring (a
-// position twice: the faces meet along more than a chain of edges) or holds more corners than a
-// face can.
+// go. Where the ring comes back to a position (two sides of a fin pressed onto one another meet
+// along more than a chain of edges), it is cut there into loops; a loop on one line bounds nothing
+// and goes, its edges running as often one way as the other. The join is the one loop left, or
+// nothing at all when the two faces cover each other exactly (out empty); cut says whether it was
+// cut into loops or nothing was left. False when more than one loop is left or the ring holds more corners than a face
+// can.
 bool JoinAlong(const std::vector<OutCorner> &f, size_t i, const std::vector<OutCorner> &g, size_t j,
-               std::vector<OutCorner> &out)
+               std::vector<OutCorner> &out, bool &cut)
 {
+    cut = false;
     const size_t n = f.size(), m = g.size();
     out.clear();
     for (size_t k = 1; k <= n; ++k)
         out.push_back(f[(i + k) % n]);
     for (size_t k = 2; k < m; ++k)
         out.push_back(g[(j + k) % m]);
-    bool changed = true;
-    while (changed && out.size() >= 3) {
-        changed = false;
-        for (size_t k = 0; k < out.size() && out.size() >= 3; ++k) {
-            const size_t before = (k + out.size() - 1) % out.size(), after = (k + 1) % out.size();
-            if (SamePoint(out[before].P, out[after].P)) {
-                // before, k, after is a spike: k and one of its equal neighbours go.
-                const size_t hi = std::max(k, after), lo = std::min(k, after);
-                out.erase(out.begin() + static_cast<std::ptrdiff_t>(hi));
-                out.erase(out.begin() + static_cast<std::ptrdiff_t>(lo));
-                changed = true;
-                break;
-            }
-        }
+    DropSpikes(out);
+    if (out.size() < 3) {
+        out.clear();
+        cut = true;
+        return true;
     }
-    if (out.size() < 3 || out.size() > 32767)
+    if (out.size() > 32767)
         return false;
     std::vector<Key3> keys;
     for (const OutCorner &c : out)
         keys.emplace_back(c.P[0], c.P[1], c.P[2]);
     std::sort(keys.begin(), keys.end());
-    return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+    if (std::adjacent_find(keys.begin(), keys.end()) == keys.end())
+        return true;
+    // The loops: the corners walked so far, each position once; coming back to one closes the
+    // loop of the corners since it.
+    std::vector<std::vector<OutCorner>> loops;
+    std::vector<OutCorner> walked;
+    std::map<Key3, size_t> walkedAt;
+    for (const OutCorner &c : out) {
+        const Key3 key(c.P[0], c.P[1], c.P[2]);
+        const auto seen = walkedAt.find(key);
+        if (seen == walkedAt.end()) {
+            walkedAt.emplace(key, walked.size());
+            walked.push_back(c);
+            continue;
+        }
+        const size_t from = seen->second;
+        for (size_t k = from + 1; k < walked.size(); ++k)
+            walkedAt.erase(Key3(walked[k].P[0], walked[k].P[1], walked[k].P[2]));
+        loops.emplace_back(walked.begin() + static_cast<std::ptrdiff_t>(from), walked.end());
+        walked.resize(from + 1);
+    }
+    loops.push_back(std::move(walked));
+    out.clear();
+    cut = true;
+    for (std::vector<OutCorner> &loop : loops) {
+        DropSpikes(loop);
+        if (loop.size() < 3 || OnOneLine(loop))
+            continue;
+        if (!out.empty())
+            return false;
+        out = std::move(loop);
+    }
+    return true;
 }
 
 // A corner on the lines along one axis: its two other coordinates (Across) and the one along the
@@ -1443,6 +1538,9 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             }
         }
     }
+    // The corners of joins that left loops on one line out or took two faces away: where those
+    // were, the faces round them may meet along edges that now have such a corner inside them.
+    std::vector<Key3> loose;
     if (!folded.empty()) {
         using Edge = std::pair<Key3, Key3>;
         const auto edgesOf = [](const std::vector<OutCorner> &r) {
@@ -1507,8 +1605,19 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 }
                 const size_t i = at(result[f], e), j = at(result[g], Edge(e.second, e.first));
                 std::vector<OutCorner> joined;
-                if (i == result[f].size() || j == result[g].size() || !JoinAlong(result[f], i, result[g], j, joined))
+                bool cut = false;
+                if (i == result[f].size() || j == result[g].size() ||
+                    !JoinAlong(result[f], i, result[g], j, joined, cut))
                     continue;
+                if (cut)
+                    for (const std::vector<OutCorner> *r : {&result[f], &result[g]})
+                        for (const OutCorner &c : *r)
+                            loose.emplace_back(c.P[0], c.P[1], c.P[2]);
+                if (joined.empty()) {
+                    // The two cover each other exactly: both go.
+                    gone[f] = gone[g] = true;
+                    break;
+                }
                 for (const Edge &moved : edgesOf(result[g])) {
                     edgeOf[moved] = f;
                     work.push_back(moved);
@@ -1518,6 +1627,66 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 plane = RingPlane();
                 tried.clear();
             }
+        }
+    }
+
+    // A corner of such a join that is still a corner of a face goes into every edge it lies in
+    // exactly, so that the faces on either side of where the join's faces were meet corner to
+    // corner: the edges along one line are all cut alike.
+    if (!loose.empty()) {
+        std::sort(loose.begin(), loose.end());
+        loose.erase(std::unique(loose.begin(), loose.end()), loose.end());
+        std::vector<bool> present(loose.size(), false);
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (!gone[f] && result[f].size() >= 3)
+                for (const OutCorner &c : result[f]) {
+                    const auto at = std::lower_bound(loose.begin(), loose.end(), Key3(c.P[0], c.P[1], c.P[2]));
+                    if (at != loose.end() && *at == Key3(c.P[0], c.P[1], c.P[2]))
+                        present[static_cast<size_t>(at - loose.begin())] = true;
+                }
+        std::vector<std::array<float, 3>> cuts;
+        for (size_t k = 0; k < loose.size(); ++k)
+            if (present[k])
+                cuts.push_back({std::get<0>(loose[k]), std::get<1>(loose[k]), std::get<2>(loose[k])});
+        std::vector<const std::array<float, 3> *> inside;
+        for (size_t f = 0; f < faces.size() && !cuts.empty(); ++f) {
+            if (gone[f] || result[f].size() < 3)
+                continue;
+            const std::vector<OutCorner> &r = result[f];
+            std::vector<OutCorner> ring;
+            for (size_t i = 0; i < r.size(); ++i) {
+                const float *a = r[i].P, *b = r[(i + 1) % r.size()].P;
+                ring.push_back(r[i]);
+                inside.clear();
+                std::unique_ptr<FloatLine> line; // made for the first corner in the edge's box
+                for (const std::array<float, 3> &c : cuts) {
+                    bool inBox = true;
+                    for (int k = 0; k < 3 && inBox; ++k)
+                        inBox = c[k] >= std::min(a[k], b[k]) && c[k] <= std::max(a[k], b[k]);
+                    if (!inBox || SamePoint(c.data(), a) || SamePoint(c.data(), b))
+                        continue;
+                    if (!line)
+                        line = std::make_unique<FloatLine>(a, b);
+                    if (line->Between(c.data()))
+                        inside.push_back(&c);
+                }
+                if (inside.empty())
+                    continue;
+                const bool up = line->Along(b) > line->Along(a);
+                std::sort(inside.begin(), inside.end(),
+                          [&](const std::array<float, 3> *x, const std::array<float, 3> *y) {
+                              return up ? line->Along(x->data()) < line->Along(y->data())
+                                        : line->Along(x->data()) > line->Along(y->data());
+                          });
+                for (const std::array<float, 3> *c : inside) {
+                    OutCorner corner;
+                    std::memcpy(corner.P, c->data(), sizeof(corner.P));
+                    corner.Own = false;
+                    corner.Near = {{(*c)[0], (*c)[1], (*c)[2]}, 0};
+                    ring.push_back(corner);
+                }
+            }
+            result[f] = std::move(ring);
         }
     }
 

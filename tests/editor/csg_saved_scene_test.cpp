@@ -51,9 +51,11 @@ std::vector<SavedScene> Scenes()
         // Cells of brush 3 far thinner than a float step: rounding to float turns three of them
         // inside out (volumes about -1e-6); they go, as cells pressed flat do.
         {"sliver-cells-carve-split.iwf", kSavedCarve, 1, {3, 11}},
-        // A union of every brush, some of them earlier unions whose parts touch.
-        {"touching-parts-union.iwf", kSavedUnion, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43},
-         "two faces of the 481-face result overlap on one plane"},
+        // A union of every brush, some of them earlier unions whose parts touch. Brush 8, a sliver
+        // about 1e-6 thick, leaves a fin between brushes 3 and 27 whose two sides rounding lays
+        // back to back on one plane: the fin goes, and the faces round its foot meet corner to
+        // corner.
+        {"touching-parts-union.iwf", kSavedUnion, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43}},
         // A union of every brush but two.
         {"open-edge-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37}, "an edge of the 203-face result is open"},
     };

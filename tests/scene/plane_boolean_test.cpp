@@ -352,4 +352,57 @@ TEST(PlaneBooleanInputTest, ABrushOfTwoPartsTurnedTogetherCutsAsTheUnionOfItsPar
     EXPECT_TRUE(engine.Unchanged(a, left));
 }
 
+TEST(PlaneBooleanInputTest, AFinThinnerThanAFloatStepLeftByAUnionIsPressedAway)
+{
+    // Three brushes of a random run's scene. The sliver, about 1e-6 thick, stands across the gap
+    // between the wedge and the box: in the union, the part of it in the gap and above the wedge
+    // is a fin whose two sides rounding lays onto one plane, back to back, with its foot along the
+    // wedge's and the box's faces pressed to a line. Whatever order the union takes them in, what
+    // is written bounds the union of the wedge and the box alone, with no two faces covering each
+    // other and the faces round the fin's foot meeting corner to corner.
+    auto wedge = FromFaces({
+        {{-76.8820496f, 0, 145.181061f}, {-59.7543564f, 0, 157.174072f}, {-59.7543564f, 25, 157.174072f}, {-76.8820496f, 25, 145.181061f}},
+        {{-76.8820496f, 25, 145.181061f}, {-59.7543564f, 25, 157.174072f}, {-24.7023487f, 0, 107.114853f}, {-41.8300438f, 0, 95.1218567f}},
+        {{-24.7023487f, 0, 107.114853f}, {-59.7543564f, 25, 157.174072f}, {-59.7543564f, 0, 157.174072f}},
+        {{-41.8300438f, 0, 95.1218567f}, {-24.7023487f, 0, 107.114853f}, {-59.7543564f, 0, 157.174072f}, {-76.8820496f, 0, 145.181061f}},
+        {{-76.8820496f, 0, 145.181061f}, {-76.8820496f, 25, 145.181061f}, {-41.8300438f, 0, 95.1218567f}},
+    });
+    const D3DXVECTOR3 a(-24.1308327f, 0, 161.771774f), b(-15.5669785f, 0, 167.76828f),
+        c(-75.886261f, 3.90948117e-06f, 125.532059f), d(-75.886261f, 30, 125.532059f), e(-15.5669785f, 40, 167.76828f);
+    auto sliver = FromFaces({{a, b, c}, {d, c, b, e}, {e, b, a}, {a, c, d}, {d, e, a}});
+    auto box = FromFaces({
+        {{-10.3628387f, -30, 232.451096f}, {-10.3628387f, 30, 232.451096f}, {-61.7459259f, 30, 196.472107f}, {-61.7459259f, -30, 196.472107f}},
+        {{-27.3312302f, -30, 147.323059f}, {-27.3312302f, 30, 147.323059f}, {24.051857f, 30, 183.302063f}, {24.051857f, -30, 183.302063f}},
+        {{-61.7459259f, -30, 196.472107f}, {-27.3312302f, -30, 147.323059f}, {24.051857f, -30, 183.302063f}, {-10.3628387f, -30, 232.451096f}},
+        {{-10.3628387f, 30, 232.451096f}, {24.051857f, 30, 183.302063f}, {-27.3312302f, 30, 147.323059f}, {-61.7459259f, 30, 196.472107f}},
+        {{-61.7459259f, 30, 196.472107f}, {-27.3312302f, 30, 147.323059f}, {-27.3312302f, -30, 147.323059f}, {-61.7459259f, -30, 196.472107f}},
+        {{-10.3628387f, -30, 232.451096f}, {24.051857f, -30, 183.302063f}, {24.051857f, 30, 183.302063f}, {-10.3628387f, 30, 232.451096f}},
+    });
+    ASSERT_EQ(Open(*wedge), "");
+    ASSERT_EQ(Open(*sliver), "");
+    ASSERT_EQ(Open(*box), "");
+    CZNPlaneBoolean alone;
+    Polygons two;
+    ASSERT_TRUE(alone.Union({alone.AddBrush(*wedge, true), alone.AddBrush(*box, true)}, two));
+    auto expected = Written(alone, two);
+    ASSERT_EQ(Open(*expected), "");
+    const auto name = [&](const ZNBRUSH *brush) {
+        return std::string(brush == wedge.get() ? "wedge " : brush == box.get() ? "box " : "sliver ");
+    };
+    std::vector<ZNBRUSH *> order = {wedge.get(), sliver.get(), box.get()};
+    std::sort(order.begin(), order.end());
+    do {
+        SCOPED_TRACE(name(order[0]) + name(order[1]) + name(order[2]));
+        CZNPlaneBoolean engine;
+        std::vector<int> solids;
+        for (ZNBRUSH *brush : order)
+            solids.push_back(engine.AddBrush(*brush, true));
+        Polygons u;
+        ASSERT_TRUE(engine.Union(solids, u));
+        auto joined = Written(engine, u);
+        EXPECT_EQ(Open(*joined), "");
+        EXPECT_NEAR(Volume(*joined), Volume(*expected), Rounding(*joined) + Rounding(*expected));
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
 } // namespace
