@@ -54,9 +54,9 @@ std::vector<SavedScene> Scenes()
         // A union of every brush, some of them earlier unions whose parts touch.
         {"touching-parts-union.iwf", kSavedUnion, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43},
          "two faces of the 481-face result overlap on one plane"},
-        // A union of every brush but two. Four of them hold walls of no thickness (triangles of
-        // bent faces on another face, facing the other way) and are joined as open meshes; the
-        // editor's rule takes them as closed.
+        // A union of every brush but two. Four of them hold walls of no thickness (two faces on
+        // one plane facing apart) and are joined as open meshes; the editor's rule takes them as
+        // closed.
         {"open-edge-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37}, "an edge of the 231-face result is open"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
@@ -143,4 +143,3 @@ INSTANTIATE_TEST_SUITE_P(Scenes, CsgSavedSceneTest, ::testing::ValuesIn(Scenes()
                          });
 
 } // namespace
-

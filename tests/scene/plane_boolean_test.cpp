@@ -407,6 +407,22 @@ TEST(PlaneBooleanInputTest, ASliverWithAWallOfNoThicknessIsCarvedAsFarAsItHasFac
         EXPECT_GT(area, before * 0.5);
         EXPECT_LT(area, before * 0.8);
     }
+    {
+        // Joined with a box across it: the sliver cuts none of the box's faces away.
+        SCOPED_TRACE("a union with a box across it");
+        auto across = MakeBox({-100, -10, 0}, {-80, 40, 100});
+        CZNPlaneBoolean engine;
+        const int t = engine.AddBrush(*target, CZNPlaneBoolean::Encloses(*target)), k = engine.AddBrush(*across, true);
+        Polygons joined;
+        ASSERT_TRUE(engine.Union({k, t}, joined));
+        double area = 0, boxArea = 0;
+        auto made = Written(engine, joined);
+        for (DWORD f = 0; f < made->GetFaceCount(); ++f)
+            area += made->GetFace(f)->CalculateArea();
+        for (DWORD f = 0; f < across->GetFaceCount(); ++f)
+            boxArea += across->GetFace(f)->CalculateArea();
+        EXPECT_GE(area, boxArea);
+    }
 }
 
 } // namespace
