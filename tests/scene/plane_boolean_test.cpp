@@ -403,6 +403,77 @@ TEST(PlaneBooleanInputTest, AFinThinnerThanAFloatStepLeftByAUnionIsPressedAway)
         EXPECT_EQ(Open(*joined), "");
         EXPECT_NEAR(Volume(*joined), Volume(*expected), Rounding(*joined) + Rounding(*expected));
     } while (std::next_permutation(order.begin(), order.end()));
+
+// A sliver from a random run: the top was dragged down onto the bottom, one corner a float step
+// off it, so the top is bent and the triangle of it away from that corner lies on the bottom
+// facing the other way. That wall of no thickness made its tree take half of space as inside,
+// and a box that only touches the sliver's corner at x = -60 got faces carved far outside it.
+TEST(PlaneBooleanInputTest, ASliverWithAWallOfNoThicknessIsCarvedAsFarAsItHasFaces)
+{
+    const auto sliver = [] {
+        return FromFaces({
+            {{-85, 30, 40}, {-60, 0, 70.0000305f}, {-85, 30, 39.9999962f}},
+            {{-100, 0, 70}, {-60, 0, 70.0000305f}, {-60, 0, 70.0000305f}},
+            {{-125, 30, 39.9999695f}, {-85, 30, 40}, {-85, 30, 39.9999962f}},
+            {{-60, 0, 70.0000305f}, {-100, 0, 70}, {-125, 30, 39.9999695f}, {-85, 30, 39.9999962f}},
+            {{-60, 0, 70.0000305f}, {-85, 30, 40}, {-125, 30, 39.9999695f}, {-100, 0, 70}},
+        });
+    };
+    auto target = sliver();
+    ASSERT_EQ(Open(*target), "");
+    {
+        SCOPED_TRACE("a box touching its corner");
+        auto touching = MakeBox({-60, -30, 40}, {0, 30, 100});
+        CZNPlaneBoolean engine;
+        const int t = engine.AddBrush(*target, CZNPlaneBoolean::Encloses(*target)), k = engine.AddBrush(*touching, true);
+        Polygons left;
+        ASSERT_TRUE(engine.Difference(t, {k}, left));
+        EXPECT_TRUE(engine.Unchanged(t, left));
+    }
+    {
+        // Across the sliver: the faces outside the box stay, and nothing comes outside the sliver.
+        SCOPED_TRACE("a box across it");
+        auto across = MakeBox({-100, -10, 0}, {-80, 40, 100});
+        CZNPlaneBoolean engine;
+        const int t = engine.AddBrush(*target, CZNPlaneBoolean::Encloses(*target)), k = engine.AddBrush(*across, true);
+        Polygons left;
+        ASSERT_TRUE(engine.Difference(t, {k}, left));
+        auto made = Written(engine, left);
+        double area = 0, before = 0;
+        for (DWORD f = 0; f < target->GetFaceCount(); ++f)
+            before += target->GetFace(f)->CalculateArea();
+        const ZNBBOX box = target->GetBoundingBox(1);
+        int outside = 0;
+        for (DWORD f = 0; f < made->GetFaceCount(); ++f) {
+            const ZNFACE *face = made->GetFace(f);
+            area += face->CalculateArea();
+            for (int i = 0; i < face->m_VertexCount; ++i) {
+                const ZNVERTEX &v = face->m_Vertices[i];
+                outside += !(v.x >= box.Min.x && v.x <= box.Max.x && v.y >= box.Min.y && v.y <= box.Max.y &&
+                             v.z >= box.Min.z && v.z <= box.Max.z);
+            }
+        }
+        EXPECT_EQ(outside, 0) << "corners outside the sliver's box";
+        // The box covers 20 of the 65 the sliver spans along x, less near its slanted ends.
+        EXPECT_GT(area, before * 0.5);
+        EXPECT_LT(area, before * 0.8);
+    }
+    {
+        // Joined with a box across it: the sliver cuts none of the box's faces away.
+        SCOPED_TRACE("a union with a box across it");
+        auto across = MakeBox({-100, -10, 0}, {-80, 40, 100});
+        CZNPlaneBoolean engine;
+        const int t = engine.AddBrush(*target, CZNPlaneBoolean::Encloses(*target)), k = engine.AddBrush(*across, true);
+        Polygons joined;
+        ASSERT_TRUE(engine.Union({k, t}, joined));
+        double area = 0, boxArea = 0;
+        auto made = Written(engine, joined);
+        for (DWORD f = 0; f < made->GetFaceCount(); ++f)
+            area += made->GetFace(f)->CalculateArea();
+        for (DWORD f = 0; f < across->GetFaceCount(); ++f)
+            boxArea += across->GetFace(f)->CalculateArea();
+        EXPECT_GE(area, boxArea);
+    }
 }
 
 } // namespace
