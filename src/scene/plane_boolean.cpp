@@ -438,11 +438,78 @@ bool CZNPlaneBoolean::Encloses(const ZNBRUSH &brush)
     return brush.EnclosedVolume(about) >= -1e-6 * extent * extent * extent;
 }
 
+struct CZNPlaneBoolean::FacePlan {
+    std::unique_ptr<float[][3]> Corners; // null: the face bounds nothing
+    size_t Count = 0;
+    CZNExactPlane Plane;
+    bool Flat = false;
+    uint32_t Support = UINT32_MAX; // the plane in the table, for a flat face
+};
+
+// The edges of the flat faces of a brush, by a hash of their two ends (either way round), so
+// that an edge of one face finds the faces that have it too.
+class CZNPlaneBoolean::EdgeOwners
+{
+public:
+    explicit EdgeOwners(const std::vector<FacePlan> &plans) : m_Plans(plans)
+    {
+        for (size_t f = 0; f < plans.size(); ++f) {
+            const FacePlan &plan = plans[f];
+            if (!plan.Flat)
+                continue;
+            for (size_t i = 0; i < plan.Count; ++i)
+                m_Entries.push_back({KeyOf(plan.Corners[i], plan.Corners[(i + 1) % plan.Count]),
+                                     static_cast<uint32_t>(f), static_cast<uint32_t>(i)});
+        }
+        std::sort(m_Entries.begin(), m_Entries.end(), [](const Entry &x, const Entry &y) {
+            return std::tie(x.Key, x.Face, x.Corner) < std::tie(y.Key, y.Face, y.Corner);
+        });
+    }
+    // Calls take(support) with the plane of each flat face other than on the plane self that has
+    // an edge from a to b or from b to a, in a fixed order, until take returns true.
+    template <class Take> void Each(const float a[3], const float b[3], uint32_t self, Take &&take) const
+    {
+        const uint64_t key = KeyOf(a, b);
+        auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key,
+                                   [](const Entry &e, uint64_t k) { return e.Key < k; });
+        for (; it != m_Entries.end() && it->Key == key; ++it) {
+            const FacePlan &plan = m_Plans[it->Face];
+            if (plan.Support == self)
+                continue;
+            const float *x = plan.Corners[it->Corner], *y = plan.Corners[(it->Corner + 1) % plan.Count];
+            if (((SamePoint(x, a) && SamePoint(y, b)) || (SamePoint(x, b) && SamePoint(y, a))) && take(plan.Support))
+                return;
+        }
+    }
+
+private:
+    struct Entry {
+        uint64_t Key;
+        uint32_t Face, Corner;
+    };
+    static uint64_t PointKey(const float p[3])
+    {
+        ZNVERTEX v{};
+        v.x = p[0] + 0.0f;
+        v.y = p[1] + 0.0f;
+        v.z = p[2] + 0.0f;
+        return Key(v);
+    }
+    static uint64_t KeyOf(const float a[3], const float b[3])
+    {
+        const uint64_t x = PointKey(a), y = PointKey(b);
+        return std::min(x, y) * 0xD6E8FEB86659FD93ull + std::max(x, y);
+    }
+
+    const std::vector<FacePlan> &m_Plans;
+    std::vector<Entry> m_Entries;
+};
+
 CZNPlaneBoolean::CZNPlaneBoolean() = default;
 CZNPlaneBoolean::~CZNPlaneBoolean() = default;
 
 bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG source, int support, Polygons &out,
-                              bool *convex)
+                              bool *convex, const EdgeOwners *owners)
 {
     if (count < 3)
         return true;
@@ -471,10 +538,13 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
             return false;
         edges.push_back(CZNExactPlane::Through(a, b, up));
     }
+    // The side of each edge's plane that the corner after its end lies on: off the edge's line,
+    // as corners in line with their neighbours were left out.
+    std::vector<signed char> ahead(n);
+    for (size_t i = 0; i < n; ++i)
+        ahead[i] = static_cast<signed char>(ZnSideOfPoint(corners[kept[(i + 2) % n]], edges[i]));
     if (convex) {
-        *convex = true;
-        for (size_t i = 0; i < n && *convex; ++i)
-            *convex = ZnSideOfPoint(corners[kept[(i + 2) % n]], edges[i]) < 0;
+        *convex = std::all_of(ahead.begin(), ahead.end(), [](signed char side) { return side < 0; });
         if (!*convex)
             return true;
     }
@@ -482,8 +552,24 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
     p.Support = support >= 0 ? static_cast<uint32_t>(support) : m_Table.Add(plane, source);
     p.Source = source;
     p.Whole = true;
-    for (const CZNExactPlane &e : edges)
-        p.Ring.push_back(m_Table.AddShared(e, source));
+    for (size_t i = 0; i < n; ++i) {
+        // The plane of another face along the edge meets this face's plane in the edge's line as
+        // the lifted plane does, and cuts it alike once turned to put the same corner on the same
+        // side: the polygon is the same, and a corner the two faces share is then known to lie
+        // on both faces' planes without arithmetic.
+        uint32_t ring = UINT32_MAX;
+        if (owners && ahead[i] != 0) {
+            const float *c = corners[kept[(i + 2) % n]];
+            owners->Each(corners[kept[i]], corners[kept[(i + 1) % n]], p.Support, [&](uint32_t other) {
+                const int side = ZnSideOfPoint(c, m_Table[other]);
+                if (side == 0)
+                    return false; // the other face lies on this one's plane
+                ring = side == ahead[i] ? other : m_Table.Flip(other);
+                return true;
+            });
+        }
+        p.Ring.push_back(ring != UINT32_MAX ? ring : m_Table.AddShared(edges[i], source));
+    }
     // Each corner is where the support and its two edges' planes meet: the stored point exactly.
     std::vector<ZnApproxPoint> exact(n);
     std::vector<const ZnApproxPoint *> known(n);
@@ -499,42 +585,57 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
     return true;
 }
 
-bool CZNPlaneBoolean::AddFace(const ZNFACE &face, LONG source, Polygons &out)
+// The corners and plane of a face; a face without three finite corners or whose corners lie on one
+// line bounds nothing (no corners).
+static void PlanFace(const ZNFACE &face, std::unique_ptr<float[][3]> &corners, size_t &count, CZNExactPlane &plane,
+                     bool &flat, bool &failed)
 {
     const int n = face.m_VertexCount;
     if (n < 3 || !face.m_Vertices)
-        return true;
-    const std::unique_ptr<float[][3]> c(new (std::nothrow) float[static_cast<size_t>(n)][3]);
-    if (!c)
-        return false;
+        return;
+    std::unique_ptr<float[][3]> c(new (std::nothrow) float[static_cast<size_t>(n)][3]);
+    if (!c) {
+        failed = true;
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const ZNVERTEX &v = face.m_Vertices[i];
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-            return true; // no plane can be taken from it
+            return; // no plane can be taken from it
         c[static_cast<size_t>(i)][0] = v.x;
         c[static_cast<size_t>(i)][1] = v.y;
         c[static_cast<size_t>(i)][2] = v.z;
     }
-    CZNExactPlane plane;
     if (!SupportOf(c.get(), static_cast<size_t>(n), plane))
-        return true;
-    bool flat = true;
+        return;
+    flat = true;
     for (int i = 0; i < n && flat; ++i)
         flat = ZnSideOfPoint(c[static_cast<size_t>(i)], plane) == 0;
+    corners = std::move(c);
+    count = static_cast<size_t>(n);
+}
+
+bool CZNPlaneBoolean::AddFace(const FacePlan &plan, LONG source, const EdgeOwners &owners, Polygons &out)
+{
+    if (!plan.Corners)
+        return true;
+    const ZNFACE &face = *m_Sources[static_cast<size_t>(source)].Face;
+    const float(*c)[3] = plan.Corners.get();
+    const int n = static_cast<int>(plan.Count);
     // A face's own triangulation, when it has one, is what it is drawn by: the triangles of a face
     // that is not convex, or not flat.
     const WORD *tris = face.m_TriIndices;
-    if (flat) {
-        const uint32_t support = m_Table.Add(plane, source);
+    if (plan.Flat) {
+        const int support = static_cast<int>(plan.Support);
         bool convex = false;
-        if (!AddRing(c.get(), static_cast<size_t>(n), source, static_cast<int>(support), out, &convex))
+        if (!AddRing(c, plan.Count, source, support, out, &convex, &owners))
             return false;
         if (convex)
             return true;
         // Not convex exactly: a face without triangles of its own is convex by its own test, a
         // float step out, and stays one polygon.
         if (!tris)
-            return AddRing(c.get(), static_cast<size_t>(n), source, static_cast<int>(support), out);
+            return AddRing(c, plan.Count, source, support, out, nullptr, &owners);
     }
     // Not flat, or not convex: the triangles of the face's own triangulation (a fan when it has
     // none), each flat.
@@ -560,16 +661,31 @@ int CZNPlaneBoolean::AddBrush(ZNBRUSH &brush, bool closed)
     Solid solid;
     solid.Closed = closed;
     const int index = static_cast<int>(m_Solids.size());
+    // Every face's plane first, so that a face's polygon can be bounded by its neighbours' planes.
+    const size_t first = m_Sources.size();
+    std::vector<FacePlan> plans;
     for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
         const ZNFACE *face = brush.GetFace(f);
         if (!face)
             continue;
         const LONG source = static_cast<LONG>(m_Sources.size());
         m_Sources.push_back({face, index, 0});
-        const size_t before = solid.Faces.size();
-        if (!AddFace(*face, source, solid.Faces))
+        plans.emplace_back();
+        FacePlan &plan = plans.back();
+        bool failed = false;
+        PlanFace(*face, plan.Corners, plan.Count, plan.Plane, plan.Flat, failed);
+        if (failed)
             return -1;
-        m_Sources.back().Pieces = solid.Faces.size() - before;
+        if (plan.Corners && plan.Flat)
+            plan.Support = m_Table.Add(plan.Plane, source);
+    }
+    const EdgeOwners owners(plans);
+    for (size_t k = 0; k < plans.size(); ++k) {
+        const LONG source = static_cast<LONG>(first + k);
+        const size_t before = solid.Faces.size();
+        if (!AddFace(plans[k], source, owners, solid.Faces))
+            return -1;
+        m_Sources[first + k].Pieces = solid.Faces.size() - before;
     }
     for (int k = 0; k < 3; ++k) {
         solid.Lo[k] = HUGE_VAL;
@@ -582,8 +698,9 @@ int CZNPlaneBoolean::AddBrush(ZNBRUSH &brush, bool closed)
         }
     if (closed && !solid.Faces.empty()) {
         const CZNExactPlane &first = m_Table[solid.Faces[0].Support];
+        const uint32_t firstIndex = solid.Faces[0].Support;
         solid.Flat = std::all_of(solid.Faces.begin(), solid.Faces.end(), [&](const CZNPlanePolygon &p) {
-            return ZnPlaneRelation(first, m_Table[p.Support]) != 0;
+            return m_Table.Same(p.Support, firstIndex) || ZnPlaneRelation(first, m_Table[p.Support]) != 0;
         });
         if (!solid.Flat && !JoinParts(brush, solid))
             return -1;
@@ -628,11 +745,10 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
             f = parent[f] = parent[parent[f]];
         return f;
     };
-    std::map<Key3, DWORD> owner;
-    std::unordered_map<const ZNFACE *, DWORD> index;
+    // The corners sorted by position lie in runs of one position each.
+    std::vector<std::pair<Key3, DWORD>> corners;
     for (DWORD f = 0; f < count; ++f) {
         const ZNFACE *face = brush.GetFace(f);
-        index.emplace(face, f);
         if (!face || !face->m_Vertices)
             continue;
         for (int i = 0; i < face->m_VertexCount; ++i) {
@@ -640,12 +756,22 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
             if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
                 continue;
             // 0 and -0 are one position.
-            const Key3 key(v.x + 0.0f, v.y + 0.0f, v.z + 0.0f);
-            const auto [it, added] = owner.emplace(key, f);
-            if (!added)
-                parent[root(f)] = root(it->second);
+            corners.emplace_back(Key3(v.x + 0.0f, v.y + 0.0f, v.z + 0.0f), f);
         }
     }
+    std::sort(corners.begin(), corners.end());
+    for (size_t i = 1; i < corners.size(); ++i)
+        if (corners[i].first == corners[i - 1].first)
+            parent[root(corners[i].second)] = root(corners[i - 1].second);
+    // Faces with corners all in one part: nothing to join.
+    bool onePart = true;
+    for (size_t i = 1; i < corners.size() && onePart; ++i)
+        onePart = root(corners[i].second) == root(corners[0].second);
+    if (onePart)
+        return true;
+    std::unordered_map<const ZNFACE *, DWORD> index;
+    for (DWORD f = 0; f < count; ++f)
+        index.emplace(brush.GetFace(f), f);
     const auto faceOf = [&](const CZNPlanePolygon &p) {
         return root(index[m_Sources[static_cast<size_t>(p.Source)].Face]);
     };
@@ -1399,22 +1525,39 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // opposite ways and whose float corners lie on one plane exactly. They are joined as folded
     // ones, which leaves what one covers of the other once.
     {
+        // Each edge of a cut face by a hash of its ends in order, so that the edge run the other
+        // way is found by the hash of its ends turned round; positions equal as floats (0 and -0
+        // alike) hash alike, and a match is checked on the positions themselves.
+        const auto pointKey = [](const float p[3]) {
+            ZNVERTEX v{};
+            v.x = p[0] + 0.0f;
+            v.y = p[1] + 0.0f;
+            v.z = p[2] + 0.0f;
+            return Key(v);
+        };
+        const auto edgeKey = [](uint64_t from, uint64_t to) {
+            return from * 0xD6E8FEB86659FD93ull + (to ^ (to >> 29)) * 0x9E3779B97F4A7C15ull;
+        };
         struct Half {
-            Key3 From, To;
-            size_t Face;
-            bool operator<(const Half &o) const { return std::tie(From, To) < std::tie(o.From, o.To); }
+            uint64_t Key;
+            uint32_t Face, Corner;
         };
         std::vector<Half> halves;
+        std::vector<uint64_t> cornerKeys;
         for (size_t f = 0; f < faces.size(); ++f) {
             if (!faces[f].Polygon || result[f].size() < 3)
                 continue;
             const std::vector<OutCorner> &r = result[f];
-            for (size_t i = 0; i < r.size(); ++i) {
-                const float *a = r[i].P, *b = r[(i + 1) % r.size()].P;
-                halves.push_back({Key3(a[0], a[1], a[2]), Key3(b[0], b[1], b[2]), f});
-            }
+            cornerKeys.resize(r.size());
+            for (size_t i = 0; i < r.size(); ++i)
+                cornerKeys[i] = pointKey(r[i].P);
+            for (size_t i = 0; i < r.size(); ++i)
+                halves.push_back({edgeKey(cornerKeys[i], cornerKeys[(i + 1) % r.size()]), static_cast<uint32_t>(f),
+                                  static_cast<uint32_t>(i)});
         }
-        std::sort(halves.begin(), halves.end());
+        std::sort(halves.begin(), halves.end(), [](const Half &x, const Half &y) {
+            return x.Key < y.Key || (x.Key == y.Key && (x.Face < y.Face || (x.Face == y.Face && x.Corner < y.Corner)));
+        });
         const auto onOnePlane = [&](size_t f, size_t g) {
             std::vector<std::array<float, 3>> points;
             for (const OutCorner &c : result[f])
@@ -1426,9 +1569,16 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                                [&](const OutCorner &c) { return ZnSideOfPoint(c.P, plane) == 0; });
         };
         for (const Half &h : halves) {
-            const auto [first, last] = std::equal_range(halves.begin(), halves.end(), Half{h.To, h.From, 0});
-            for (auto it = first; it != last; ++it) {
+            const std::vector<OutCorner> &r = result[h.Face];
+            const float *from = r[h.Corner].P, *to = r[(h.Corner + 1) % r.size()].P;
+            const uint64_t back = edgeKey(pointKey(to), pointKey(from));
+            auto it = std::lower_bound(halves.begin(), halves.end(), back,
+                                       [](const Half &x, uint64_t k) { return x.Key < k; });
+            for (; it != halves.end() && it->Key == back; ++it) {
                 const size_t f = h.Face, g = it->Face;
+                const std::vector<OutCorner> &q = result[g];
+                if (!SamePoint(q[it->Corner].P, to) || !SamePoint(q[(it->Corner + 1) % q.size()].P, from))
+                    continue;
                 if (g == f || (folded.count(groupOf(f)) && folded.count(groupOf(g))))
                     continue;
                 const double *kf = m_Table[faces[f].Polygon->Support].Coefficients();
@@ -1573,8 +1723,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             return f;
         };
         // Corners are told apart by a hash of their position: two that share one only join their
-        // parts, which can keep a part, never drop one.
-        std::unordered_map<uint64_t, size_t> firstAt;
+        // parts, which can keep a part, never drop one. The corners sorted by it lie in runs.
+        std::vector<std::pair<uint64_t, uint32_t>> at;
         for (size_t f = 0; f < faces.size(); ++f) {
             if (result[f].size() < 3 || gone[f])
                 continue;
@@ -1583,11 +1733,13 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 v.x = c.P[0] + 0.0f;
                 v.y = c.P[1] + 0.0f;
                 v.z = c.P[2] + 0.0f;
-                const auto [at, fresh] = firstAt.emplace(Key(v), f);
-                if (!fresh)
-                    parent[root(f)] = root(at->second);
+                at.emplace_back(Key(v), static_cast<uint32_t>(f));
             }
         }
+        std::sort(at.begin(), at.end());
+        for (size_t i = 1; i < at.size(); ++i)
+            if (at[i].first == at[i - 1].first && at[i].second != at[i - 1].second)
+                parent[root(at[i].second)] = root(at[i - 1].second);
         std::vector<std::vector<size_t>> parts(faces.size());
         for (size_t f = 0; f < faces.size(); ++f)
             if (result[f].size() >= 3 && !gone[f])
