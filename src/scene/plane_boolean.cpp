@@ -357,6 +357,48 @@ bool JoinAlong(const std::vector<OutCorner> &f, size_t i, const std::vector<OutC
     return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
 }
 
+// A quick test of whether a float point can be the rounding of a point on the segment whose
+// ends round to a and b: each rounded point lies within a float step (2^-24 of its largest
+// coordinate, in each coordinate) of the point it was rounded from, so such a point lies within
+// its own step and the larger of the ends' of the line through a and b. False only when it lies
+// clearly further off, with room to spare for the double arithmetic; the exact test decides the rest.
+class NearLine
+{
+public:
+    NearLine(const float a[3], const float b[3])
+    {
+        double squared = 0;
+        for (int k = 0; k < 3; ++k) {
+            m_A[k] = a[k];
+            m_D[k] = double(b[k]) - double(a[k]);
+            squared += m_D[k] * m_D[k];
+        }
+        m_Length = std::sqrt(squared);
+        m_Ends = std::max(Magnitude(a), Magnitude(b));
+    }
+    bool MayHold(const float c[3]) const
+    {
+        double e[3], squared = 0;
+        for (int k = 0; k < 3; ++k) {
+            e[k] = double(c[k]) - m_A[k];
+            squared += e[k] * e[k];
+        }
+        const double x = m_D[1] * e[2] - m_D[2] * e[1], y = m_D[2] * e[0] - m_D[0] * e[2],
+                     z = m_D[0] * e[1] - m_D[1] * e[0];
+        // Twice the steps of the point and the ends, as distances, and the rounding of the sums.
+        const double off = (m_Ends + Magnitude(c)) * 0x1p-22 + 0x1p-140;
+        const double bound = off * m_Length * (1 + 0x1p-20) + m_Length * std::sqrt(squared) * 0x1p-40;
+        return x * x + y * y + z * z <= bound * bound * (1 + 0x1p-20);
+    }
+
+private:
+    static double Magnitude(const float p[3])
+    {
+        return std::max({std::fabs(double(p[0])), std::fabs(double(p[1])), std::fabs(double(p[2]))});
+    }
+    double m_A[3], m_D[3], m_Length = 0, m_Ends = 0;
+};
+
 // A corner on the lines along one axis: its two other coordinates (Across) and the one along the
 // axis, as integers that order as the coordinates do.
 struct OnLine {
@@ -1250,7 +1292,11 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             c.B = p.Ring[i];
             c.Planes = true;
             c.Near = p.Corners[i];
-            if (!ZnRoundMeet(m_Table[c.S], m_Table[c.A], m_Table[c.B], c.P))
+            // A corner worked out in double (not copied from a stored one) was worked out from
+            // these three planes, as rounding would work it out again.
+            const bool approx = c.Near.Radius > 0;
+            if (!(approx ? ZnRoundMeet(m_Table[c.S], m_Table[c.A], m_Table[c.B], &c.Near, c.P)
+                         : ZnRoundMeet(m_Table[c.S], m_Table[c.A], m_Table[c.B], c.P)))
                 return false;
             f.Corners.push_back(c);
         }
@@ -1346,6 +1392,16 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         return a.Across < b.Across || (a.Across == b.Across && a.Along < b.Along);
     };
     std::vector<OnLine> lines[3];
+    // Where each line's stretch starts in its order, by the line's Across: an open-addressed
+    // table, so that an edge finds its line without a search through every corner.
+    struct LineStart {
+        uint64_t Across;
+        uint32_t Start, Count;
+    };
+    std::vector<LineStart> starts[3];
+    const auto slotOf = [](uint64_t across, size_t mask) {
+        return static_cast<size_t>((across * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    };
     const auto lineOrder = [&](int d) -> const std::vector<OnLine> & {
         std::vector<OnLine> &line = lines[d];
         if (line.empty() && !all.empty()) {
@@ -1353,8 +1409,36 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             for (size_t r = 0; r < all.size(); ++r)
                 line.push_back(onLineOf(all[r].Corner->P, d, static_cast<uint32_t>(r)));
             SortOnLines(line);
+            size_t runs = 0;
+            for (size_t i = 0; i < line.size(); ++i)
+                runs += i == 0 || line[i].Across != line[i - 1].Across;
+            size_t size = 16;
+            while (size < 2 * runs)
+                size *= 2;
+            std::vector<LineStart> &table = starts[d];
+            table.assign(size, LineStart{0, UINT32_MAX, 0});
+            for (size_t i = 0; i < line.size();) {
+                size_t j = i + 1;
+                while (j < line.size() && line[j].Across == line[i].Across)
+                    ++j;
+                size_t slot = slotOf(line[i].Across, size - 1);
+                while (table[slot].Start != UINT32_MAX)
+                    slot = (slot + 1) & (size - 1);
+                table[slot] = {line[i].Across, static_cast<uint32_t>(i), static_cast<uint32_t>(j - i)};
+                i = j;
+            }
         }
         return line;
+    };
+    // The stretch of the line order that holds the corners on the line of from: empty when none.
+    const auto lineOf = [&](int d, uint64_t across) -> std::pair<size_t, size_t> {
+        const std::vector<LineStart> &table = starts[d];
+        for (size_t slot = slotOf(across, table.size() - 1);; slot = (slot + 1) & (table.size() - 1)) {
+            if (table[slot].Start == UINT32_MAX)
+                return {0, 0};
+            if (table[slot].Across == across)
+                return {table[slot].Start, size_t(table[slot].Start) + table[slot].Count};
+        }
     };
     std::vector<uint32_t> near; // the corners in an edge's box
     // Appends to near every corner inside lo..hi.
@@ -1418,8 +1502,10 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 // Only the corners strictly between the ends: one at an end is the end's point.
                 const std::vector<OnLine> &line = lineOrder(along);
                 const OnLine from = onLineOf(lo, along, 0), to = onLineOf(hi, along, 0);
-                for (auto it = std::upper_bound(line.begin(), line.end(), from, before);
-                     it != line.end() && it->Across == from.Across && it->Along < to.Along; ++it)
+                const auto [begin, end] = lineOf(along, from.Across);
+                for (auto it = std::upper_bound(line.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                line.begin() + static_cast<std::ptrdiff_t>(end), from, before);
+                     it != line.begin() + static_cast<std::ptrdiff_t>(end) && it->Along < to.Along; ++it)
                     near.push_back(it->Ref);
             } else {
                 if (tree.empty())
@@ -1431,11 +1517,15 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             CZNExactPlane line[2], ends[2];
             uint32_t lineIndex[2] = {UINT32_MAX, UINT32_MAX}, endIndex[2] = {UINT32_MAX, UINT32_MAX};
             int axis = 0;
+            const NearLine nearLine(a.P, b.P);
             for (const uint32_t r : near) {
                 if (all[r].Face == f)
                     continue;
                 const OutCorner &c = *all[r].Corner;
                 if (SamePoint(c.P, a.P) || SamePoint(c.P, b.P))
+                    continue;
+                // Corners found on the edge's axis line are on its line already.
+                if (along < 0 && !nearLine.MayHold(c.P))
                     continue;
                 if (!planesReady) {
                     planesReady = true;
@@ -1544,9 +1634,13 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         };
         std::vector<Half> halves;
         std::vector<uint64_t> cornerKeys;
+        // The normal of each cut face's plane and its length, side by side for the test of pairs.
+        std::vector<std::array<double, 4>> normals(faces.size());
         for (size_t f = 0; f < faces.size(); ++f) {
             if (!faces[f].Polygon || result[f].size() < 3)
                 continue;
+            const double *k = m_Table[faces[f].Polygon->Support].Coefficients();
+            normals[f] = {k[0], k[1], k[2], std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2])};
             const std::vector<OutCorner> &r = result[f];
             cornerKeys.resize(r.size());
             for (size_t i = 0; i < r.size(); ++i)
@@ -1579,14 +1673,12 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 const std::vector<OutCorner> &q = result[g];
                 if (!SamePoint(q[it->Corner].P, to) || !SamePoint(q[(it->Corner + 1) % q.size()].P, from))
                     continue;
-                if (g == f || (folded.count(groupOf(f)) && folded.count(groupOf(g))))
+                if (g == f)
                     continue;
-                const double *kf = m_Table[faces[f].Polygon->Support].Coefficients();
-                const double *kg = m_Table[faces[g].Polygon->Support].Coefficients();
+                const double *kf = normals[f].data(), *kg = normals[g].data();
                 const double dot = kf[0] * kg[0] + kf[1] * kg[1] + kf[2] * kg[2];
-                const double lf = std::sqrt(kf[0] * kf[0] + kf[1] * kf[1] + kf[2] * kf[2]);
-                const double lg = std::sqrt(kg[0] * kg[0] + kg[1] * kg[1] + kg[2] * kg[2]);
-                if (!(dot < -0.5 * lf * lg) || !onOnePlane(f, g))
+                if (!(dot < -0.5 * kf[3] * kg[3]) || (folded.count(groupOf(f)) && folded.count(groupOf(g))) ||
+                    !onOnePlane(f, g))
                     continue;
                 folded[groupOf(f)] = true;
                 folded[groupOf(g)] = true;
