@@ -580,13 +580,19 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
             return false;
         edges.push_back(CZNExactPlane::Through(a, b, up));
     }
-    // The side of each edge's plane that the corner after its end lies on: off the edge's line,
-    // as corners in line with their neighbours were left out.
-    std::vector<signed char> ahead(n);
-    for (size_t i = 0; i < n; ++i)
-        ahead[i] = static_cast<signed char>(ZnSideOfPoint(corners[kept[(i + 2) % n]], edges[i]));
+    // The side of each edge's plane that the corner after its end lies on (off the edge's line,
+    // as corners in line with their neighbours were left out), worked out when first asked for.
+    constexpr signed char kUnknown = 2;
+    std::vector<signed char> ahead(n, kUnknown);
+    const auto aheadOf = [&](size_t i) {
+        if (ahead[i] == kUnknown)
+            ahead[i] = static_cast<signed char>(ZnSideOfPoint(corners[kept[(i + 2) % n]], edges[i]));
+        return ahead[i];
+    };
     if (convex) {
-        *convex = std::all_of(ahead.begin(), ahead.end(), [](signed char side) { return side < 0; });
+        *convex = true;
+        for (size_t i = 0; i < n && *convex; ++i)
+            *convex = aheadOf(i) < 0;
         if (!*convex)
             return true;
     }
@@ -600,9 +606,11 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
         // side: the polygon is the same, and a corner the two faces share is then known to lie
         // on both faces' planes without arithmetic.
         uint32_t ring = UINT32_MAX;
-        if (owners && ahead[i] != 0) {
+        if (owners) {
             const float *c = corners[kept[(i + 2) % n]];
             owners->Each(corners[kept[i]], corners[kept[(i + 1) % n]], p.Support, [&](uint32_t other) {
+                if (aheadOf(i) == 0)
+                    return true; // no corner off the edge's line to turn the other plane by
                 const int side = ZnSideOfPoint(c, m_Table[other]);
                 if (side == 0)
                     return false; // the other face lies on this one's plane
@@ -951,9 +959,33 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
     const auto boxOf = [](const CZNPlanePolygon &p) {
         return Box{{p.Lo[0], p.Lo[1], p.Lo[2]}, {p.Hi[0], p.Hi[1], p.Hi[2]}};
     };
+    // Along the axis the target spreads most, each box also as floats rounded outwards, side by
+    // side: a first test that reads little memory per piece and keeps every box that meets.
+    const Solid &whole = m_Solids[static_cast<size_t>(target)];
+    const int axis = whole.Hi[0] - whole.Lo[0] >= whole.Hi[1] - whole.Lo[1] && whole.Hi[0] - whole.Lo[0] >= whole.Hi[2] - whole.Lo[2]
+                         ? 0
+                         : (whole.Hi[1] - whole.Lo[1] >= whole.Hi[2] - whole.Lo[2] ? 1 : 2);
+    struct Span {
+        float Lo, Hi;
+    };
+    std::vector<Span> spans;
+    const auto spanOf = [axis](const Box &b) {
+        float lo = static_cast<float>(b.Lo[axis]), hi = static_cast<float>(b.Hi[axis]);
+        if (double(lo) > b.Lo[axis])
+            lo = std::nextafter(lo, -HUGE_VALF);
+        if (double(hi) < b.Hi[axis])
+            hi = std::nextafter(hi, HUGE_VALF);
+        // A box not a number on the axis passes, as the full test lets it.
+        if (std::isnan(b.Lo[axis]) || std::isnan(b.Hi[axis]))
+            return Span{-HUGE_VALF, HUGE_VALF};
+        return Span{lo, hi};
+    };
     pieceBoxes.reserve(pieces.size());
-    for (const CZNPlanePolygon &p : pieces)
+    spans.reserve(pieces.size());
+    for (const CZNPlanePolygon &p : pieces) {
         pieceBoxes.push_back(boxOf(p));
+        spans.push_back(spanOf(pieceBoxes.back()));
+    }
     size_t gone = 0;
     const auto closeUp = [&] {
         size_t kept = 0;
@@ -963,11 +995,13 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
             if (kept != i) {
                 pieces[kept] = std::move(pieces[i]);
                 pieceBoxes[kept] = pieceBoxes[i];
+                spans[kept] = spans[i];
             }
             live[kept++] = 1;
         }
         pieces.resize(kept);
         pieceBoxes.resize(kept);
+        spans.resize(kept);
         live.resize(kept);
         gone = 0;
     };
@@ -979,6 +1013,9 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
         const double *lo = tree->Lo, *hi = tree->Hi;
         const size_t count = pieces.size();
         for (size_t i = 0; i < count; ++i) {
+            // A span that misses the tool's on the axis, compared in double: its box misses too.
+            if (double(spans[i].Lo) > hi[axis] || double(spans[i].Hi) < lo[axis])
+                continue;
             const Box &b = pieceBoxes[i];
             if (!live[i] || b.Lo[0] > hi[0] || b.Hi[0] < lo[0] || b.Lo[1] > hi[1] || b.Hi[1] < lo[1] ||
                 b.Lo[2] > hi[2] || b.Hi[2] < lo[2])
@@ -990,6 +1027,7 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
         }
         for (CZNPlanePolygon &p : added) {
             pieceBoxes.push_back(boxOf(p));
+            spans.push_back(spanOf(pieceBoxes.back()));
             live.push_back(1);
             pieces.push_back(std::move(p));
         }
@@ -1015,14 +1053,40 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
         const std::array<double, 6> &a = boxes[i], &b = boxes[j];
         return !(a[0] > b[3] || a[3] < b[0] || a[1] > b[4] || a[4] < b[1] || a[2] > b[5] || a[5] < b[2]);
     };
+    // The tools each tool's box meets, in their order: found by a sweep along x over the boxes
+    // in the order of their low ends, which pairs a box only with those still open there.
+    std::vector<std::vector<uint32_t>> meeting(use.size());
+    {
+        std::vector<uint32_t> byLow(use.size()), open;
+        for (size_t i = 0; i < use.size(); ++i)
+            byLow[i] = static_cast<uint32_t>(i);
+        const bool numbers = std::all_of(boxes.begin(), boxes.end(), [](const std::array<double, 6> &b) {
+            return std::all_of(b.begin(), b.end(), [](double v) { return !std::isnan(v); });
+        });
+        if (numbers)
+            std::sort(byLow.begin(), byLow.end(),
+                      [&](uint32_t a, uint32_t b) { return boxes[a][0] < boxes[b][0] || (boxes[a][0] == boxes[b][0] && a < b); });
+        for (const uint32_t i : byLow) {
+            if (numbers)
+                open.erase(std::remove_if(open.begin(), open.end(), [&](uint32_t j) { return boxes[j][3] < boxes[i][0]; }),
+                           open.end());
+            for (const uint32_t j : open)
+                if (meet(i, j)) {
+                    meeting[i].push_back(j);
+                    meeting[j].push_back(i);
+                }
+            open.push_back(i);
+        }
+        for (std::vector<uint32_t> &list : meeting)
+            std::sort(list.begin(), list.end());
+    }
     for (size_t i = 0; i < use.size(); ++i) {
         Polygons walls = Faces(use[i]);
         // A tool's faces inside the target, not on its faces.
         if (!ClipAll(*own, {true, false, false}, walls))
             return false;
-        for (size_t j = 0; j < use.size() && !walls.empty(); ++j) {
-            if (j == i || !meet(i, j))
-                continue;
+        for (size_t n = 0; n < meeting[i].size() && !walls.empty(); ++n) {
+            const size_t j = meeting[i][n];
             const CZNPlaneBSP *tree = Tree(use[j]);
             if (!tree || !ClipAll(*tree, {false, j < i, true}, walls))
                 return false;
@@ -1470,6 +1534,18 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         }
     };
 
+    // With few edges off the axes, each of them looks at every corner: cheaper than the tree.
+    constexpr size_t kFewSlanted = 64;
+    size_t slanted = 0;
+    for (size_t f = 0; f < faces.size() && slanted <= kFewSlanted; ++f) {
+        const std::vector<OutCorner> &c = faces[f].Corners;
+        for (size_t i = 0; i < c.size(); ++i) {
+            const float *a = c[i].P, *b = c[(i + 1) % c.size()].P;
+            slanted += int(a[0] == b[0]) + int(a[1] == b[1]) + int(a[2] == b[2]) < 2;
+        }
+    }
+    const bool scanSlanted = slanted <= kFewSlanted;
+
     std::vector<std::vector<OutCorner>> result(faces.size());
     std::vector<std::pair<double, OutCorner>> on; // the corners inside an edge, by where
     for (size_t f = 0; f < faces.size(); ++f) {
@@ -1491,8 +1567,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             for (int d = 0; d < 3 && along < 0; ++d)
                 if (lo[(d + 1) % 3] == hi[(d + 1) % 3] && lo[(d + 2) % 3] == hi[(d + 2) % 3])
                     along = d;
-            if (all.size() <= kLeaf * kLeaf) {
-                // Few corners: each is looked at.
+            if (all.size() <= kLeaf * kLeaf || (along < 0 && scanSlanted)) {
+                // Few corners, or few edges to look for them: each is looked at.
                 for (size_t r = 0; r < all.size(); ++r) {
                     const float *p = all[r].Corner->P;
                     if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] && p[2] <= hi[2])
