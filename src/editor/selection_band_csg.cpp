@@ -292,8 +292,10 @@ bool CarveTarget(ZNBRUSH *brush, const ZNBRUSH *only)
 }
 
 // The carvers of a carve command: every selected brush that is not a detail brush and has a face
-// that can bound something, as a solid of the command's booleans, in band order. A carver whose
-// planes cannot be made makes the command's result 0.
+// that can bound something, in band order. A carver becomes a solid of the command's booleans
+// only when it first reaches a brush to carve: one whose box meets no such brush cannot change
+// anything and costs nothing. A carver that reaches a brush and whose planes cannot be made makes
+// the command's result 0.
 class Carvers
 {
 public:
@@ -303,35 +305,44 @@ public:
             ZNBRUSH *carver = BandBrushOf(entry.Object);
             if (!carver || IsDetail(carver) || !HasFaces(*carver))
                 continue;
-            const int solid = m_Solids.Add(carver);
-            if (solid < 0) {
-                m_Result = 0;
-                continue;
-            }
-            m_Tools.push_back(solid);
-            m_Boxes.push_back(carver->GetBoundingBox(1));
+            m_Carvers.push_back({carver, carver->GetBoundingBox(1), kNotMade});
         }
     }
     int Result() const { return m_Result; }
-    size_t Count() const { return m_Tools.size(); }
+    size_t Count() const { return m_Carvers.size(); }
     CZNPlaneBoolean &Engine() { return m_Solids.Engine(); }
-    // The carvers whose boxes meet a brush's box: a carver whose box misses costs nothing.
-    std::vector<int> Reaching(const ZNBBOX &box) const
+    // The solids of the carvers whose boxes meet a brush's box, made as they are first reached;
+    // a carver whose box misses costs nothing. Empty, with Result 0, when a carver's planes
+    // cannot be made.
+    std::vector<int> Reaching(const ZNBBOX &box)
     {
         std::vector<int> tools;
-        for (size_t i = 0; i < m_Tools.size(); ++i)
-            if (BoxesMeet(m_Boxes[i], box))
-                tools.push_back(m_Tools[i]);
+        for (Carver &c : m_Carvers) {
+            if (!BoxesMeet(c.Box, box))
+                continue;
+            if (c.Solid == kNotMade)
+                c.Solid = m_Solids.Add(c.Brush);
+            if (c.Solid < 0) {
+                m_Result = 0;
+                return {};
+            }
+            tools.push_back(c.Solid);
+        }
         return tools;
     }
     // The solid of a brush to carve; -1 when its planes cannot be made.
     int Target(ZNBRUSH *brush) { return m_Solids.Add(brush); }
 
 private:
+    static constexpr int kNotMade = -2;
+    struct Carver {
+        ZNBRUSH *Brush;
+        ZNBBOX Box;
+        int Solid; // kNotMade until first reached, -1 when its planes cannot be made
+    };
     int m_Result = 1;
     CommandSolids m_Solids;
-    std::vector<int> m_Tools;
-    std::vector<ZNBBOX> m_Boxes;
+    std::vector<Carver> m_Carvers;
 };
 
 } // namespace
@@ -505,6 +516,10 @@ template <class Cut, class Done> int CarveCommand(CZNSelectionBand &band, const 
         if (!CarveTarget(brush, only) || !HasFaces(*brush))
             continue;
         const std::vector<int> tools = carvers.Reaching(brush->GetBoundingBox(1));
+        if (!carvers.Result()) {
+            result = 0;
+            break;
+        }
         if (tools.empty())
             continue;
         const int target = carvers.Target(brush);

@@ -452,6 +452,48 @@ bool JoinAlong(const std::vector<OutCorner> &f, size_t i, const std::vector<OutC
     return true;
 }
 
+// A quick test of whether a float point can be the rounding of a point on the segment whose
+// ends round to a and b: each rounded point lies within a float step (2^-24 of its largest
+// coordinate, in each coordinate) of the point it was rounded from, so such a point lies within
+// its own step and the larger of the ends' of the line through a and b. False only when it lies
+// clearly further off, with room to spare for the double arithmetic; the exact test decides the rest.
+class NearLine
+{
+public:
+    NearLine(const float a[3], const float b[3])
+    {
+        double squared = 0;
+        for (int k = 0; k < 3; ++k) {
+            m_A[k] = a[k];
+            m_D[k] = double(b[k]) - double(a[k]);
+            squared += m_D[k] * m_D[k];
+        }
+        m_Length = std::sqrt(squared);
+        m_Ends = std::max(Magnitude(a), Magnitude(b));
+    }
+    bool MayHold(const float c[3]) const
+    {
+        double e[3], squared = 0;
+        for (int k = 0; k < 3; ++k) {
+            e[k] = double(c[k]) - m_A[k];
+            squared += e[k] * e[k];
+        }
+        const double x = m_D[1] * e[2] - m_D[2] * e[1], y = m_D[2] * e[0] - m_D[0] * e[2],
+                     z = m_D[0] * e[1] - m_D[1] * e[0];
+        // Twice the steps of the point and the ends, as distances, and the rounding of the sums.
+        const double off = (m_Ends + Magnitude(c)) * 0x1p-22 + 0x1p-140;
+        const double bound = off * m_Length * (1 + 0x1p-20) + m_Length * std::sqrt(squared) * 0x1p-40;
+        return x * x + y * y + z * z <= bound * bound * (1 + 0x1p-20);
+    }
+
+private:
+    static double Magnitude(const float p[3])
+    {
+        return std::max({std::fabs(double(p[0])), std::fabs(double(p[1])), std::fabs(double(p[2]))});
+    }
+    double m_A[3], m_D[3], m_Length = 0, m_Ends = 0;
+};
+
 // A corner on the lines along one axis: its two other coordinates (Across) and the one along the
 // axis, as integers that order as the coordinates do.
 struct OnLine {
@@ -533,11 +575,78 @@ bool CZNPlaneBoolean::Encloses(const ZNBRUSH &brush)
     return brush.EnclosedVolume(about) >= -1e-6 * extent * extent * extent;
 }
 
+struct CZNPlaneBoolean::FacePlan {
+    std::unique_ptr<float[][3]> Corners; // null: the face bounds nothing
+    size_t Count = 0;
+    CZNExactPlane Plane;
+    bool Flat = false;
+    uint32_t Support = UINT32_MAX; // the plane in the table, for a flat face
+};
+
+// The edges of the flat faces of a brush, by a hash of their two ends (either way round), so
+// that an edge of one face finds the faces that have it too.
+class CZNPlaneBoolean::EdgeOwners
+{
+public:
+    explicit EdgeOwners(const std::vector<FacePlan> &plans) : m_Plans(plans)
+    {
+        for (size_t f = 0; f < plans.size(); ++f) {
+            const FacePlan &plan = plans[f];
+            if (!plan.Flat)
+                continue;
+            for (size_t i = 0; i < plan.Count; ++i)
+                m_Entries.push_back({KeyOf(plan.Corners[i], plan.Corners[(i + 1) % plan.Count]),
+                                     static_cast<uint32_t>(f), static_cast<uint32_t>(i)});
+        }
+        std::sort(m_Entries.begin(), m_Entries.end(), [](const Entry &x, const Entry &y) {
+            return std::tie(x.Key, x.Face, x.Corner) < std::tie(y.Key, y.Face, y.Corner);
+        });
+    }
+    // Calls take(support) with the plane of each flat face other than on the plane self that has
+    // an edge from a to b or from b to a, in a fixed order, until take returns true.
+    template <class Take> void Each(const float a[3], const float b[3], uint32_t self, Take &&take) const
+    {
+        const uint64_t key = KeyOf(a, b);
+        auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key,
+                                   [](const Entry &e, uint64_t k) { return e.Key < k; });
+        for (; it != m_Entries.end() && it->Key == key; ++it) {
+            const FacePlan &plan = m_Plans[it->Face];
+            if (plan.Support == self)
+                continue;
+            const float *x = plan.Corners[it->Corner], *y = plan.Corners[(it->Corner + 1) % plan.Count];
+            if (((SamePoint(x, a) && SamePoint(y, b)) || (SamePoint(x, b) && SamePoint(y, a))) && take(plan.Support))
+                return;
+        }
+    }
+
+private:
+    struct Entry {
+        uint64_t Key;
+        uint32_t Face, Corner;
+    };
+    static uint64_t PointKey(const float p[3])
+    {
+        ZNVERTEX v{};
+        v.x = p[0] + 0.0f;
+        v.y = p[1] + 0.0f;
+        v.z = p[2] + 0.0f;
+        return Key(v);
+    }
+    static uint64_t KeyOf(const float a[3], const float b[3])
+    {
+        const uint64_t x = PointKey(a), y = PointKey(b);
+        return std::min(x, y) * 0xD6E8FEB86659FD93ull + std::max(x, y);
+    }
+
+    const std::vector<FacePlan> &m_Plans;
+    std::vector<Entry> m_Entries;
+};
+
 CZNPlaneBoolean::CZNPlaneBoolean() = default;
 CZNPlaneBoolean::~CZNPlaneBoolean() = default;
 
 bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG source, int support, Polygons &out,
-                              bool *convex)
+                              bool *convex, const EdgeOwners *owners)
 {
     if (count < 3)
         return true;
@@ -566,10 +675,19 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
             return false;
         edges.push_back(CZNExactPlane::Through(a, b, up));
     }
+    // The side of each edge's plane that the corner after its end lies on (off the edge's line,
+    // as corners in line with their neighbours were left out), worked out when first asked for.
+    constexpr signed char kUnknown = 2;
+    std::vector<signed char> ahead(n, kUnknown);
+    const auto aheadOf = [&](size_t i) {
+        if (ahead[i] == kUnknown)
+            ahead[i] = static_cast<signed char>(ZnSideOfPoint(corners[kept[(i + 2) % n]], edges[i]));
+        return ahead[i];
+    };
     if (convex) {
         *convex = true;
         for (size_t i = 0; i < n && *convex; ++i)
-            *convex = ZnSideOfPoint(corners[kept[(i + 2) % n]], edges[i]) < 0;
+            *convex = aheadOf(i) < 0;
         if (!*convex)
             return true;
     }
@@ -577,8 +695,26 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
     p.Support = support >= 0 ? static_cast<uint32_t>(support) : m_Table.Add(plane, source);
     p.Source = source;
     p.Whole = true;
-    for (const CZNExactPlane &e : edges)
-        p.Ring.push_back(m_Table.AddShared(e, source));
+    for (size_t i = 0; i < n; ++i) {
+        // The plane of another face along the edge meets this face's plane in the edge's line as
+        // the lifted plane does, and cuts it alike once turned to put the same corner on the same
+        // side: the polygon is the same, and a corner the two faces share is then known to lie
+        // on both faces' planes without arithmetic.
+        uint32_t ring = UINT32_MAX;
+        if (owners) {
+            const float *c = corners[kept[(i + 2) % n]];
+            owners->Each(corners[kept[i]], corners[kept[(i + 1) % n]], p.Support, [&](uint32_t other) {
+                if (aheadOf(i) == 0)
+                    return true; // no corner off the edge's line to turn the other plane by
+                const int side = ZnSideOfPoint(c, m_Table[other]);
+                if (side == 0)
+                    return false; // the other face lies on this one's plane
+                ring = side == ahead[i] ? other : m_Table.Flip(other);
+                return true;
+            });
+        }
+        p.Ring.push_back(ring != UINT32_MAX ? ring : m_Table.AddShared(edges[i], source));
+    }
     // Each corner is where the support and its two edges' planes meet: the stored point exactly.
     std::vector<ZnApproxPoint> exact(n);
     std::vector<const ZnApproxPoint *> known(n);
@@ -594,42 +730,57 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
     return true;
 }
 
-bool CZNPlaneBoolean::AddFace(const ZNFACE &face, LONG source, Polygons &out)
+// The corners and plane of a face; a face without three finite corners or whose corners lie on one
+// line bounds nothing (no corners).
+static void PlanFace(const ZNFACE &face, std::unique_ptr<float[][3]> &corners, size_t &count, CZNExactPlane &plane,
+                     bool &flat, bool &failed)
 {
     const int n = face.m_VertexCount;
     if (n < 3 || !face.m_Vertices)
-        return true;
-    const std::unique_ptr<float[][3]> c(new (std::nothrow) float[static_cast<size_t>(n)][3]);
-    if (!c)
-        return false;
+        return;
+    std::unique_ptr<float[][3]> c(new (std::nothrow) float[static_cast<size_t>(n)][3]);
+    if (!c) {
+        failed = true;
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const ZNVERTEX &v = face.m_Vertices[i];
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-            return true; // no plane can be taken from it
+            return; // no plane can be taken from it
         c[static_cast<size_t>(i)][0] = v.x;
         c[static_cast<size_t>(i)][1] = v.y;
         c[static_cast<size_t>(i)][2] = v.z;
     }
-    CZNExactPlane plane;
     if (!SupportOf(c.get(), static_cast<size_t>(n), plane))
-        return true;
-    bool flat = true;
+        return;
+    flat = true;
     for (int i = 0; i < n && flat; ++i)
         flat = ZnSideOfPoint(c[static_cast<size_t>(i)], plane) == 0;
+    corners = std::move(c);
+    count = static_cast<size_t>(n);
+}
+
+bool CZNPlaneBoolean::AddFace(const FacePlan &plan, LONG source, const EdgeOwners &owners, Polygons &out)
+{
+    if (!plan.Corners)
+        return true;
+    const ZNFACE &face = *m_Sources[static_cast<size_t>(source)].Face;
+    const float(*c)[3] = plan.Corners.get();
+    const int n = static_cast<int>(plan.Count);
     // A face's own triangulation, when it has one, is what it is drawn by: the triangles of a face
     // that is not convex, or not flat.
     const WORD *tris = face.m_TriIndices;
-    if (flat) {
-        const uint32_t support = m_Table.Add(plane, source);
+    if (plan.Flat) {
+        const int support = static_cast<int>(plan.Support);
         bool convex = false;
-        if (!AddRing(c.get(), static_cast<size_t>(n), source, static_cast<int>(support), out, &convex))
+        if (!AddRing(c, plan.Count, source, support, out, &convex, &owners))
             return false;
         if (convex)
             return true;
         // Not convex exactly: a face without triangles of its own is convex by its own test, a
         // float step out, and stays one polygon.
         if (!tris)
-            return AddRing(c.get(), static_cast<size_t>(n), source, static_cast<int>(support), out);
+            return AddRing(c, plan.Count, source, support, out, nullptr, &owners);
     }
     // Not flat, or not convex: the triangles of the face's own triangulation (a fan when it has
     // none), each flat.
@@ -655,16 +806,31 @@ int CZNPlaneBoolean::AddBrush(ZNBRUSH &brush, bool closed)
     Solid solid;
     solid.Closed = closed;
     const int index = static_cast<int>(m_Solids.size());
+    // Every face's plane first, so that a face's polygon can be bounded by its neighbours' planes.
+    const size_t first = m_Sources.size();
+    std::vector<FacePlan> plans;
     for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
         const ZNFACE *face = brush.GetFace(f);
         if (!face)
             continue;
         const LONG source = static_cast<LONG>(m_Sources.size());
         m_Sources.push_back({face, index, 0});
-        const size_t before = solid.Faces.size();
-        if (!AddFace(*face, source, solid.Faces))
+        plans.emplace_back();
+        FacePlan &plan = plans.back();
+        bool failed = false;
+        PlanFace(*face, plan.Corners, plan.Count, plan.Plane, plan.Flat, failed);
+        if (failed)
             return -1;
-        m_Sources.back().Pieces = solid.Faces.size() - before;
+        if (plan.Corners && plan.Flat)
+            plan.Support = m_Table.Add(plan.Plane, source);
+    }
+    const EdgeOwners owners(plans);
+    for (size_t k = 0; k < plans.size(); ++k) {
+        const LONG source = static_cast<LONG>(first + k);
+        const size_t before = solid.Faces.size();
+        if (!AddFace(plans[k], source, owners, solid.Faces))
+            return -1;
+        m_Sources[first + k].Pieces = solid.Faces.size() - before;
     }
     for (int k = 0; k < 3; ++k) {
         solid.Lo[k] = HUGE_VAL;
@@ -677,8 +843,9 @@ int CZNPlaneBoolean::AddBrush(ZNBRUSH &brush, bool closed)
         }
     if (closed && !solid.Faces.empty()) {
         const CZNExactPlane &first = m_Table[solid.Faces[0].Support];
+        const uint32_t firstIndex = solid.Faces[0].Support;
         solid.Flat = std::all_of(solid.Faces.begin(), solid.Faces.end(), [&](const CZNPlanePolygon &p) {
-            return ZnPlaneRelation(first, m_Table[p.Support]) != 0;
+            return m_Table.Same(p.Support, firstIndex) || ZnPlaneRelation(first, m_Table[p.Support]) != 0;
         });
         if (!solid.Flat && !JoinParts(brush, solid))
             return -1;
@@ -723,11 +890,10 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
             f = parent[f] = parent[parent[f]];
         return f;
     };
-    std::map<Key3, DWORD> owner;
-    std::unordered_map<const ZNFACE *, DWORD> index;
+    // The corners sorted by position lie in runs of one position each.
+    std::vector<std::pair<Key3, DWORD>> corners;
     for (DWORD f = 0; f < count; ++f) {
         const ZNFACE *face = brush.GetFace(f);
-        index.emplace(face, f);
         if (!face || !face->m_Vertices)
             continue;
         for (int i = 0; i < face->m_VertexCount; ++i) {
@@ -735,12 +901,22 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
             if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
                 continue;
             // 0 and -0 are one position.
-            const Key3 key(v.x + 0.0f, v.y + 0.0f, v.z + 0.0f);
-            const auto [it, added] = owner.emplace(key, f);
-            if (!added)
-                parent[root(f)] = root(it->second);
+            corners.emplace_back(Key3(v.x + 0.0f, v.y + 0.0f, v.z + 0.0f), f);
         }
     }
+    std::sort(corners.begin(), corners.end());
+    for (size_t i = 1; i < corners.size(); ++i)
+        if (corners[i].first == corners[i - 1].first)
+            parent[root(corners[i].second)] = root(corners[i - 1].second);
+    // Faces with corners all in one part: nothing to join.
+    bool onePart = true;
+    for (size_t i = 1; i < corners.size() && onePart; ++i)
+        onePart = root(corners[i].second) == root(corners[0].second);
+    if (onePart)
+        return true;
+    std::unordered_map<const ZNFACE *, DWORD> index;
+    for (DWORD f = 0; f < count; ++f)
+        index.emplace(brush.GetFace(f), f);
     const auto faceOf = [&](const CZNPlanePolygon &p) {
         return root(index[m_Sources[static_cast<size_t>(p.Source)].Face]);
     };
@@ -954,9 +1130,33 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
     const auto boxOf = [](const CZNPlanePolygon &p) {
         return Box{{p.Lo[0], p.Lo[1], p.Lo[2]}, {p.Hi[0], p.Hi[1], p.Hi[2]}};
     };
+    // Along the axis the target spreads most, each box also as floats rounded outwards, side by
+    // side: a first test that reads little memory per piece and keeps every box that meets.
+    const Solid &whole = m_Solids[static_cast<size_t>(target)];
+    const int axis = whole.Hi[0] - whole.Lo[0] >= whole.Hi[1] - whole.Lo[1] && whole.Hi[0] - whole.Lo[0] >= whole.Hi[2] - whole.Lo[2]
+                         ? 0
+                         : (whole.Hi[1] - whole.Lo[1] >= whole.Hi[2] - whole.Lo[2] ? 1 : 2);
+    struct Span {
+        float Lo, Hi;
+    };
+    std::vector<Span> spans;
+    const auto spanOf = [axis](const Box &b) {
+        float lo = static_cast<float>(b.Lo[axis]), hi = static_cast<float>(b.Hi[axis]);
+        if (double(lo) > b.Lo[axis])
+            lo = std::nextafter(lo, -HUGE_VALF);
+        if (double(hi) < b.Hi[axis])
+            hi = std::nextafter(hi, HUGE_VALF);
+        // A box not a number on the axis passes, as the full test lets it.
+        if (std::isnan(b.Lo[axis]) || std::isnan(b.Hi[axis]))
+            return Span{-HUGE_VALF, HUGE_VALF};
+        return Span{lo, hi};
+    };
     pieceBoxes.reserve(pieces.size());
-    for (const CZNPlanePolygon &p : pieces)
+    spans.reserve(pieces.size());
+    for (const CZNPlanePolygon &p : pieces) {
         pieceBoxes.push_back(boxOf(p));
+        spans.push_back(spanOf(pieceBoxes.back()));
+    }
     size_t gone = 0;
     const auto closeUp = [&] {
         size_t kept = 0;
@@ -966,11 +1166,13 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
             if (kept != i) {
                 pieces[kept] = std::move(pieces[i]);
                 pieceBoxes[kept] = pieceBoxes[i];
+                spans[kept] = spans[i];
             }
             live[kept++] = 1;
         }
         pieces.resize(kept);
         pieceBoxes.resize(kept);
+        spans.resize(kept);
         live.resize(kept);
         gone = 0;
     };
@@ -982,6 +1184,9 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
         const double *lo = tree->Lo, *hi = tree->Hi;
         const size_t count = pieces.size();
         for (size_t i = 0; i < count; ++i) {
+            // A span that misses the tool's on the axis, compared in double: its box misses too.
+            if (double(spans[i].Lo) > hi[axis] || double(spans[i].Hi) < lo[axis])
+                continue;
             const Box &b = pieceBoxes[i];
             if (!live[i] || b.Lo[0] > hi[0] || b.Hi[0] < lo[0] || b.Lo[1] > hi[1] || b.Hi[1] < lo[1] ||
                 b.Lo[2] > hi[2] || b.Hi[2] < lo[2])
@@ -993,6 +1198,7 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
         }
         for (CZNPlanePolygon &p : added) {
             pieceBoxes.push_back(boxOf(p));
+            spans.push_back(spanOf(pieceBoxes.back()));
             live.push_back(1);
             pieces.push_back(std::move(p));
         }
@@ -1018,14 +1224,40 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
         const std::array<double, 6> &a = boxes[i], &b = boxes[j];
         return !(a[0] > b[3] || a[3] < b[0] || a[1] > b[4] || a[4] < b[1] || a[2] > b[5] || a[5] < b[2]);
     };
+    // The tools each tool's box meets, in their order: found by a sweep along x over the boxes
+    // in the order of their low ends, which pairs a box only with those still open there.
+    std::vector<std::vector<uint32_t>> meeting(use.size());
+    {
+        std::vector<uint32_t> byLow(use.size()), open;
+        for (size_t i = 0; i < use.size(); ++i)
+            byLow[i] = static_cast<uint32_t>(i);
+        const bool numbers = std::all_of(boxes.begin(), boxes.end(), [](const std::array<double, 6> &b) {
+            return std::all_of(b.begin(), b.end(), [](double v) { return !std::isnan(v); });
+        });
+        if (numbers)
+            std::sort(byLow.begin(), byLow.end(),
+                      [&](uint32_t a, uint32_t b) { return boxes[a][0] < boxes[b][0] || (boxes[a][0] == boxes[b][0] && a < b); });
+        for (const uint32_t i : byLow) {
+            if (numbers)
+                open.erase(std::remove_if(open.begin(), open.end(), [&](uint32_t j) { return boxes[j][3] < boxes[i][0]; }),
+                           open.end());
+            for (const uint32_t j : open)
+                if (meet(i, j)) {
+                    meeting[i].push_back(j);
+                    meeting[j].push_back(i);
+                }
+            open.push_back(i);
+        }
+        for (std::vector<uint32_t> &list : meeting)
+            std::sort(list.begin(), list.end());
+    }
     for (size_t i = 0; i < use.size(); ++i) {
         Polygons walls = Faces(use[i]);
         // A tool's faces inside the target, not on its faces.
         if (!ClipAll(*own, {true, false, false}, walls))
             return false;
-        for (size_t j = 0; j < use.size() && !walls.empty(); ++j) {
-            if (j == i || !meet(i, j))
-                continue;
+        for (size_t n = 0; n < meeting[i].size() && !walls.empty(); ++n) {
+            const size_t j = meeting[i][n];
             const CZNPlaneBSP *tree = Tree(use[j]);
             if (!tree || !ClipAll(*tree, {false, j < i, true}, walls))
                 return false;
@@ -1295,7 +1527,11 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             c.B = p.Ring[i];
             c.Planes = true;
             c.Near = p.Corners[i];
-            if (!ZnRoundMeet(m_Table[c.S], m_Table[c.A], m_Table[c.B], c.P))
+            // A corner worked out in double (not copied from a stored one) was worked out from
+            // these three planes, as rounding would work it out again.
+            const bool approx = c.Near.Radius > 0;
+            if (!(approx ? ZnRoundMeet(m_Table[c.S], m_Table[c.A], m_Table[c.B], &c.Near, c.P)
+                         : ZnRoundMeet(m_Table[c.S], m_Table[c.A], m_Table[c.B], c.P)))
                 return false;
             f.Corners.push_back(c);
         }
@@ -1391,6 +1627,16 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         return a.Across < b.Across || (a.Across == b.Across && a.Along < b.Along);
     };
     std::vector<OnLine> lines[3];
+    // Where each line's stretch starts in its order, by the line's Across: an open-addressed
+    // table, so that an edge finds its line without a search through every corner.
+    struct LineStart {
+        uint64_t Across;
+        uint32_t Start, Count;
+    };
+    std::vector<LineStart> starts[3];
+    const auto slotOf = [](uint64_t across, size_t mask) {
+        return static_cast<size_t>((across * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    };
     const auto lineOrder = [&](int d) -> const std::vector<OnLine> & {
         std::vector<OnLine> &line = lines[d];
         if (line.empty() && !all.empty()) {
@@ -1398,8 +1644,36 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             for (size_t r = 0; r < all.size(); ++r)
                 line.push_back(onLineOf(all[r].Corner->P, d, static_cast<uint32_t>(r)));
             SortOnLines(line);
+            size_t runs = 0;
+            for (size_t i = 0; i < line.size(); ++i)
+                runs += i == 0 || line[i].Across != line[i - 1].Across;
+            size_t size = 16;
+            while (size < 2 * runs)
+                size *= 2;
+            std::vector<LineStart> &table = starts[d];
+            table.assign(size, LineStart{0, UINT32_MAX, 0});
+            for (size_t i = 0; i < line.size();) {
+                size_t j = i + 1;
+                while (j < line.size() && line[j].Across == line[i].Across)
+                    ++j;
+                size_t slot = slotOf(line[i].Across, size - 1);
+                while (table[slot].Start != UINT32_MAX)
+                    slot = (slot + 1) & (size - 1);
+                table[slot] = {line[i].Across, static_cast<uint32_t>(i), static_cast<uint32_t>(j - i)};
+                i = j;
+            }
         }
         return line;
+    };
+    // The stretch of the line order that holds the corners on the line of from: empty when none.
+    const auto lineOf = [&](int d, uint64_t across) -> std::pair<size_t, size_t> {
+        const std::vector<LineStart> &table = starts[d];
+        for (size_t slot = slotOf(across, table.size() - 1);; slot = (slot + 1) & (table.size() - 1)) {
+            if (table[slot].Start == UINT32_MAX)
+                return {0, 0};
+            if (table[slot].Across == across)
+                return {table[slot].Start, size_t(table[slot].Start) + table[slot].Count};
+        }
     };
     std::vector<uint32_t> near; // the corners in an edge's box
     // Appends to near every corner inside lo..hi.
@@ -1431,6 +1705,18 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         }
     };
 
+    // With few edges off the axes, each of them looks at every corner: cheaper than the tree.
+    constexpr size_t kFewSlanted = 64;
+    size_t slanted = 0;
+    for (size_t f = 0; f < faces.size() && slanted <= kFewSlanted; ++f) {
+        const std::vector<OutCorner> &c = faces[f].Corners;
+        for (size_t i = 0; i < c.size(); ++i) {
+            const float *a = c[i].P, *b = c[(i + 1) % c.size()].P;
+            slanted += int(a[0] == b[0]) + int(a[1] == b[1]) + int(a[2] == b[2]) < 2;
+        }
+    }
+    const bool scanSlanted = slanted <= kFewSlanted;
+
     std::vector<std::vector<OutCorner>> result(faces.size());
     std::vector<std::pair<double, OutCorner>> on; // the corners inside an edge, by where
     for (size_t f = 0; f < faces.size(); ++f) {
@@ -1452,8 +1738,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             for (int d = 0; d < 3 && along < 0; ++d)
                 if (lo[(d + 1) % 3] == hi[(d + 1) % 3] && lo[(d + 2) % 3] == hi[(d + 2) % 3])
                     along = d;
-            if (all.size() <= kLeaf * kLeaf) {
-                // Few corners: each is looked at.
+            if (all.size() <= kLeaf * kLeaf || (along < 0 && scanSlanted)) {
+                // Few corners, or few edges to look for them: each is looked at.
                 for (size_t r = 0; r < all.size(); ++r) {
                     const float *p = all[r].Corner->P;
                     if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] && p[2] <= hi[2])
@@ -1463,8 +1749,10 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 // Only the corners strictly between the ends: one at an end is the end's point.
                 const std::vector<OnLine> &line = lineOrder(along);
                 const OnLine from = onLineOf(lo, along, 0), to = onLineOf(hi, along, 0);
-                for (auto it = std::upper_bound(line.begin(), line.end(), from, before);
-                     it != line.end() && it->Across == from.Across && it->Along < to.Along; ++it)
+                const auto [begin, end] = lineOf(along, from.Across);
+                for (auto it = std::upper_bound(line.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                line.begin() + static_cast<std::ptrdiff_t>(end), from, before);
+                     it != line.begin() + static_cast<std::ptrdiff_t>(end) && it->Along < to.Along; ++it)
                     near.push_back(it->Ref);
             } else {
                 if (tree.empty())
@@ -1476,11 +1764,15 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             CZNExactPlane line[2], ends[2];
             uint32_t lineIndex[2] = {UINT32_MAX, UINT32_MAX}, endIndex[2] = {UINT32_MAX, UINT32_MAX};
             int axis = 0;
+            const NearLine nearLine(a.P, b.P);
             for (const uint32_t r : near) {
                 if (all[r].Face == f)
                     continue;
                 const OutCorner &c = *all[r].Corner;
                 if (SamePoint(c.P, a.P) || SamePoint(c.P, b.P))
+                    continue;
+                // Corners found on the edge's axis line are on its line already.
+                if (along < 0 && !nearLine.MayHold(c.P))
                     continue;
                 if (!planesReady) {
                     planesReady = true;
@@ -1570,22 +1862,43 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // opposite ways and whose float corners lie on one plane exactly. They are joined as folded
     // ones, which leaves what one covers of the other once.
     {
+        // Each edge of a cut face by a hash of its ends in order, so that the edge run the other
+        // way is found by the hash of its ends turned round; positions equal as floats (0 and -0
+        // alike) hash alike, and a match is checked on the positions themselves.
+        const auto pointKey = [](const float p[3]) {
+            ZNVERTEX v{};
+            v.x = p[0] + 0.0f;
+            v.y = p[1] + 0.0f;
+            v.z = p[2] + 0.0f;
+            return Key(v);
+        };
+        const auto edgeKey = [](uint64_t from, uint64_t to) {
+            return from * 0xD6E8FEB86659FD93ull + (to ^ (to >> 29)) * 0x9E3779B97F4A7C15ull;
+        };
         struct Half {
-            Key3 From, To;
-            size_t Face;
-            bool operator<(const Half &o) const { return std::tie(From, To) < std::tie(o.From, o.To); }
+            uint64_t Key;
+            uint32_t Face, Corner;
         };
         std::vector<Half> halves;
+        std::vector<uint64_t> cornerKeys;
+        // The normal of each cut face's plane and its length, side by side for the test of pairs.
+        std::vector<std::array<double, 4>> normals(faces.size());
         for (size_t f = 0; f < faces.size(); ++f) {
             if (!faces[f].Polygon || result[f].size() < 3)
                 continue;
+            const double *k = m_Table[faces[f].Polygon->Support].Coefficients();
+            normals[f] = {k[0], k[1], k[2], std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2])};
             const std::vector<OutCorner> &r = result[f];
-            for (size_t i = 0; i < r.size(); ++i) {
-                const float *a = r[i].P, *b = r[(i + 1) % r.size()].P;
-                halves.push_back({Key3(a[0], a[1], a[2]), Key3(b[0], b[1], b[2]), f});
-            }
+            cornerKeys.resize(r.size());
+            for (size_t i = 0; i < r.size(); ++i)
+                cornerKeys[i] = pointKey(r[i].P);
+            for (size_t i = 0; i < r.size(); ++i)
+                halves.push_back({edgeKey(cornerKeys[i], cornerKeys[(i + 1) % r.size()]), static_cast<uint32_t>(f),
+                                  static_cast<uint32_t>(i)});
         }
-        std::sort(halves.begin(), halves.end());
+        std::sort(halves.begin(), halves.end(), [](const Half &x, const Half &y) {
+            return x.Key < y.Key || (x.Key == y.Key && (x.Face < y.Face || (x.Face == y.Face && x.Corner < y.Corner)));
+        });
         const auto onOnePlane = [&](size_t f, size_t g) {
             std::vector<std::array<float, 3>> points;
             for (const OutCorner &c : result[f])
@@ -1597,17 +1910,22 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                                [&](const OutCorner &c) { return ZnSideOfPoint(c.P, plane) == 0; });
         };
         for (const Half &h : halves) {
-            const auto [first, last] = std::equal_range(halves.begin(), halves.end(), Half{h.To, h.From, 0});
-            for (auto it = first; it != last; ++it) {
+            const std::vector<OutCorner> &r = result[h.Face];
+            const float *from = r[h.Corner].P, *to = r[(h.Corner + 1) % r.size()].P;
+            const uint64_t back = edgeKey(pointKey(to), pointKey(from));
+            auto it = std::lower_bound(halves.begin(), halves.end(), back,
+                                       [](const Half &x, uint64_t k) { return x.Key < k; });
+            for (; it != halves.end() && it->Key == back; ++it) {
                 const size_t f = h.Face, g = it->Face;
-                if (g == f || (folded.count(groupOf(f)) && folded.count(groupOf(g))))
+                const std::vector<OutCorner> &q = result[g];
+                if (!SamePoint(q[it->Corner].P, to) || !SamePoint(q[(it->Corner + 1) % q.size()].P, from))
                     continue;
-                const double *kf = m_Table[faces[f].Polygon->Support].Coefficients();
-                const double *kg = m_Table[faces[g].Polygon->Support].Coefficients();
+                if (g == f)
+                    continue;
+                const double *kf = normals[f].data(), *kg = normals[g].data();
                 const double dot = kf[0] * kg[0] + kf[1] * kg[1] + kf[2] * kg[2];
-                const double lf = std::sqrt(kf[0] * kf[0] + kf[1] * kf[1] + kf[2] * kf[2]);
-                const double lg = std::sqrt(kg[0] * kg[0] + kg[1] * kg[1] + kg[2] * kg[2]);
-                if (!(dot < -0.5 * lf * lg) || !onOnePlane(f, g))
+                if (!(dot < -0.5 * kf[3] * kg[3]) || (folded.count(groupOf(f)) && folded.count(groupOf(g))) ||
+                    !onOnePlane(f, g))
                     continue;
                 folded[groupOf(f)] = true;
                 folded[groupOf(g)] = true;
@@ -1818,8 +2136,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             return f;
         };
         // Corners are told apart by a hash of their position: two that share one only join their
-        // parts, which can keep a part, never drop one.
-        std::unordered_map<uint64_t, size_t> firstAt;
+        // parts, which can keep a part, never drop one. The corners sorted by it lie in runs.
+        std::vector<std::pair<uint64_t, uint32_t>> at;
         for (size_t f = 0; f < faces.size(); ++f) {
             if (result[f].size() < 3 || gone[f])
                 continue;
@@ -1828,11 +2146,13 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 v.x = c.P[0] + 0.0f;
                 v.y = c.P[1] + 0.0f;
                 v.z = c.P[2] + 0.0f;
-                const auto [at, fresh] = firstAt.emplace(Key(v), f);
-                if (!fresh)
-                    parent[root(f)] = root(at->second);
+                at.emplace_back(Key(v), static_cast<uint32_t>(f));
             }
         }
+        std::sort(at.begin(), at.end());
+        for (size_t i = 1; i < at.size(); ++i)
+            if (at[i].first == at[i - 1].first && at[i].second != at[i - 1].second)
+                parent[root(at[i].second)] = root(at[i - 1].second);
         std::vector<std::vector<size_t>> parts(faces.size());
         for (size_t f = 0; f < faces.size(); ++f)
             if (result[f].size() >= 3 && !gone[f])

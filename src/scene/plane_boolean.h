@@ -95,11 +95,16 @@ private:
         double Lo[3], Hi[3];
     };
 
-    bool AddFace(const ZNFACE &face, LONG source, Polygons &out);
+    // A face of a brush being added: its corners, plane and whether it is flat exactly; and the
+    // flat faces of the brush by their edges.
+    struct FacePlan;
+    class EdgeOwners;
+    bool AddFace(const FacePlan &plan, LONG source, const EdgeOwners &owners, Polygons &out);
     // One polygon of a ring of corners on the plane support (-1: taken from the corners); with
-    // convex given, only when the ring is convex exactly, which it tells.
+    // convex given, only when the ring is convex exactly, which it tells. With owners given, an
+    // edge that is an edge of another flat face of the brush is bounded by that face's plane.
     bool AddRing(const float (*corners)[3], size_t count, LONG source, int support, Polygons &out,
-                 bool *convex = nullptr);
+                 bool *convex = nullptr, const EdgeOwners *owners = nullptr);
     // Replaces the faces of a closed solid of several parts (faces sharing no stored corner) by
     // the surface of the parts' union: parts moved or turned together touch only to within
     // rounding, and may overlap by a sliver. A part holding a wall of no thickness (OpenAtWall)

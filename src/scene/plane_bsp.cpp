@@ -199,7 +199,8 @@ bool CZNPlaneBSP::Walk(CZNPlaneTable &table, LONG node, CZNPlanePolygon polygon,
 int CZNPlaneBSP::Clip(CZNPlaneTable &table, CZNPlanePolygon &&polygon, const Rule &rule,
                       std::vector<CZNPlanePolygon> &out) const
 {
-    std::vector<signed char> sides;
+    // The sides of the corners, kept between calls: a clip of most polygons allocates nothing.
+    thread_local std::vector<signed char> sides;
     // Down the tree as far as the polygon goes whole on one side of each plane: most go all the
     // way and are kept or dropped as they are, never copied.
     LONG node = m_Root;

@@ -20,6 +20,11 @@ bool CZNPlanePolygon::Finish(const Planes &planes)
 
 bool CZNPlanePolygon::Finish(const Planes &planes, const std::vector<const ZnApproxPoint *> &known)
 {
+    return Finish(planes, known.data(), known.size());
+}
+
+bool CZNPlanePolygon::Finish(const Planes &planes, const ZnApproxPoint *const *known, size_t knownCount)
+{
     const size_t n = Ring.size();
     Corners.resize(n);
     for (int k = 0; k < 3; ++k) {
@@ -28,7 +33,7 @@ bool CZNPlanePolygon::Finish(const Planes &planes, const std::vector<const ZnApp
     }
     for (size_t i = 0; i < n; ++i) {
         ZnApproxPoint &c = Corners[i];
-        if (i < known.size() && known[i]) {
+        if (i < knownCount && known[i]) {
             c = *known[i];
         } else {
             const CZNExactPlane &s = planes[Support], &a = planes[Ring[Prev(i, n)]], &b = planes[Ring[i]];
@@ -112,8 +117,13 @@ bool CZNPlanePolygon::Split(const Planes &planes, const std::vector<signed char>
     const size_t n = Ring.size();
     // The corners on either side form one run each: true of every convex polygon, and of a flat
     // face a float step out of convex that a plane crosses twice. One crossed more often cannot
-    // be split as a ring.
-    std::vector<signed char> before(n, 0); // the last side not 0 up to corner i, going back
+    // be split as a ring. Small polygons keep their working lists on the stack.
+    constexpr size_t kSmall = 32;
+    signed char beforeSmall[kSmall] = {};
+    std::vector<signed char> beforeLarge;
+    if (n > kSmall)
+        beforeLarge.assign(n, 0);
+    signed char *before = n > kSmall ? beforeLarge.data() : beforeSmall; // the last side not 0 up to corner i, going back
     signed char last = 0;
     for (size_t k = 0; k < 2 * n; ++k) {
         const size_t i = k % n;
@@ -142,18 +152,25 @@ bool CZNPlanePolygon::Split(const Planes &planes, const std::vector<signed char>
         if (start == n)
             return false;
         // Corners between two of the polygon's edges stay as they were.
-        std::vector<const ZnApproxPoint *> known(1, nullptr);
+        const ZnApproxPoint *knownSmall[kSmall + 1];
+        std::vector<const ZnApproxPoint *> knownLarge;
+        if (n + 1 > kSmall + 1)
+            knownLarge.resize(n + 1);
+        const ZnApproxPoint **known = n > kSmall ? knownLarge.data() : knownSmall;
+        size_t count = 0;
+        known[count++] = nullptr;
+        out.Ring.reserve(n + 1);
         for (size_t k = 0; k < n; ++k) {
             const size_t i = (start + k) % n;
             if (!(sides[i] == side || sides[(i + 1) % n] == side))
                 break;
             if (k > 0)
-                known.push_back(&Corners[i]);
+                known[count++] = &Corners[i];
             out.Ring.push_back(Ring[i]);
         }
         out.Ring.push_back(cut);
-        known.push_back(nullptr);
-        return out.Finish(planes, known);
+        known[count++] = nullptr;
+        return out.Finish(planes, known, count);
     };
     return piece(1, qFlipped, front) && piece(-1, q, back);
 }

@@ -28,6 +28,7 @@ public:
     bool Finish(const Planes &planes);
     // The same with the corners already known taken as given (null: work it out).
     bool Finish(const Planes &planes, const std::vector<const ZnApproxPoint *> &known);
+    bool Finish(const Planes &planes, const ZnApproxPoint *const *known, size_t knownCount);
 
     size_t Count() const { return Ring.size(); }
     // Which side of q corner i lies: 1, -1 or 0, exactly.

@@ -509,12 +509,29 @@ bool ZnApproxMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExa
         return true;
     }
     // Cramer's rule: x_k = det(N with column k replaced by -D) / det N; the columns are taken
-    // with D in place of column k and the sign put back.
-    const Rows m{{&p1, &p2, &p3, nullptr}, 3};
-    const int r[3] = {0, 1, 2};
+    // with D in place of column k and the sign put back. The rows' values, magnitudes and
+    // magnitudes with their errors are read once for the four determinants, each worked out as
+    // Det3Of works it out.
+    double v[3][4], a[3][4], mag[3][4];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) {
+            v[i][j] = planes[i]->Coefficients()[j];
+            mag[i][j] = std::fabs(v[i][j]);
+            a[i][j] = mag[i][j] + planes[i]->Errors()[j];
+        }
+    const auto det = [&](const int c[3], double &bound) {
+        const double value = Det3(v[0][c[0]], v[0][c[1]], v[0][c[2]], v[1][c[0]], v[1][c[1]], v[1][c[2]], v[2][c[0]],
+                                  v[2][c[1]], v[2][c[2]]);
+        const double pa = Perm3(a[0][c[0]], a[0][c[1]], a[0][c[2]], a[1][c[0]], a[1][c[1]], a[1][c[2]], a[2][c[0]],
+                                a[2][c[1]], a[2][c[2]]);
+        const double pm = Perm3(mag[0][c[0]], mag[0][c[1]], mag[0][c[2]], mag[1][c[0]], mag[1][c[1]], mag[1][c[2]],
+                                mag[2][c[0]], mag[2][c[1]], mag[2][c[2]]);
+        bound = ((pa - pm) + 16 * kU * pa) * (1 + 16 * kU);
+        return value;
+    };
     const int cn[3] = {0, 1, 2};
     double denBound = 0;
-    const double den = Det3Of(m, r, cn, denBound);
+    const double den = det(cn, denBound);
     if (!(std::fabs(den) > denBound) || !std::isfinite(den))
         return false;
     const double denLow = std::fabs(den) - denBound;
@@ -523,11 +540,13 @@ bool ZnApproxMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExa
         int c[3] = {0, 1, 2};
         c[k] = 3;
         double numBound = 0;
-        const double num = -Det3Of(m, r, c, numBound);
+        const double num = -det(c, numBound);
         const double x = num / den;
         out.X[k] = x;
         const double e = (numBound + std::fabs(x) * denBound) / denLow + 4 * kU * std::fabs(x);
-        radius = std::fmax(radius, e);
+        // fmax: a NaN leaves the radius as it is.
+        if (e > radius)
+            radius = e;
     }
     out.Radius = radius * (1 + 16 * kU);
     return std::isfinite(out.Radius) && std::isfinite(out.X[0]) && std::isfinite(out.X[1]) && std::isfinite(out.X[2]);
@@ -560,7 +579,14 @@ int ZnQuickSide(const ZnApproxPoint &p, const CZNExactPlane &q)
 bool ZnRoundMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3, float out[3])
 {
     ZnApproxPoint a;
-    if (ZnApproxMeet(p1, p2, p3, a)) {
+    return ZnRoundMeet(p1, p2, p3, ZnApproxMeet(p1, p2, p3, a) ? &a : nullptr, out);
+}
+
+bool ZnRoundMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3, const ZnApproxPoint *approx,
+                 float out[3])
+{
+    if (approx) {
+        const ZnApproxPoint &a = *approx;
         // A coordinate that an axis plane among the three fixes is that plane's value exactly,
         // however near 0 it is. A 0 keeps the sign the rounding below gives it: -0 from a point
         // known exactly, +0 from the exact rationals.

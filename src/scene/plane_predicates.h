@@ -38,3 +38,7 @@ ZN_API int ZnQuickSide(const ZnApproxPoint &p, const CZNExactPlane &q);
 // The meet of three planes correctly rounded to float (round to nearest, ties to even); false
 // when they do not meet in one point or the point is beyond the floats.
 ZN_API bool ZnRoundMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3, float out[3]);
+// The same with the meet in double already worked out: what ZnApproxMeet gives for the three
+// planes (null when it gave nothing).
+ZN_API bool ZnRoundMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3,
+                        const ZnApproxPoint *approx, float out[3]);

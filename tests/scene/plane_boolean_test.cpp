@@ -473,6 +473,55 @@ TEST(PlaneBooleanInputTest, ASliverWithAWallOfNoThicknessIsCarvedAsFarAsItHasFac
         for (DWORD f = 0; f < across->GetFaceCount(); ++f)
             boxArea += across->GetFace(f)->CalculateArea();
         EXPECT_GE(area, boxArea);
+// An L-shaped prism: the hexagon (0,0) (60,0) (60,20) (20,20) (20,50) (0,50) from z = 0 to 30,
+// its two ends triangulated, one side meeting the next along a concave edge.
+std::unique_ptr<ZNBRUSH> MakeLPrism()
+{
+    const float ring[6][2] = {{0, 0}, {60, 0}, {60, 20}, {20, 20}, {20, 50}, {0, 50}};
+    std::vector<ZnPolygon> faces(2);
+    for (int i = 0; i < 6; ++i) {
+        faces[0].push_back({ring[5 - i][0], ring[5 - i][1], 0});
+        faces[1].push_back({ring[i][0], ring[i][1], 30});
+        const float *a = ring[i], *b = ring[(i + 1) % 6];
+        faces.push_back({{a[0], a[1], 0}, {b[0], b[1], 0}, {b[0], b[1], 30}, {a[0], a[1], 30}});
+    }
+    auto brush = FromFaces(faces);
+    brush->BuildTriIndices();
+    return brush;
+}
+
+// Targets whose faces meet along edges in each way another face's plane can bound a face's
+// polygon: along a concave edge (the plane turned round), side by side on one plane (no plane
+// of the other face to take), and turned off the axes. What a turned box takes and leaves of
+// each is closed and adds up to the target.
+TEST(PlaneBooleanInputTest, FacesBoundedByTheirNeighboursPlanesCarveClosed)
+{
+    struct Case {
+        const char *Name;
+        std::unique_ptr<ZNBRUSH> Target;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"L prism", MakeLPrism()});
+    cases.push_back({"L prism turned", Rotated(MakeLPrism(), 13, 29, 7)});
+    auto twoQuads = std::make_unique<ZNBRUSH>();
+    ZnAddTwoQuadTopBox(*twoQuads);
+    ZnFinishBrush(*twoQuads);
+    cases.push_back({"box with a top of two quads", std::move(twoQuads)});
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(Open(*c.Target), "");
+        auto tool = Rotated(MakeBox({12, 14, -5}, {34, 45, 25}), 5, 11, 17);
+        CZNPlaneBoolean engine;
+        const int t = engine.AddBrush(*c.Target, true), k = engine.AddBrush(*tool, true);
+        ASSERT_GE(t, 0);
+        Polygons left, taken;
+        ASSERT_TRUE(engine.Difference(t, {k}, left));
+        ASSERT_TRUE(engine.Intersection({t, k}, taken));
+        auto l = Written(engine, left), i = Written(engine, taken);
+        EXPECT_EQ(Open(*l), "");
+        EXPECT_EQ(Open(*i), "");
+        EXPECT_GT(Volume(*i), 1000.0);
+        EXPECT_NEAR(Volume(*l) + Volume(*i), Volume(*c.Target), Rounding(*l) + Rounding(*i));
     }
 }
 
