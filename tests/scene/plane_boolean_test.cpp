@@ -403,6 +403,7 @@ TEST(PlaneBooleanInputTest, AFinThinnerThanAFloatStepLeftByAUnionIsPressedAway)
         EXPECT_EQ(Open(*joined), "");
         EXPECT_NEAR(Volume(*joined), Volume(*expected), Rounding(*joined) + Rounding(*expected));
     } while (std::next_permutation(order.begin(), order.end()));
+}
 
 // A sliver from a random run: the top was dragged down onto the bottom, one corner a float step
 // off it, so the top is bent and the triangle of it away from that corner lies on the bottom
@@ -473,6 +474,9 @@ TEST(PlaneBooleanInputTest, ASliverWithAWallOfNoThicknessIsCarvedAsFarAsItHasFac
         for (DWORD f = 0; f < across->GetFaceCount(); ++f)
             boxArea += across->GetFace(f)->CalculateArea();
         EXPECT_GE(area, boxArea);
+    }
+}
+
 // An L-shaped prism: the hexagon (0,0) (60,0) (60,20) (20,20) (20,50) (0,50) from z = 0 to 30,
 // its two ends triangulated, one side meeting the next along a concave edge.
 std::unique_ptr<ZNBRUSH> MakeLPrism()
