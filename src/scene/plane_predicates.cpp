@@ -134,6 +134,23 @@ public:
             mpz_mul_2exp(m_Rows[r][3], m_Rows[r][3], static_cast<mp_bitcnt_t>(shift - e.Shift));
         return p.IsFlipped() ? -1 : 1;
     }
+    // The sign of plane p's unturned row at a float point: one row against the point's scaled
+    // coordinates, where the determinant with the point's three axis planes would take four.
+    int PointSign(const CZNExactPlane &p, const float x[3])
+    {
+        const Entry &e = Find(p);
+        int shift = e.Shift;
+        for (int k = 0; k < 3; ++k)
+            shift = std::max(shift, ShiftOf(x[k]));
+        mpz_mul_2exp(m_Tmp[0], e.Row[3], static_cast<mp_bitcnt_t>(shift - e.Shift));
+        for (int k = 0; k < 3; ++k) {
+            if (mpz_sgn(e.Row[k]) == 0 || x[k] == 0)
+                continue;
+            Scale(m_Tmp[1], x[k], shift);
+            mpz_addmul(m_Tmp[0], e.Row[k], m_Tmp[1]);
+        }
+        return mpz_sgn(m_Tmp[0]);
+    }
     // The sign of the determinant of working rows r0, r1, r2 over columns c0, c1, c2.
     int Det3Sign(const int r[3], const int c[3])
     {
@@ -331,15 +348,6 @@ int Det4Sign(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPla
     return ExactDet4(p1, p2, p3, q);
 }
 
-// The axis planes of a float point.
-struct PointPlanes {
-    CZNExactPlane X, Y, Z;
-    explicit PointPlanes(const float p[3])
-        : X(CZNExactPlane::Axis(0, p[0])), Y(CZNExactPlane::Axis(1, p[1])), Z(CZNExactPlane::Axis(2, p[2]))
-    {
-    }
-};
-
 // The rational num / (den * 2^149) rounded to the nearest float, ties to even; false beyond the
 // floats.
 bool RoundRational(const mpz_class &num, const mpz_class &den, float &out)
@@ -440,8 +448,7 @@ int ZnSideOfPoint(const float p[3], const CZNExactPlane &q)
     const double bound = (err + 8 * kU * mag) * (1 + 8 * kU);
     if (std::fabs(v) > bound)
         return Sign(v);
-    const PointPlanes pp(p);
-    return ZnSideOfMeet(pp.X, pp.Y, pp.Z, q);
+    return (q.IsFlipped() ? -1 : 1) * Work().PointSign(q, p);
 }
 
 int ZnPlaneRelation(const CZNExactPlane &p, const CZNExactPlane &q)
