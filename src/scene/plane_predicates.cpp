@@ -142,6 +142,20 @@ public:
         int shift = e.Shift;
         for (int k = 0; k < 3; ++k)
             shift = std::max(shift, ShiftOf(x[k]));
+        // In 128-bit integers when every term stays below 2^124: the normal's entries and the
+        // point's scaled coordinates below 2^62 each, the constant below 2^124 once shifted.
+        if (e.Small && e.ConstantBits + (shift - e.Shift) <= 124) {
+            __int128 sum = e.Constant * (__int128(1) << (shift - e.Shift));
+            bool fits = true;
+            for (int k = 0; k < 3 && fits; ++k) {
+                const double scaled = std::ldexp(double(x[k]), shift);
+                fits = std::fabs(scaled) < 0x1p62;
+                if (fits)
+                    sum += __int128(e.Normal[k]) * static_cast<int64_t>(scaled);
+            }
+            if (fits)
+                return sum > 0 ? 1 : (sum < 0 ? -1 : 0);
+        }
         mpz_mul_2exp(m_Tmp[0], e.Row[3], static_cast<mp_bitcnt_t>(shift - e.Shift));
         for (int k = 0; k < 3; ++k) {
             if (mpz_sgn(e.Row[k]) == 0 || x[k] == 0)
@@ -187,7 +201,32 @@ private:
         int Shift = 0; // the row is in coordinates scaled by 2^Shift
         float Points[3][3] = {};
         mpz_t Row[4];
+        // The row in machine integers, when its normal's entries are below 2^62 and its
+        // constant below 2^120: Normal, and Constant of ConstantBits bits.
+        bool Small = false;
+        int64_t Normal[3] = {0, 0, 0};
+        __int128 Constant = 0;
+        int ConstantBits = 0;
     };
+
+    static void MakeSmall(Entry &e)
+    {
+        static_assert(GMP_NUMB_BITS == 64, "two limbs hold 128 bits");
+        e.Small = false;
+        for (int k = 0; k < 3; ++k) {
+            if (mpz_sizeinbase(e.Row[k], 2) > 62)
+                return;
+            e.Normal[k] = mpz_get_si(e.Row[k]);
+        }
+        const size_t bits = mpz_sizeinbase(e.Row[3], 2);
+        if (bits > 120)
+            return;
+        const unsigned __int128 magnitude =
+            (static_cast<unsigned __int128>(mpz_getlimbn(e.Row[3], 1)) << 64) | mpz_getlimbn(e.Row[3], 0);
+        e.Constant = mpz_sgn(e.Row[3]) < 0 ? -static_cast<__int128>(magnitude) : static_cast<__int128>(magnitude);
+        e.ConstantBits = static_cast<int>(bits);
+        e.Small = true;
+    }
 
     template <class F> void EachInteger(F &&f)
     {
@@ -238,6 +277,7 @@ private:
                 mpz_set_ui(e.Row[k], k == p.AxisIndex() ? 1 : 0);
             Scale(e.Row[3], p.Point(0)[0], shift);
             mpz_neg(e.Row[3], e.Row[3]);
+            MakeSmall(e);
             return e;
         }
         std::memcpy(e.Points, p.Point(0), sizeof(float) * 3);
@@ -261,6 +301,7 @@ private:
         mpz_addmul(e.Row[3], e.Row[1], a[1]);
         mpz_addmul(e.Row[3], e.Row[2], a[2]);
         mpz_neg(e.Row[3], e.Row[3]);
+        MakeSmall(e);
         return e;
     }
 
