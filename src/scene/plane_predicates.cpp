@@ -138,6 +138,38 @@ public:
     // coordinates, where the determinant with the point's three axis planes would take four.
     int PointSign(const CZNExactPlane &p, const float x[3])
     {
+        // Close together (a point by an edge of a face, corners of one face): the triple product
+        // of the plane's two edges and the point's offset from its first point, all twelve
+        // coordinates scaled by one power of 2, in 128-bit integers when the edges and the offset
+        // stay below 2^41.
+        if (p.AxisIndex() < 0) {
+            int common = 0;
+            for (int i = 0; i < 9; ++i)
+                common = std::max(common, ShiftOf(p.Point(i / 3)[i % 3]));
+            for (int k = 0; k < 3; ++k)
+                common = std::max(common, ShiftOf(x[k]));
+            int64_t v[4][3];
+            bool fits = true;
+            for (int i = 0; i < 12 && fits; ++i) {
+                const double scaled = std::ldexp(double(i < 9 ? p.Point(i / 3)[i % 3] : x[i - 9]), common);
+                fits = std::fabs(scaled) < 0x1p61;
+                if (fits)
+                    v[i / 3][i % 3] = static_cast<int64_t>(scaled);
+            }
+            int64_t d[3][3];
+            for (int r = 0; r < 3 && fits; ++r)
+                for (int k = 0; k < 3 && fits; ++k) {
+                    d[r][k] = v[r + 1][k] - v[0][k];
+                    fits = d[r][k] < (int64_t(1) << 41) && d[r][k] > -(int64_t(1) << 41);
+                }
+            if (fits) {
+                const auto minor = [&d](int i, int j) {
+                    return __int128(d[1][i]) * d[2][j] - __int128(d[1][j]) * d[2][i];
+                };
+                const __int128 det = d[0][0] * minor(1, 2) - d[0][1] * minor(0, 2) + d[0][2] * minor(0, 1);
+                return det > 0 ? 1 : (det < 0 ? -1 : 0);
+            }
+        }
         const Entry &e = Find(p);
         int shift = e.Shift;
         for (int k = 0; k < 3; ++k)
