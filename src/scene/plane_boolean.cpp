@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -1422,6 +1423,21 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         while (kept > 1 && SamePoint(ring[0].P, ring[kept - 1].P))
             --kept;
         result[f].assign(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+
+    // What found the corners inside edges is done with: its memory goes back to the heap for the
+    // passes below, which keeps the peak of a face of many corners down.
+    {
+        const auto release = [](auto &list) { std::decay_t<decltype(list)>().swap(list); };
+        release(making);
+        release(on);
+        release(near);
+        release(tree);
+        release(splitAxis);
+        for (std::vector<OnLine> &line : lines)
+            release(line);
+        release(all);
+        release(storedCorners);
     }
 
     std::vector<bool> gone(faces.size(), false);
