@@ -16,6 +16,7 @@
 #include "editor/selection_band.h"
 #include "editor/undo_level.h"
 #include "editor/undo_record.h"
+#include "platform/os/keep_freed_memory.h"
 #include "platform/os/reporter.h"
 #include "scene/brush.h"
 #include "scene/bsp_carve.h"
@@ -35,11 +36,16 @@ constexpr const char *kOneBrush =
     "with ANY Brush in the scene that its Bounding Box intersects. \n Are you SURE you wish to proceed.";
 constexpr const char *kUnionCount = "To Perform Union of Brushes you must have Two or more brushes Selected";
 
-// The document a CSG command works on: null without one, or unless the band holds objects.
+// The document a CSG command works on: null without one, or unless the band holds objects. A
+// command that goes ahead allocates and frees tens of megabytes on a crowded face: the heap keeps
+// what it frees for the next one.
 CZNEDITORDoc *CommandDocument(const std::vector<ZNSELECTIONENTRY> &entries, DWORD bandMode)
 {
     CZNEDITORDoc *doc = GetEditorApp()->GetDocument();
-    return doc && !entries.empty() && bandMode == ZNBAND_OBJECTS ? doc : nullptr;
+    if (!doc || entries.empty() || bandMode != ZNBAND_OBJECTS)
+        return nullptr;
+    ZnKeepFreedMemory();
+    return doc;
 }
 
 bool IsDetail(const ZNBRUSH *brush)

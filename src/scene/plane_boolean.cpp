@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -164,6 +165,23 @@ struct OutFace {
 };
 
 using Key3 = std::tuple<float, float, float>;
+
+// A hash of an edge between two positions, equal for equal positions (0 and -0 alike).
+struct EdgeHash {
+    size_t operator()(const std::pair<Key3, Key3> &e) const
+    {
+        const float v[6] = {std::get<0>(e.first),  std::get<1>(e.first),  std::get<2>(e.first),
+                            std::get<0>(e.second), std::get<1>(e.second), std::get<2>(e.second)};
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const float x : v) {
+            uint32_t bits = 0;
+            const float w = x == 0 ? 0.0f : x;
+            std::memcpy(&bits, &w, sizeof(bits));
+            h = (h ^ bits) * 0xC2B2AE3D27D4EB4Full;
+        }
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
 
 // A stored corner, known exactly.
 OutCorner StoredCorner(const ZNVERTEX &v)
@@ -401,6 +419,7 @@ bool JoinAlong(const std::vector<OutCorner> &f, size_t i, const std::vector<OutC
     cut = false;
     const size_t n = f.size(), m = g.size();
     out.clear();
+    out.reserve(n + m);
     for (size_t k = 1; k <= n; ++k)
         out.push_back(f[(i + k) % n]);
     for (size_t k = 2; k < m; ++k)
@@ -414,6 +433,7 @@ bool JoinAlong(const std::vector<OutCorner> &f, size_t i, const std::vector<OutC
     if (out.size() > 32767)
         return false;
     std::vector<Key3> keys;
+    keys.reserve(out.size());
     for (const OutCorner &c : out)
         keys.emplace_back(c.P[0], c.P[1], c.P[2]);
     std::sort(keys.begin(), keys.end());
@@ -1626,6 +1646,20 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     const auto before = [](const OnLine &a, const OnLine &b) {
         return a.Across < b.Across || (a.Across == b.Across && a.Along < b.Along);
     };
+    // The edge whose corners run from a to b lies along the first axis d on which the other
+    // two coordinates are fixed; -1 when there is none.
+    const auto alongOf = [](const float a[3], const float b[3], float lo[3], float hi[3]) {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(a[k], b[k]);
+            hi[k] = std::max(a[k], b[k]);
+        }
+        for (int d = 0; d < 3; ++d)
+            if (lo[(d + 1) % 3] == hi[(d + 1) % 3] && lo[(d + 2) % 3] == hi[(d + 2) % 3])
+                return d;
+        return -1;
+    };
+    // Only the corners on the line of some edge along the axis are ever looked up: the order
+    // holds those alone, a few beside every corner of a crowded face off those lines.
     std::vector<OnLine> lines[3];
     // Where each line's stretch starts in its order, by the line's Across: an open-addressed
     // table, so that an edge finds its line without a search through every corner.
@@ -1637,12 +1671,32 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     const auto slotOf = [](uint64_t across, size_t mask) {
         return static_cast<size_t>((across * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     };
+    std::vector<uint64_t> edgeLines[3]; // the Across of every edge along each axis, sorted
+    bool linesKnown = false, lineMade[3] = {false, false, false};
     const auto lineOrder = [&](int d) -> const std::vector<OnLine> & {
+        if (!linesKnown) {
+            linesKnown = true;
+            for (const OutFace &face : faces)
+                for (size_t i = 0, n = face.Corners.size(); i < n; ++i) {
+                    float lo[3], hi[3];
+                    const int along = alongOf(face.Corners[i].P, face.Corners[(i + 1) % n].P, lo, hi);
+                    if (along >= 0)
+                        edgeLines[along].push_back(onLineOf(lo, along, 0).Across);
+                }
+            for (std::vector<uint64_t> &keys : edgeLines) {
+                std::sort(keys.begin(), keys.end());
+                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+            }
+        }
         std::vector<OnLine> &line = lines[d];
-        if (line.empty() && !all.empty()) {
-            line.reserve(all.size());
-            for (size_t r = 0; r < all.size(); ++r)
-                line.push_back(onLineOf(all[r].Corner->P, d, static_cast<uint32_t>(r)));
+        if (!lineMade[d]) {
+            lineMade[d] = true;
+            const std::vector<uint64_t> &keys = edgeLines[d];
+            for (size_t r = 0; r < all.size(); ++r) {
+                const OnLine c = onLineOf(all[r].Corner->P, d, static_cast<uint32_t>(r));
+                if (std::binary_search(keys.begin(), keys.end(), c.Across))
+                    line.push_back(c);
+            }
             SortOnLines(line);
             size_t runs = 0;
             for (size_t i = 0; i < line.size(); ++i)
@@ -1718,26 +1772,21 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     const bool scanSlanted = slanted <= kFewSlanted;
 
     std::vector<std::vector<OutCorner>> result(faces.size());
-    std::vector<std::pair<double, OutCorner>> on; // the corners inside an edge, by where
+    std::vector<std::pair<double, const OutCorner *>> on; // the corners inside an edge, by where
+    // Each ring is made here, which grows once to the longest ring, and kept at its own size.
+    std::vector<OutCorner> making;
     for (size_t f = 0; f < faces.size(); ++f) {
         const OutFace &face = faces[f];
         const size_t n = face.Corners.size();
-        std::vector<OutCorner> &ring = result[f];
-        ring.reserve(n);
+        std::vector<OutCorner> &ring = making;
+        ring.clear();
         for (size_t i = 0; i < n; ++i) {
             const OutCorner &a = face.Corners[i], &b = face.Corners[(i + 1) % n];
             ring.push_back(a);
-            float lo[3], hi[3];
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::min(a.P[k], b.P[k]);
-                hi[k] = std::max(a.P[k], b.P[k]);
-            }
             // Rounding keeps order, so a corner exactly on the edge rounds into the edge's box.
+            float lo[3], hi[3];
+            const int along = alongOf(a.P, b.P, lo, hi);
             near.clear();
-            int along = -1;
-            for (int d = 0; d < 3 && along < 0; ++d)
-                if (lo[(d + 1) % 3] == hi[(d + 1) % 3] && lo[(d + 2) % 3] == hi[(d + 2) % 3])
-                    along = d;
             if (all.size() <= kLeaf * kLeaf || (along < 0 && scanSlanted)) {
                 // Few corners, or few edges to look for them: each is looked at.
                 for (size_t r = 0; r < all.size(); ++r) {
@@ -1820,12 +1869,12 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 double t = 0;
                 for (int k = 0; k < 3; ++k)
                     t += (double(c.P[k]) - a.P[k]) * (double(b.P[k]) - a.P[k]);
-                on.emplace_back(t, c);
+                on.emplace_back(t, &c);
             }
             std::sort(on.begin(), on.end(), [](const auto &l, const auto &r) { return l.first < r.first; });
-            for (auto &entry : on)
-                if (!SamePoint(ring.back().P, entry.second.P)) {
-                    ring.push_back(entry.second);
+            for (const auto &entry : on)
+                if (!SamePoint(ring.back().P, entry.second->P)) {
+                    ring.push_back(*entry.second);
                     ring.back().Own = false;
                 }
         }
@@ -1836,7 +1885,22 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 ring[kept++] = ring[i];
         while (kept > 1 && SamePoint(ring[0].P, ring[kept - 1].P))
             --kept;
-        ring.resize(kept);
+        result[f].assign(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+
+    // What found the corners inside edges is done with: its memory goes back to the heap for the
+    // passes below, which keeps the peak of a face of many corners down.
+    {
+        const auto release = [](auto &list) { std::decay_t<decltype(list)>().swap(list); };
+        release(making);
+        release(on);
+        release(near);
+        release(tree);
+        release(splitAxis);
+        for (std::vector<OnLine> &line : lines)
+            release(line);
+        release(all);
+        release(storedCorners);
     }
 
     std::vector<bool> gone(faces.size(), false);
@@ -1880,6 +1944,11 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             uint32_t Face, Corner;
         };
         std::vector<Half> halves;
+        size_t halfCount = 0;
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (faces[f].Polygon && result[f].size() >= 3)
+                halfCount += result[f].size();
+        halves.reserve(halfCount);
         std::vector<uint64_t> cornerKeys;
         // The normal of each cut face's plane and its length, side by side for the test of pairs.
         std::vector<std::array<double, 4>> normals(faces.size());
@@ -1939,6 +2008,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         using Edge = std::pair<Key3, Key3>;
         const auto edgesOf = [](const std::vector<OutCorner> &r) {
             std::vector<Edge> edges;
+            edges.reserve(r.size());
             for (size_t i = 0; i < r.size(); ++i) {
                 const float *a = r[i].P, *b = r[(i + 1) % r.size()].P;
                 edges.emplace_back(Key3(a[0], a[1], a[2]), Key3(b[0], b[1], b[2]));
@@ -1973,7 +2043,12 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             return f.Valid &&
                    std::all_of(g.begin(), g.end(), [&](const OutCorner &c) { return ZnSideOfPoint(c.P, f.Plane) == 0; });
         };
-        std::map<Edge, size_t> edgeOf;
+        std::unordered_map<Edge, size_t, EdgeHash> edgeOf;
+        size_t edgeCount = 0;
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (faces[f].Polygon)
+                edgeCount += result[f].size();
+        edgeOf.reserve(edgeCount);
         for (size_t f = 0; f < faces.size(); ++f)
             if (faces[f].Polygon)
                 for (const Edge &e : edgesOf(result[f]))
@@ -2203,9 +2278,11 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             constexpr int kFewVertices = 32;
             const int storedCount = face.Face ? face.Face->m_VertexCount : 0;
             std::unordered_map<uint64_t, int> stored;
-            if (storedCount > kFewVertices)
+            if (storedCount > kFewVertices) {
+                stored.reserve(static_cast<size_t>(storedCount));
                 for (int k = storedCount - 1; k >= 0; --k)
                     stored[Key(face.Face->m_Vertices[k])] = k;
+            }
             const auto storedAt = [&](uint64_t key) {
                 if (storedCount > kFewVertices) {
                     const auto found = stored.find(key);

@@ -134,6 +134,69 @@ public:
             mpz_mul_2exp(m_Rows[r][3], m_Rows[r][3], static_cast<mp_bitcnt_t>(shift - e.Shift));
         return p.IsFlipped() ? -1 : 1;
     }
+    // The sign of plane p's unturned row at a float point: one row against the point's scaled
+    // coordinates, where the determinant with the point's three axis planes would take four.
+    int PointSign(const CZNExactPlane &p, const float x[3])
+    {
+        // Close together (a point by an edge of a face, corners of one face): the triple product
+        // of the plane's two edges and the point's offset from its first point, all twelve
+        // coordinates scaled by one power of 2, in 128-bit integers when the edges and the offset
+        // stay below 2^41.
+        if (p.AxisIndex() < 0) {
+            int common = 0;
+            for (int i = 0; i < 9; ++i)
+                common = std::max(common, ShiftOf(p.Point(i / 3)[i % 3]));
+            for (int k = 0; k < 3; ++k)
+                common = std::max(common, ShiftOf(x[k]));
+            int64_t v[4][3];
+            bool fits = true;
+            for (int i = 0; i < 12 && fits; ++i) {
+                const double scaled = std::ldexp(double(i < 9 ? p.Point(i / 3)[i % 3] : x[i - 9]), common);
+                fits = std::fabs(scaled) < 0x1p61;
+                if (fits)
+                    v[i / 3][i % 3] = static_cast<int64_t>(scaled);
+            }
+            int64_t d[3][3];
+            for (int r = 0; r < 3 && fits; ++r)
+                for (int k = 0; k < 3 && fits; ++k) {
+                    d[r][k] = v[r + 1][k] - v[0][k];
+                    fits = d[r][k] < (int64_t(1) << 41) && d[r][k] > -(int64_t(1) << 41);
+                }
+            if (fits) {
+                const auto minor = [&d](int i, int j) {
+                    return __int128(d[1][i]) * d[2][j] - __int128(d[1][j]) * d[2][i];
+                };
+                const __int128 det = d[0][0] * minor(1, 2) - d[0][1] * minor(0, 2) + d[0][2] * minor(0, 1);
+                return det > 0 ? 1 : (det < 0 ? -1 : 0);
+            }
+        }
+        const Entry &e = Find(p);
+        int shift = e.Shift;
+        for (int k = 0; k < 3; ++k)
+            shift = std::max(shift, ShiftOf(x[k]));
+        // In 128-bit integers when every term stays below 2^124: the normal's entries and the
+        // point's scaled coordinates below 2^62 each, the constant below 2^124 once shifted.
+        if (e.Small && e.ConstantBits + (shift - e.Shift) <= 124) {
+            __int128 sum = e.Constant * (__int128(1) << (shift - e.Shift));
+            bool fits = true;
+            for (int k = 0; k < 3 && fits; ++k) {
+                const double scaled = std::ldexp(double(x[k]), shift);
+                fits = std::fabs(scaled) < 0x1p62;
+                if (fits)
+                    sum += __int128(e.Normal[k]) * static_cast<int64_t>(scaled);
+            }
+            if (fits)
+                return sum > 0 ? 1 : (sum < 0 ? -1 : 0);
+        }
+        mpz_mul_2exp(m_Tmp[0], e.Row[3], static_cast<mp_bitcnt_t>(shift - e.Shift));
+        for (int k = 0; k < 3; ++k) {
+            if (mpz_sgn(e.Row[k]) == 0 || x[k] == 0)
+                continue;
+            Scale(m_Tmp[1], x[k], shift);
+            mpz_addmul(m_Tmp[0], e.Row[k], m_Tmp[1]);
+        }
+        return mpz_sgn(m_Tmp[0]);
+    }
     // The sign of the determinant of working rows r0, r1, r2 over columns c0, c1, c2.
     int Det3Sign(const int r[3], const int c[3])
     {
@@ -170,7 +233,32 @@ private:
         int Shift = 0; // the row is in coordinates scaled by 2^Shift
         float Points[3][3] = {};
         mpz_t Row[4];
+        // The row in machine integers, when its normal's entries are below 2^62 and its
+        // constant below 2^120: Normal, and Constant of ConstantBits bits.
+        bool Small = false;
+        int64_t Normal[3] = {0, 0, 0};
+        __int128 Constant = 0;
+        int ConstantBits = 0;
     };
+
+    static void MakeSmall(Entry &e)
+    {
+        static_assert(GMP_NUMB_BITS == 64, "two limbs hold 128 bits");
+        e.Small = false;
+        for (int k = 0; k < 3; ++k) {
+            if (mpz_sizeinbase(e.Row[k], 2) > 62)
+                return;
+            e.Normal[k] = mpz_get_si(e.Row[k]);
+        }
+        const size_t bits = mpz_sizeinbase(e.Row[3], 2);
+        if (bits > 120)
+            return;
+        const unsigned __int128 magnitude =
+            (static_cast<unsigned __int128>(mpz_getlimbn(e.Row[3], 1)) << 64) | mpz_getlimbn(e.Row[3], 0);
+        e.Constant = mpz_sgn(e.Row[3]) < 0 ? -static_cast<__int128>(magnitude) : static_cast<__int128>(magnitude);
+        e.ConstantBits = static_cast<int>(bits);
+        e.Small = true;
+    }
 
     template <class F> void EachInteger(F &&f)
     {
@@ -221,6 +309,7 @@ private:
                 mpz_set_ui(e.Row[k], k == p.AxisIndex() ? 1 : 0);
             Scale(e.Row[3], p.Point(0)[0], shift);
             mpz_neg(e.Row[3], e.Row[3]);
+            MakeSmall(e);
             return e;
         }
         std::memcpy(e.Points, p.Point(0), sizeof(float) * 3);
@@ -244,6 +333,7 @@ private:
         mpz_addmul(e.Row[3], e.Row[1], a[1]);
         mpz_addmul(e.Row[3], e.Row[2], a[2]);
         mpz_neg(e.Row[3], e.Row[3]);
+        MakeSmall(e);
         return e;
     }
 
@@ -330,15 +420,6 @@ int Det4Sign(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPla
         return Sign(det);
     return ExactDet4(p1, p2, p3, q);
 }
-
-// The axis planes of a float point.
-struct PointPlanes {
-    CZNExactPlane X, Y, Z;
-    explicit PointPlanes(const float p[3])
-        : X(CZNExactPlane::Axis(0, p[0])), Y(CZNExactPlane::Axis(1, p[1])), Z(CZNExactPlane::Axis(2, p[2]))
-    {
-    }
-};
 
 // The rational num / (den * 2^149) rounded to the nearest float, ties to even; false beyond the
 // floats.
@@ -440,8 +521,7 @@ int ZnSideOfPoint(const float p[3], const CZNExactPlane &q)
     const double bound = (err + 8 * kU * mag) * (1 + 8 * kU);
     if (std::fabs(v) > bound)
         return Sign(v);
-    const PointPlanes pp(p);
-    return ZnSideOfMeet(pp.X, pp.Y, pp.Z, q);
+    return (q.IsFlipped() ? -1 : 1) * Work().PointSign(q, p);
 }
 
 int ZnPlaneRelation(const CZNExactPlane &p, const CZNExactPlane &q)

@@ -113,6 +113,31 @@ TEST_P(PlanePredicatesTest, AMeetHalfAFloatStepFromTwoFloatsRoundsToTheEvenOne)
     EXPECT_NE(ZnQuickSide(approx, CZNExactPlane::Axis(2, z1)), 1);
 }
 
+// Corners spaced along an edge far finer than the edge's ends, as a crowded face stores them:
+// some lie on the edge's plane exactly, most a rounding off it. A float point's side is the side
+// of the meet of its three axis planes, whatever power of 2 makes its coordinates and the
+// plane's integers, at any scale and either facing.
+TEST(PlanePredicatesFinePointsTest, AFloatPointIsOnTheSideTheMeetOfItsAxisPlanesIs)
+{
+    for (const float scale : {1.0f, 10.0f, 0.001f}) {
+        const P3 e = {{0, 0, 64 * scale}}, d = {{64 * scale, 0, 0}}, lifted = {{0, scale, 64 * scale}};
+        const CZNExactPlane plane = CZNExactPlane::Through(e.v, d.v, lifted.v);
+        int on = 0, off = 0;
+        for (int k = 1; k < 32762; k += 331) {
+            const float t = static_cast<float>(k) / 32762.0f;
+            const P3 p = {{e.v[0] + (d.v[0] - e.v[0]) * t, 0, e.v[2] + (d.v[2] - e.v[2]) * t}};
+            const CZNExactPlane x = CZNExactPlane::Axis(0, p.v[0]), y = CZNExactPlane::Axis(1, p.v[1]),
+                                z = CZNExactPlane::Axis(2, p.v[2]);
+            const int side = ZnSideOfMeet(x, y, z, plane);
+            ASSERT_EQ(ZnSideOfPoint(p.v, plane), side) << "scale " << scale << ", corner " << k;
+            ASSERT_EQ(ZnSideOfPoint(p.v, plane.Flipped()), -side) << "scale " << scale << ", corner " << k;
+            (side == 0 ? on : off)++;
+        }
+        EXPECT_GT(on, 0) << "scale " << scale;
+        EXPECT_GT(off, 0) << "scale " << scale;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Origins, PlanePredicatesTest, ::testing::Values(0.0f, 10000.0f, 100000.0f),
                          [](const ::testing::TestParamInfo<float> &info) {
                              return info.param == 0.0f ? std::string("AtTheOrigin")

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <malloc.h>
 
 #include "platform/d3d9/direct3d9.h"
 #include "platform/d3d9/direct3d_state_block9.h"
@@ -15,6 +14,7 @@
 #include "platform/d3d9/fixed_function_program.h"
 #include "platform/d3d9/gl_api.h"
 #include "platform/d3d9/pixel_format.h"
+#include "platform/os/keep_freed_memory.h"
 #include "platform/os/same_bytes.h"
 #include "platform/os/window.h"
 
@@ -208,20 +208,6 @@ template <typename Index> uint64_t LargestIndex(const Index *indices, UINT count
     return largest;
 }
 
-// The software rasteriser allocates and frees a vertex buffer of some hundred kilobytes for every
-// thousand vertices it shades. With glibc's defaults each free gives the top of the heap back to the
-// kernel and the next allocation faults the pages in again, which costs more than the shading.
-// Keeping freed memory in the heap (up to 64 MB) and serving such sizes from it avoids that.
-void KeepDrawMemory()
-{
-    static const bool set = [] {
-        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-        return true;
-    }();
-    (void)set;
-}
-
 // Copies a draw's data into the bound buffer. The buffer's storage only grows (to the next power of
 // two), so that streaming draws of changing sizes neither free nor allocate driver memory.
 void Stream(GLenum target, size_t *capacity, const void *data, size_t bytes)
@@ -265,7 +251,9 @@ IDirect3DDevice9::~IDirect3DDevice9()
 HRESULT IDirect3DDevice9::Initialize(D3DPRESENT_PARAMETERS *parameters)
 {
     ZN_DEVICE_THREAD_CHECK();
-    KeepDrawMemory();
+    // The software rasteriser allocates and frees a vertex buffer of some hundred kilobytes for
+    // every thousand vertices it shades: the heap keeps what it frees.
+    ZnKeepFreedMemory();
     m_program = std::make_unique<CZNFixedFunctionProgram>();
     std::string log;
     if (!m_program->Build(&log))
