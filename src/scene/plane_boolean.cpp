@@ -943,20 +943,11 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
     std::map<DWORD, size_t> partOf;
     for (const CZNPlanePolygon &p : solid.Faces)
         partOf.emplace(faceOf(p), partOf.size());
-    if (partOf.size() < 2) {
-        OpenAtWall(solid.Faces, solid);
+    if (partOf.size() < 2)
         return true;
-    }
     std::vector<Polygons> parts(partOf.size());
     for (const CZNPlanePolygon &p : solid.Faces)
         parts[partOf[faceOf(p)]].push_back(p);
-    // Parts may touch face to face (their union drops those faces); within one part, faces on one
-    // plane facing apart are a wall of no thickness.
-    for (const Polygons &part : parts) {
-        OpenAtWall(part, solid);
-        if (!solid.Closed)
-            return true;
-    }
     // The parts' union, as Union makes it of solids: a face of one part inside another would
     // make its plane divide space there wrongly in the solid's tree, and stay in every result.
     std::vector<CZNPlaneBSP> trees(parts.size());
@@ -973,73 +964,6 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
     }
     solid.Faces = std::move(joined);
     return true;
-}
-
-bool CZNPlaneBoolean::Overlap(const CZNPlanePolygon &a, const CZNPlanePolygon &b, bool &overlap)
-{
-    // a cut down to the part of it behind every edge of b: what is left has area inside b.
-    overlap = false;
-    CZNPlanePolygon piece = a;
-    std::vector<signed char> sides;
-    for (const uint32_t edge : b.Ring) {
-        switch (piece.Classify(m_Table, m_Table[edge], sides, edge, m_Table.KnownFlip(edge))) {
-        case ZNPLANE_BACK:
-            continue;
-        case ZNPLANE_SPANNING: {
-            CZNPlanePolygon front, back;
-            if (!piece.Split(m_Table, sides, edge, m_Table.Flip(edge), front, back))
-                return false;
-            piece = std::move(back);
-            continue;
-        }
-        default: // in front of the edge, or along it: no area in b
-            return true;
-        }
-    }
-    overlap = true;
-    return true;
-}
-
-void CZNPlaneBoolean::OpenAtWall(const Polygons &faces, Solid &solid)
-{
-    // Pairs whose boxes meet, swept along x, of normals not plainly apart; then exactly.
-    constexpr std::array<double, 3> kNone = {0, 0, 0};
-    std::vector<size_t> order(faces.size());
-    std::vector<std::array<double, 3>> normals(faces.size());
-    for (size_t i = 0; i < faces.size(); ++i) {
-        order[i] = i;
-        const CZNExactPlane &plane = m_Table[faces[i].Support];
-        const double *k = plane.Coefficients(), *e = plane.Errors();
-        const double length = std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
-        // Only a normal known to well within its length passes a pair over; others are asked
-        // exactly (a zero normal passes nothing over).
-        if (e[0] + e[1] + e[2] < 1e-3 * length)
-            normals[i] = {k[0] / length, k[1] / length, k[2] / length};
-        else
-            normals[i] = {0, 0, 0};
-    }
-    std::sort(order.begin(), order.end(), [&faces](size_t i, size_t j) { return faces[i].Lo[0] < faces[j].Lo[0]; });
-    for (size_t oi = 0; oi < order.size(); ++oi) {
-        const CZNPlanePolygon &a = faces[order[oi]];
-        const std::array<double, 3> &na = normals[order[oi]];
-        for (size_t oj = oi + 1; oj < order.size() && faces[order[oj]].Lo[0] <= a.Hi[0]; ++oj) {
-            const CZNPlanePolygon &b = faces[order[oj]];
-            const std::array<double, 3> &nb = normals[order[oj]];
-            if (a.Lo[1] > b.Hi[1] || b.Lo[1] > a.Hi[1] || a.Lo[2] > b.Hi[2] || b.Lo[2] > a.Hi[2] ||
-                (na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2] > -0.5 && na != kNone && nb != kNone) ||
-                ZnPlaneRelation(m_Table[a.Support], m_Table[b.Support]) != -1)
-                continue;
-            // A face convex only to within a float step may not split; then the other is cut. When
-            // neither splits, the pair is passed over.
-            bool overlap = false;
-            if (!Overlap(a, b, overlap) && !Overlap(b, a, overlap))
-                overlap = false;
-            if (overlap) {
-                solid.Closed = false;
-                return;
-            }
-        }
-    }
 }
 
 const CZNPlaneBSP *CZNPlaneBoolean::Tree(int solid)

@@ -42,9 +42,8 @@ public:
     static bool Encloses(const ZNBRUSH &brush);
 
     // Adds a brush as a solid and returns its index; closed says whether its faces bound a solid
-    // (an open brush is carved as far as it has faces and cuts nothing). A closed brush with a
-    // wall of no thickness, two faces on one plane facing apart, bounds no solid a tree can hold
-    // and is added as open. -1 when a face's planes cannot be made.
+    // (an open brush is carved as far as it has faces and cuts nothing). -1 when a face's planes
+    // cannot be made.
     int AddBrush(ZNBRUSH &brush, bool closed);
     // A closed solid whose corners all lie in one plane: it holds no volume.
     bool Flat(int solid) const;
@@ -107,17 +106,8 @@ private:
                  bool *convex = nullptr, const EdgeOwners *owners = nullptr);
     // Replaces the faces of a closed solid of several parts (faces sharing no stored corner) by
     // the surface of the parts' union: parts moved or turned together touch only to within
-    // rounding, and may overlap by a sliver. A part holding a wall of no thickness (OpenAtWall)
-    // makes the solid open instead. False when a polygon cannot be split.
+    // rounding, and may overlap by a sliver. False when a polygon cannot be split.
     bool JoinParts(const ZNBRUSH &brush, Solid &solid);
-    // Makes solid open when two of faces lie on one plane facing apart and their insides share
-    // some area: a wall of no thickness (a face dragged onto another, a float step off it at a
-    // corner, is bent, and a triangle of it lies there), which no tree of planes can hold, as a
-    // node's plane bounds the solid facing one way.
-    void OpenAtWall(const Polygons &faces, Solid &solid);
-    // Whether the insides of two polygons on one plane share some area, exactly, cutting a down
-    // the edges of b. False when a cannot be split (a face convex only to within a float step).
-    bool Overlap(const CZNPlanePolygon &a, const CZNPlanePolygon &b, bool &overlap);
     const CZNPlaneBSP *Tree(int solid);
     // Clips every polygon of in by tree with rule into out; unchanged polygons pass as they are.
     bool ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in);
