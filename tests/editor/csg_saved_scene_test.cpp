@@ -55,11 +55,12 @@ std::vector<SavedScene> Scenes()
         {"touching-parts-union.iwf", kSavedUnion, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43},
          "two faces of the 481-face result overlap on one plane"},
         // A union of every brush but two (the band takes in the rest of their group). Brushes 23
-        // and 32 are slivers far thinner than a float step whose rounded faces cross one another:
-        // their trees take space far outside them as inside, and the union cuts the faces of the
-        // brushes they touch there (PlaneBooleanInputTest has the two pairs alone).
+        // and 32 are slivers far thinner than a float step whose rounded faces fold over one
+        // another (23: two back to back on one plane; 32: through one another): their trees take
+        // space far outside them as inside, and the union cuts the faces of the brushes they
+        // touch there (PlaneBooleanInputTest has the two pairs alone).
         {"open-edge-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37},
-         "slivers folded through themselves cut faces far outside them: an edge of the 227-face result is open"},
+         "slivers folded over themselves cut faces far outside them: an edge of the 227-face result is open"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
