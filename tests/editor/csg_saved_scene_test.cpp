@@ -43,11 +43,10 @@ std::vector<SavedScene> Scenes()
         // The tool meets a brush only in a sliver far thinner than a float step, which rounding
         // presses flat: the brush goes, as one with nothing inside.
         {"sliver-scene-intersection.iwf", kSavedIntersection, 0, {2}},
-        // Brush 3 is a sliver of two faces back to back, one of them bent by a float step; the
-        // triangles it is cut into cross the other face, and the tree of that surface takes half
-        // of the tool's faces at x = -60 and y = 30 as inside it.
-        {"folded-sliver-carve-in-place.iwf", kSavedCarve, 0, {15, 8},
-         "the carved sliver gets tool faces far outside it: open, volume -34500"},
+        // Brush 3 is a sliver of two faces back to back, one of them bent by a float step and cut
+        // into triangles. What lies back to back on one plane bounds nothing: a tree that took it
+        // as a side of the sliver took half of the tool's faces at x = -60 and y = 30 as inside.
+        {"folded-sliver-carve-in-place.iwf", kSavedCarve, 0, {15, 8}},
         // Cells of brush 3 far thinner than a float step: rounding to float turns three of them
         // inside out (volumes about -1e-6); they go, as cells pressed flat do.
         {"sliver-cells-carve-split.iwf", kSavedCarve, 1, {3, 11}},
@@ -56,11 +55,12 @@ std::vector<SavedScene> Scenes()
          "two faces of the 481-face result overlap on one plane"},
         // A union of every brush but two (the band takes in the rest of their group). Brushes 23
         // and 32 are slivers far thinner than a float step whose rounded faces fold over one
-        // another (23: two back to back on one plane; 32: through one another): their trees take
-        // space far outside them as inside, and the union cuts the faces of the brushes they
-        // touch there (PlaneBooleanInputTest has the two pairs alone).
+        // another: 23's lie back to back on one plane, which its tree now leaves out, but 32's cut
+        // through one another, and its tree takes space far outside it as inside, so that the
+        // union cuts the faces of the brush it touches there (PlaneBooleanInputTest has the two
+        // pairs alone).
         {"open-edge-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37},
-         "slivers folded over themselves cut faces far outside them: an edge of the 227-face result is open"},
+         "a sliver whose faces cut through one another cuts faces far outside it: an edge of the 229-face result is open"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {

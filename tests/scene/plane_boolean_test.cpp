@@ -355,23 +355,21 @@ TEST(PlaneBooleanInputTest, ABrushOfTwoPartsTurnedTogetherCutsAsTheUnionOfItsPar
 
 // Pairs of brushes from a scene of the random edit run, corners as stored. The second of each is
 // a sliver far thinner than a float step that an earlier command wrote, whose rounded faces fold
-// over one another: it still closes up by the editor's rule and holds a volume of about 1e-5, but
-// its tree takes space far outside it as inside, and the union of the pair cuts away or drops
-// faces of the first brush there, leaving the result open. A known fault: skipped unless
-// ZN_CSG_SAVED_ALL=1, as the saved-scene rows with known faults are.
-TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedThroughItselfIsClosed)
+// over one another: it still closes up by the editor's rule and holds a volume of about 1e-5, but a
+// tree taking its faces as they are takes space far outside it as inside, and the union of the
+// pair cut away or dropped faces of the first brush there, leaving the result open. A pair with a
+// known fault is left out unless ZN_CSG_SAVED_ALL=1, as the saved-scene rows with known faults are.
+TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedOverItselfIsClosed)
 {
-    if (!std::getenv("ZN_CSG_SAVED_ALL"))
-        GTEST_SKIP() << "known fault: a sliver folded through itself cuts faces far outside it (ZN_CSG_SAVED_ALL=1 runs it)";
     struct Pair {
         const char *name;
         std::vector<ZnPolygon> solid, sliver;
+        const char *known = nullptr;
     };
     const std::vector<Pair> pairs = {
         // The sliver only touches the solid, along the plane x = -77.78376. Its third face is not
         // flat, and one of the triangles it is cut into lies on the plane of its fourth face,
-        // back to back with it; the union cut the solid's bottom and sides along the sliver's
-        // plane.
+        // back to back with it: the union cut the solid's bottom and sides along that plane.
         {"touching wedge",
          {
             {{-77.78376f, -30, -7.035148f}, {-77.78376f, -30, -15.051216f}, {-56.454933f, -30, -45.680893f}, {-55.571033f, -30, -45.25778f}, {-72.48547f, -30, -4.498908f}},
@@ -389,7 +387,7 @@ TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedThroughItselfIsClosed)
             {{-77.78376f, -4.8692274f, -18.313301f}, {-77.78376f, 1.1582782f, -18.313301f}, {-97.754486f, 30, -27.873104f}, {-81.92308f, -30, -20.294756f}},
          }},
         // The sliver lies on the solid's face at x = -2.23 .. -8.12; the triangles of its second
-        // face cut through those of its third and fourth. The union lost the solid's top, bottom
+        // face cut through those of its third and fourth. The union loses the solid's top, bottom
         // and long sides.
         {"fin on a face",
          {
@@ -406,9 +404,12 @@ TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedThroughItselfIsClosed)
             {{-2.2279239f, 30, 55.432102f}, {-2.2279224f, 30, 55.4321f}, {-2.2279224f, -30, 55.4321f}, {-2.2279239f, -30, 55.432102f}, {-8.118031f, -30, 63.890717f}},
             {{-8.118031f, -30, 63.890717f}, {-2.2279239f, -30, 55.432102f}, {-2.2279224f, -30, 55.4321f}, {-2.2279222f, -20.996086f, 55.432102f}},
             {{-2.2279224f, 30, 55.4321f}, {-2.2279239f, 30, 55.432102f}, {-8.118031f, -30, 63.890717f}, {-2.2279222f, -20.996086f, 55.432102f}},
-         }},
+         },
+         "faces crossing one another still make a tree that takes space far outside them as inside"},
     };
     for (const Pair &pair : pairs) {
+        if (pair.known && !std::getenv("ZN_CSG_SAVED_ALL"))
+            continue;
         SCOPED_TRACE(pair.name);
         auto solid = FromFaces(pair.solid), sliver = FromFaces(pair.sliver);
         ASSERT_EQ(Open(*solid), "");
