@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <map>
@@ -554,6 +555,21 @@ void SortOnLines(std::vector<OnLine> &line)
     }
 }
 
+// False when double shows the normals of two planes pointing the same way (a dot product
+// positive beyond its rounding): the quick test before the exact one of whether two faces lie
+// back to back on one plane, which many faces on one plane facing one way would make slow.
+bool MayFaceApart(const CZNExactPlane &p, const CZNExactPlane &q)
+{
+    const double *a = p.Coefficients(), *b = q.Coefficients(), *ea = p.Errors(), *eb = q.Errors();
+    double v = 0, bound = 0;
+    for (int k = 0; k < 3; ++k) {
+        v += a[k] * b[k];
+        const double full = (std::fabs(a[k]) + ea[k]) * (std::fabs(b[k]) + eb[k]);
+        bound += (full - std::fabs(a[k] * b[k])) + 4 * DBL_EPSILON * full;
+    }
+    return !(v > bound * (1 + 4 * DBL_EPSILON));
+}
+
 } // namespace
 
 bool CZNPlaneBoolean::Encloses(const ZNBRUSH &brush)
@@ -966,12 +982,75 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
     return true;
 }
 
+bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out)
+{
+    // p cut down q's edges: what lies in front of an edge is outside q; what is left behind all
+    // of them is inside.
+    CZNPlanePolygon rest = p;
+    std::vector<signed char> sides;
+    for (uint32_t edge : q.Ring) {
+        const int kind = rest.Classify(m_Table, m_Table[edge], sides, edge, m_Table.KnownFlip(edge));
+        if (kind == ZNPLANE_FRONT || kind == ZNPLANE_ON) {
+            out.push_back(std::move(rest));
+            return true;
+        }
+        if (kind != ZNPLANE_SPANNING)
+            continue;
+        CZNPlanePolygon front, back;
+        if (!rest.Split(m_Table, sides, edge, m_Table.Flip(edge), front, back))
+            return false;
+        out.push_back(std::move(front));
+        rest = std::move(back);
+    }
+    return true;
+}
+
+bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces)
+{
+    std::vector<signed char> sides;
+    // Convex polygons on one plane share some area unless an edge of one has the other wholly on
+    // its outer side.
+    const auto apart = [&](const CZNPlanePolygon &p, const CZNPlanePolygon &q) {
+        for (uint32_t edge : q.Ring) {
+            const int kind = p.Classify(m_Table, m_Table[edge], sides, edge, m_Table.KnownFlip(edge));
+            if (kind == ZNPLANE_FRONT || kind == ZNPLANE_ON)
+                return true;
+        }
+        return false;
+    };
+    // Pairs are looked for again after each cut, which is rare: only a fold makes one.
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (size_t i = 0; i < faces.size() && !cut; ++i)
+            for (size_t j = i + 1; j < faces.size() && !cut; ++j) {
+                const CZNPlanePolygon &p = faces[i], &q = faces[j];
+                if (!p.BoxMeets(q.Lo, q.Hi) || m_Table.Same(p.Support, q.Support) ||
+                    !MayFaceApart(m_Table[p.Support], m_Table[q.Support]) ||
+                    ZnPlaneRelation(m_Table[p.Support], m_Table[q.Support]) != -1 || apart(p, q) || apart(q, p))
+                    continue;
+                // The pieces take the pair's places, so that the tree is built in the same order.
+                Polygons mine, theirs;
+                if (!Outside(p, q, mine) || !Outside(q, p, theirs))
+                    return false;
+                faces.erase(faces.begin() + static_cast<std::ptrdiff_t>(j));
+                faces.insert(faces.begin() + static_cast<std::ptrdiff_t>(j), std::make_move_iterator(theirs.begin()),
+                             std::make_move_iterator(theirs.end()));
+                faces.erase(faces.begin() + static_cast<std::ptrdiff_t>(i));
+                faces.insert(faces.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(mine.begin()),
+                             std::make_move_iterator(mine.end()));
+                cut = true;
+            }
+    }
+    return true;
+}
+
 const CZNPlaneBSP *CZNPlaneBoolean::Tree(int solid)
 {
     Solid &s = m_Solids[static_cast<size_t>(solid)];
     if (!s.Tree) {
         auto tree = std::make_unique<CZNPlaneBSP>();
-        if (!tree->Build(m_Table, s.Faces))
+        Polygons faces = s.Faces;
+        if (!WithoutBackToBack(faces) || !tree->Build(m_Table, std::move(faces)))
             return nullptr;
         s.Tree = std::move(tree);
     }

@@ -109,6 +109,14 @@ private:
     // rounding, and may overlap by a sliver. False when a polygon cannot be split.
     bool JoinParts(const ZNBRUSH &brush, Solid &solid);
     const CZNPlaneBSP *Tree(int solid);
+    // Takes out of faces what two of them cover back to back on one plane (a face that is not flat
+    // folded onto a neighbour by rounding): that area bounds nothing, and a tree whose node took
+    // it as a side of the solid would take all the space behind it as inside. The surface stays
+    // closed. False when a polygon cannot be split.
+    bool WithoutBackToBack(Polygons &faces);
+    // The pieces of p outside q, a convex polygon on p's plane, appended to out; false when a
+    // split fails.
+    bool Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out);
     // Clips every polygon of in by tree with rule into out; unchanged polygons pass as they are.
     bool ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in);
     // Splits a convex cell by plane q; a side that gets nothing is left empty.

@@ -43,10 +43,9 @@ std::vector<SavedScene> Scenes()
         // The tool meets a brush only in a sliver far thinner than a float step, which rounding
         // presses flat: the brush goes, as one with nothing inside.
         {"sliver-scene-intersection.iwf", kSavedIntersection, 0, {2}},
-        // Brush 3 is a sliver of two faces back to back, one of them bent by a float step; one
-        // triangle of the bent face lies on the other face, facing the other way: a wall of no
-        // thickness, carved as far as it has faces. Brush 15 only touches its corner and takes
-        // nothing.
+        // Brush 3 is a sliver of two faces back to back, one of them bent by a float step and cut
+        // into triangles. What lies back to back on one plane bounds nothing: a tree that took it
+        // as a side of the sliver took half of the tool's faces at x = -60 and y = 30 as inside.
         {"folded-sliver-carve-in-place.iwf", kSavedCarve, 0, {15, 8}},
         // Cells of brush 3 far thinner than a float step: rounding to float turns three of them
         // inside out (volumes about -1e-6); they go, as cells pressed flat do.
@@ -56,10 +55,14 @@ std::vector<SavedScene> Scenes()
         // back to back on one plane: the fin goes, and the faces round its foot meet corner to
         // corner.
         {"touching-parts-union.iwf", kSavedUnion, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43}},
-        // A union of every brush but two. Four of them hold walls of no thickness (two faces on
-        // one plane facing apart) and are joined as open meshes; the editor's rule takes them as
-        // closed.
-        {"open-edge-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37}, "an edge of the 231-face result is open"},
+        // A union of every brush but two (the band takes in the rest of their group). Brushes 23
+        // and 32 are slivers far thinner than a float step whose rounded faces fold over one
+        // another: 23's lie back to back on one plane, which its tree now leaves out, but 32's cut
+        // through one another, and its tree takes space far outside it as inside, so that the
+        // union cuts the faces of the brush it touches there (PlaneBooleanInputTest has the two
+        // pairs alone).
+        {"open-edge-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37},
+         "a sliver whose faces cut through one another cuts faces far outside it: an edge of the 229-face result is open"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {

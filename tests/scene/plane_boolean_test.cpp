@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -526,6 +527,78 @@ TEST(PlaneBooleanInputTest, FacesBoundedByTheirNeighboursPlanesCarveClosed)
         EXPECT_EQ(Open(*i), "");
         EXPECT_GT(Volume(*i), 1000.0);
         EXPECT_NEAR(Volume(*l) + Volume(*i), Volume(*c.Target), Rounding(*l) + Rounding(*i));
+    }
+}
+
+// Pairs of brushes from a scene of the random edit run, corners as stored. The second of each is
+// a sliver far thinner than a float step that an earlier command wrote, whose rounded faces fold
+// over one another: it still closes up by the editor's rule and holds a volume of about 1e-5, but a
+// tree taking its faces as they are takes space far outside it as inside, and the union of the
+// pair cut away or dropped faces of the first brush there, leaving the result open. A pair with a
+// known fault is left out unless ZN_CSG_SAVED_ALL=1, as the saved-scene rows with known faults are.
+TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedOverItselfIsClosed)
+{
+    struct Pair {
+        const char *name;
+        std::vector<ZnPolygon> solid, sliver;
+        const char *known = nullptr;
+    };
+    const std::vector<Pair> pairs = {
+        // The sliver only touches the solid, along the plane x = -77.78376. Its third face is not
+        // flat, and one of the triangles it is cut into lies on the plane of its fourth face,
+        // back to back with it: the union cut the solid's bottom and sides along that plane.
+        {"touching wedge",
+         {
+            {{-77.78376f, -30, -7.035148f}, {-77.78376f, -30, -15.051216f}, {-56.454933f, -30, -45.680893f}, {-55.571033f, -30, -45.25778f}, {-72.48547f, -30, -4.498908f}},
+            {{-55.571033f, -30, -45.25778f}, {-56.454933f, -30, -45.680893f}, {-56.454933f, -27.446943f, -45.680893f}},
+            {{-77.78376f, -14.696435f, -7.035148f}, {-77.78376f, -6.680367f, -15.051216f}, {-77.78376f, -30, -15.051216f}, {-77.78376f, -30, -7.035148f}},
+            {{-56.454933f, -27.446943f, -45.680893f}, {-56.454933f, -30, -45.680893f}, {-77.78376f, -30, -15.051216f}, {-77.78376f, -6.680367f, -15.051216f}},
+            {{-72.48547f, -30, -4.498908f}, {-55.571033f, -30, -45.25778f}, {-56.454933f, -27.446943f, -45.680893f}, {-77.78376f, -6.680367f, -15.051216f}, {-77.78376f, -14.696435f, -7.035148f}},
+            {{-77.78376f, -30, -7.035148f}, {-72.48547f, -30, -4.498908f}, {-77.78376f, -14.696435f, -7.035148f}},
+         },
+         {
+            {{-77.78376f, -4.8692274f, -18.313301f}, {-77.78376f, 4.8692355f, -18.313301f}, {-77.78376f, 1.1582782f, -18.313301f}},
+            {{-97.754486f, 30, -27.873104f}, {-81.92308f, 30, -20.294756f}, {-81.92308f, -30, -20.294756f}},
+            {{-77.78376f, 1.1582782f, -18.313301f}, {-77.78376f, 4.8692355f, -18.313301f}, {-81.92308f, 30, -20.294756f}, {-97.754486f, 30, -27.873104f}},
+            {{-81.92308f, -30, -20.294756f}, {-81.92308f, 30, -20.294756f}, {-77.78376f, 4.8692355f, -18.313301f}, {-77.78376f, -4.8692274f, -18.313301f}},
+            {{-77.78376f, -4.8692274f, -18.313301f}, {-77.78376f, 1.1582782f, -18.313301f}, {-97.754486f, 30, -27.873104f}, {-81.92308f, -30, -20.294756f}},
+         }},
+        // The sliver lies on the solid's face at x = -2.23 .. -8.12; the triangles of its second
+        // face cut through those of its third and fourth. The union loses the solid's top, bottom
+        // and long sides.
+        {"fin on a face",
+         {
+            {{-70.436264f, -30, 34.05955f}, {-64.54616f, -30, 25.600939f}, {-2.2279224f, -30, 55.4321f}, {-2.2279239f, -30, 55.432102f}, {-8.118031f, -30, 63.890717f}},
+            {{-70.436264f, 30, 34.05955f}, {-8.118031f, 30, 63.890717f}, {-2.2279239f, 30, 55.432102f}, {-2.2279224f, 30, 55.4321f}, {-67.66342f, 30, 24.108732f}},
+            {{-67.66342f, 30, 24.108732f}, {-2.2279224f, 30, 55.4321f}, {-2.2279224f, -30, 55.4321f}, {-64.54616f, -30, 25.600939f}, {-67.66342f, -20.99609f, 24.108732f}},
+            {{-8.118031f, -30, 63.890717f}, {-2.2279239f, -30, 55.432102f}, {-2.2279224f, -30, 55.4321f}, {-2.2279224f, 30, 55.4321f}, {-2.2279239f, 30, 55.432102f}, {-8.118031f, 30, 63.890717f}},
+            {{-67.66342f, -20.99609f, 24.108732f}, {-64.54616f, -30, 25.600939f}, {-70.436264f, -30, 34.05955f}},
+            {{-70.436264f, -30, 34.05955f}, {-8.118031f, -30, 63.890717f}, {-8.118031f, 30, 63.890717f}, {-70.436264f, 30, 34.05955f}},
+            {{-70.436264f, 30, 34.05955f}, {-67.66342f, 30, 24.108732f}, {-67.66342f, -20.99609f, 24.108732f}, {-70.436264f, -30, 34.05955f}},
+         },
+         {
+            {{-2.2279222f, -20.996086f, 55.432102f}, {-2.2279224f, -30, 55.4321f}, {-2.2279224f, 30, 55.4321f}},
+            {{-2.2279239f, 30, 55.432102f}, {-2.2279224f, 30, 55.4321f}, {-2.2279224f, -30, 55.4321f}, {-2.2279239f, -30, 55.432102f}, {-8.118031f, -30, 63.890717f}},
+            {{-8.118031f, -30, 63.890717f}, {-2.2279239f, -30, 55.432102f}, {-2.2279224f, -30, 55.4321f}, {-2.2279222f, -20.996086f, 55.432102f}},
+            {{-2.2279224f, 30, 55.4321f}, {-2.2279239f, 30, 55.432102f}, {-8.118031f, -30, 63.890717f}, {-2.2279222f, -20.996086f, 55.432102f}},
+         },
+         "faces crossing one another still make a tree that takes space far outside them as inside"},
+    };
+    for (const Pair &pair : pairs) {
+        if (pair.known && !std::getenv("ZN_CSG_SAVED_ALL"))
+            continue;
+        SCOPED_TRACE(pair.name);
+        auto solid = FromFaces(pair.solid), sliver = FromFaces(pair.sliver);
+        ASSERT_EQ(Open(*solid), "");
+        ASSERT_EQ(Open(*sliver), "");
+        CZNPlaneBoolean engine;
+        const int a = engine.AddBrush(*solid, true), b = engine.AddBrush(*sliver, true);
+        Polygons u;
+        ASSERT_TRUE(engine.Union({a, b}, u));
+        auto joined = Written(engine, u);
+        EXPECT_EQ(Open(*joined), "");
+        // The sliver adds next to nothing.
+        EXPECT_NEAR(Volume(*joined), Volume(*solid), Rounding(*joined) + std::fabs(Volume(*sliver)));
     }
 }
 
