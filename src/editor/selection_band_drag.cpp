@@ -244,11 +244,17 @@ void CZNSelectionBand::SettleObjects(bool cachedOnly, bool moved)
     };
     auto settleEntity = [](CZNEntity *entity) { entity->FreeSavedData(); };
     auto settleCamera = [](CZNCAMERA *camera) { camera->ClearCache(); };
-    auto settleOverlay = [cachedOnly](CZNOverlay *overlay) {
+    auto settleOverlay = [cachedOnly, moved](CZNOverlay *overlay) {
         if (cachedOnly && !overlay->IsCached())
             return;
         overlay->ClearCache();
         overlay->CalculateFacePlanes();
+        // As for brushes: after a scale or turn the corners' normals are smoothed again from the
+        // new faces, as a reopened save smooths them.
+        if (!moved) {
+            overlay->UpdateSharedFaceInfo();
+            overlay->SmoothVertexNormals();
+        }
         overlay->CalculateWorldTextureCoords();
         overlay->CalculateFaceCenterPoints();
     };

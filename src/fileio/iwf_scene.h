@@ -83,7 +83,12 @@ struct IWFEXPORTOPTIONS {
 // What the geometry readers note while the children of one mesh are read; each mesh has its
 // own, so a nested mesh cannot change how its parent is finished.
 struct ZNMESHREADSTATE {
+    // The mesh's index lists were read: every face holds its saved list, or none when it was
+    // saved as a fan. With ListsPending, faces left without a usable list (read before their
+    // corners, or of a surface stored without lists) still need one when the mesh is finished.
     BYTE IndicesLoaded = 0;
+    BYTE ListsPending = 0;
+    BYTE SurfaceIndexed = 0; // the surface being read had its index lists
     BYTE NormalsPresent = 1;
     BYTE TexCoordsPresent = 1;
 };

@@ -470,9 +470,10 @@ void CZNIWFScene::ReadDecalMesh(IWFCHUNK *, IWFPARENTCONTEXT *context)
     overlay->GetBounds(1);
     overlay->UpdateSharedFaceInfo();
     overlay->CalculateFaceCenterPoints();
-    for (DWORD i = 0; i < overlay->GetFaceCount(); ++i)
-        if (!state.IndicesLoaded || !overlay->GetFace(i)->m_TriIndices)
-            overlay->GetFace(i)->BuildTriIndices();
+    if (!state.IndicesLoaded || state.ListsPending)
+        for (DWORD i = 0; i < overlay->GetFaceCount(); ++i)
+            if (!overlay->GetFace(i)->m_TriIndices)
+                overlay->GetFace(i)->BuildTriIndices();
     if (!state.NormalsPresent)
         overlay->SmoothVertexNormals();
     if (!state.TexCoordsPresent)
@@ -592,7 +593,13 @@ void CZNIWFScene::ReadSurface(IWFCHUNK *, IWFPARENTCONTEXT *context)
     children.Count = count;
     children.Matrix = context->Matrix;
     children.ReadState = context->ReadState;
+    ZNMESHREADSTATE *state = context->ReadState;
+    if (state)
+        state->SurfaceIndexed = 0;
     ReadChunks(&children);
+    // Faces of a surface stored without index lists are cut up when the mesh is finished.
+    if (state && count && !state->SurfaceIndexed)
+        state->ListsPending = 1;
 }
 
 void CZNIWFScene::ReadExtraFaceInfo(IWFCHUNK *, IWFPARENTCONTEXT *context)
@@ -708,15 +715,31 @@ void CZNIWFScene::ReadIndices(IWFCHUNK *, IWFPARENTCONTEXT *context)
     in.Skip(8);
     in.CheckCount(context->Count, kIndexBlockMin);
     ZNFACE **faces = static_cast<ZNFACE **>(context->Object);
+    ZNMESHREADSTATE *state = context->ReadState;
+    // A face whose list is not taken from the file gets a new one from its corners, now when they
+    // have been read, else when its mesh is finished.
+    auto buildOwn = [state](ZNFACE *face) {
+        if (face->GetVertexCount() >= 3)
+            face->BuildTriIndices();
+        else if (state)
+            state->ListsPending = 1;
+    };
     for (DWORD i = 0; i < context->Count; ++i) {
         ZNFACE *face = faces[i];
         const DWORD count = in.U16();
         const BYTE flags = in.U8();
         const BYTE kind = in.U8();
-        if (!count)
+        if (!count) {
+            // A face saved without a list was drawn as a fan, and is again: a list made anew
+            // from corners that lie within rounding of a line or of each other need not be the
+            // one the designer saw. Only a list too long for the count was left out.
+            if (3 * static_cast<int64_t>(face->GetVertexCount()) - 6 > 0xFFFF)
+                buildOwn(face);
             continue;
+        }
         if (kind != 1 || !(flags & 0x08)) {
             in.Skip(static_cast<uint64_t>(count) * ((flags & 0x02) ? 4 : 2));
+            buildOwn(face);
             continue;
         }
         const bool shortIndices = flags & 0x01;
@@ -724,8 +747,7 @@ void CZNIWFScene::ReadIndices(IWFCHUNK *, IWFPARENTCONTEXT *context)
         WORD *list = static_cast<WORD *>(std::malloc(sizeof(WORD) * count));
         if (!list)
             Throw(ZNERR_OUT_OF_MEMORY);
-        // Only a list of 3(V - 2) indices below V fits the face; another is dropped and the
-        // face gets a new one when its mesh is finished.
+        // Only a list of 3(V - 2) indices below V fits the face; another is dropped.
         const DWORD vertices = static_cast<DWORD>(std::max<int>(face->GetVertexCount(), 0));
         bool fits = vertices >= 3 && count == 3 * (vertices - 2);
         for (DWORD k = 0; k < count; ++k) {
@@ -735,11 +757,14 @@ void CZNIWFScene::ReadIndices(IWFCHUNK *, IWFPARENTCONTEXT *context)
         }
         if (!fits) {
             std::free(list);
+            buildOwn(face);
             continue;
         }
         std::free(face->m_TriIndices);
         face->m_TriIndices = list;
-        if (context->ReadState)
-            context->ReadState->IndicesLoaded = 1;
+    }
+    if (state) {
+        state->IndicesLoaded = 1;
+        state->SurfaceIndexed = 1;
     }
 }

@@ -30,8 +30,9 @@ void CZNMeshFinisher::Finish(ZNBRUSH *brush, const ZNMESHREADSTATE &state)
     brush->CalculateFaceCenterPoints();
     if (!state.IndicesLoaded) {
         brush->BuildTriIndices();
-    } else {
-        // Faces whose list was missing or dropped get one as if none had been loaded.
+    } else if (state.ListsPending) {
+        // Faces left without a usable list (read before their corners, or of a surface stored
+        // without lists) get one as if none had been loaded.
         for (DWORD i = 0; i < brush->GetFaceCount(); ++i)
             if (!brush->GetFace(i)->m_TriIndices)
                 brush->GetFace(i)->BuildTriIndices();

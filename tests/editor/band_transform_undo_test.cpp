@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "band_drag_fixture.h"
@@ -77,3 +78,30 @@ INSTANTIATE_TEST_SUITE_P(
                       UndoCase{"RotateFaces", ZNEDITMODE_FACE, ZNHANDLE_ROTATE, "Rotate Faces"},
                       UndoCase{"RotateVertices", ZNEDITMODE_VERTEX, ZNHANDLE_ROTATE, "Rotate Vertices"}),
     [](const ::testing::TestParamInfo<UndoCase> &info) { return std::string(info.param.name); });
+
+// A brush whose top was drawn as a fan, though its corners cut anew give a list (as a move left
+// it): a turn and its Undo give back the fan, and the scene byte for byte.
+using BandTurnUndoTest = BandDragTest;
+
+TEST_F(BandTurnUndoTest, UndoOfATurnKeepsAFaceDrawnAsAFan)
+{
+    UseView(ZN2DVIEW_TOP);
+    ZNBRUSH *b = doc->NewBrush();
+    ZnBuildTwinCornerPrism(*b);
+    ZNFACE *top = b->GetFace(0);
+    ASSERT_TRUE(top->m_TriIndices);
+    std::free(top->m_TriIndices);
+    top->m_TriIndices = nullptr;
+    const IwfBytes before = SceneImage();
+
+    ZNSELECTIONENTRY e = EntryOf(b);
+    ASSERT_EQ(Band()->AddToSelection(&e, 0, 0), 1);
+    Press(3, ZNHANDLE_ROTATE, {110, 90});
+    RotateStep(150, 100);
+    Release();
+    ASSERT_STREQ(doc->GetUndoList()->Description, "Rotate Objects");
+
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    EXPECT_EQ(b->GetFace(0)->m_TriIndices, nullptr);
+    EXPECT_EQ(SceneImage(), before);
+}

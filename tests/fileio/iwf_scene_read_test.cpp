@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "iwf_scene_fixture.h"
@@ -758,3 +759,79 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A face stored without an index list was drawn as a fan and is read back as one, even where a
+// list cut anew from its corners would differ (a face kept as a fan through a move). The second
+// save of the loaded brushes is the first, byte for byte.
+TEST_F(ReaderTest, FacesSavedAsFansComeBackAsFans)
+{
+    ZNBRUSH *prism = Own(new ZNBRUSH);
+    ZnBuildTwinCornerPrism(*prism);
+    ZNFACE *face = prism->GetFace(0);
+    ASSERT_TRUE(face->m_TriIndices);
+    std::free(face->m_TriIndices);
+    face->m_TriIndices = nullptr;
+    // A cube whose faces are all fans: its index chunk holds no list at all.
+    ZNBRUSH *cube = Cube();
+    cube->BuildTriIndices();
+
+    const IwfBytes first = SaveObjects({prism, cube}, IWFSAVE_ALL);
+    CZNIWFScene loaded(Context());
+    ASSERT_EQ(Load(loaded, first, true), 0);
+    ASSERT_EQ(loaded.m_Brushes.size(), 2u);
+    EXPECT_EQ(loaded.m_Brushes[0]->GetFace(0)->m_TriIndices, nullptr);
+    for (DWORD f = 0; f < 6; ++f)
+        EXPECT_EQ(loaded.m_Brushes[1]->GetFace(f)->m_TriIndices, nullptr) << f;
+    EXPECT_EQ(SaveObjects(loaded.m_Brushes, IWFSAVE_ALL), first);
+    loaded.Clear(IWFSAVE_ALL);
+}
+
+// A list that cannot be used, or a surface stored without lists, still gets one cut from its
+// corners; beside them a face stored as a fan stays one.
+TEST_F(ReaderTest, FacesWithoutAUsableListAreCutAndFansKept)
+{
+    // An L-shaped face needs a list; a square is a fan.
+    const float ell[6][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    const float square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    auto surfaceOf = [](int faces) {
+        IwfBody surface;
+        surface.U32(static_cast<uint32_t>(faces));
+        for (int f = 0; f < faces; ++f)
+            surface.U32(0x01).F32(0).F32(0).F32(1);
+        return surface;
+    };
+    IwfBody vertices;
+    vertices.U8(1).U32(10).U32(2).U8(16).U16(6).U32(0x01);
+    for (auto &p : ell)
+        vertices.F32(p[0]).F32(p[1]).F32(0);
+    vertices.U8(16).U16(4).U32(0x01);
+    for (auto &p : square)
+        vertices.F32(p[0]).F32(p[1]).F32(0);
+    // The L's list names a vertex it does not have; the square's is left out.
+    IwfBody indices;
+    indices.U32(12).U32(2).U16(12).U8(0x09).U8(1);
+    for (uint16_t i : {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 6})
+        indices.U16(i);
+    indices.U16(0).U8(0).U8(0);
+    IwfBody lone;
+    lone.U8(1).U32(6).U32(1).U8(16).U16(6).U32(0x01);
+    for (auto &p : ell)
+        lone.F32(p[0]).F32(p[1]).F32(0);
+    IwfBytes bytes = IwfBuild(
+        {IwfSignature(),
+         IwfChunk(0x20, MeshBody(0).bytes,
+                  {IwfChunk(0x30, surfaceOf(2).bytes, {IwfChunk(0x50, vertices.bytes), IwfChunk(0x40, indices.bytes)}),
+                   IwfChunk(0x30, surfaceOf(1).bytes, {IwfChunk(0x50, lone.bytes)})})});
+    CZNIWFScene scene(Context());
+    ASSERT_EQ(Load(scene, bytes, true), 0);
+    ZNBRUSH *b = scene.m_Brushes.at(0);
+    ASSERT_EQ(b->GetFaceCount(), 3u);
+    for (DWORD f : {0u, 2u}) {
+        const ZNFACE *face = b->GetFace(f);
+        ASSERT_TRUE(face->m_TriIndices) << f;
+        for (int k = 0; k < 12; ++k)
+            EXPECT_LT(face->m_TriIndices[k], 6) << f;
+    }
+    EXPECT_EQ(b->GetFace(1)->m_TriIndices, nullptr);
+    scene.Clear(IWFSAVE_ALL);
+}

@@ -252,3 +252,27 @@ inline void ZnBuildMixedShape(ZNBRUSH &brush, int n, const D3DXVECTOR3 &lo)
     else
         ZnBuildCylinder(brush, lo, 1.0f, 2.0f, 8);
 }
+
+// A prism 40 high over a four-sided outline of which one corner is doubled: two corners lie
+// within rounding of each other, as a move or turn of a carved piece leaves them. Faces: the top
+// (+y, the five corners), the bottom, then the sides, the one between the twins no wider than
+// rounding. Whether a face like the top is drawn as a fan or cut into a list follows the rounding
+// of its corners: cut anew, this top gives a list.
+inline void ZnBuildTwinCornerPrism(ZNBRUSH &brush)
+{
+    const float outline[5][2] = {{50.935062408447266f, 156.54595947265625f}, {39.15594482421875f, 158.53890991210938f},
+                                 {40.7939338684082f, 167.4525146484375f},    {52.93927764892578f, 167.4525146484375f},
+                                 {50.93506622314453f, 156.54598999023438f}};
+    const D3DXVECTOR3 inside(46, 20, 162);
+    ZnPolygon upper, lower;
+    for (const auto &c : outline) {
+        upper.emplace_back(c[0], 40.0f, c[1]);
+        lower.emplace_back(c[0], 0.0f, c[1]);
+    }
+    ZnAddPolygon(brush, upper, inside);
+    ZnAddPolygon(brush, lower, inside);
+    for (size_t k = 0; k < 5; ++k)
+        ZnAddPolygon(brush, {lower[k], lower[(k + 1) % 5], upper[(k + 1) % 5], upper[k]}, inside);
+    ZnFinishBrush(brush);
+    brush.BuildTriIndices();
+}

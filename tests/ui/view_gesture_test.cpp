@@ -38,6 +38,7 @@
 #include "scene/brush.h"
 #include "scene/entity.h"
 #include "scene/group.h"
+#include "scene/overlay.h"
 #include "scene/solid_checks.h"
 #include "support/entity_plugins.h"
 #include "support/shapes.h"
@@ -662,6 +663,52 @@ TEST_F(GestureTest, AScaledWedgeHasTheVertexNormalsOfItsNewShape)
     for (DWORD f = 0; f < wedge->GetFaceCount(); ++f)
         for (short k = 0; k < wedge->GetFace(f)->GetVertexCount(); ++k, ++at) {
             const ZNVERTEX &v = wedge->GetFace(f)->m_Vertices[k];
+            EXPECT_LT(ZnLength(scaled[at] - D3DXVECTOR3(v.nx, v.ny, v.nz)), 1e-4f) << "face " << f << " corner " << k;
+        }
+}
+
+// An overlay over the ridge of a low roof, stretched by its band's right handle: its corners'
+// normals are smoothed from its new faces, as a reopened save smooths them (the slopes flatten as
+// the overlay gets wider).
+
+TEST_F(GestureTest, AScaledOverlayHasTheSmoothedNormalsOfItsNewShape)
+{
+    ZNBRUSH *roof = doc->NewBrush();
+    const D3DXVECTOR3 inside(0, 2, 60);
+    const D3DXVECTOR3 a(-40, 0, 40), b(40, 0, 40), ridge(0, 10, 40), a2(-40, 0, 80), b2(40, 0, 80), ridge2(0, 10, 80);
+    ZnAddPolygon(*roof, {a, b, b2, a2}, inside);
+    ZnAddPolygon(*roof, {a, ridge, ridge2, a2}, inside);
+    ZnAddPolygon(*roof, {b, ridge, ridge2, b2}, inside);
+    ZnAddPolygon(*roof, {a, b, ridge}, inside);
+    ZnAddPolygon(*roof, {a2, b2, ridge2}, inside);
+    ZnFinishBrush(*roof);
+    CZNOverlay *overlay = doc->NewOverlay({0, 10, 60});
+    overlay->Rebuild();
+    ASSERT_GT(overlay->GetFaceCount(), 1u);
+    ZNSELECTIONENTRY e;
+    e.Type = ZNSELECT_OVERLAY;
+    e.Object = reinterpret_cast<uintptr_t>(overlay);
+    ASSERT_EQ(Band()->AddToSelection(&e, 1, 0), 1);
+    ASSERT_EQ(Band()->GetEntryCount(), 1u);
+    const D3DXVECTOR3 right = Band()->GetCentre() + D3DXVECTOR3(Band()->GetHalfExtents().x, 0, 0);
+    const QPoint square = Pixel(right.x, right.z) + QPoint(5, 0);
+    ASSERT_TRUE(Band()->HitTestHandles2D(square.x(), square.y(), 0, Top()));
+    ASSERT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_EDGE_RIGHT));
+    PointerDrag(TopPane(), square, square + QPoint(60, 0));
+    ASSERT_STREQ(Newest(), "Scale Objects");
+
+    std::vector<D3DXVECTOR3> scaled;
+    for (DWORD f = 0; f < overlay->GetFaceCount(); ++f)
+        for (short k = 0; k < overlay->GetFace(f)->GetVertexCount(); ++k) {
+            const ZNVERTEX &v = overlay->GetFace(f)->m_Vertices[k];
+            scaled.emplace_back(v.nx, v.ny, v.nz);
+        }
+    overlay->UpdateSharedFaceInfo();
+    overlay->SmoothVertexNormals();
+    size_t at = 0;
+    for (DWORD f = 0; f < overlay->GetFaceCount(); ++f)
+        for (short k = 0; k < overlay->GetFace(f)->GetVertexCount(); ++k, ++at) {
+            const ZNVERTEX &v = overlay->GetFace(f)->m_Vertices[k];
             EXPECT_LT(ZnLength(scaled[at] - D3DXVECTOR3(v.nx, v.ny, v.nz)), 1e-4f) << "face " << f << " corner " << k;
         }
 }
