@@ -54,7 +54,8 @@ std::vector<SavedScene> Scenes()
         // about 1e-6 thick, leaves a fin between brushes 3 and 27 whose two sides rounding lays
         // back to back on one plane: the fin goes, and the faces round its foot meet corner to
         // corner.
-        {"touching-parts-union.iwf", kSavedUnion, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43}},
+        {"touching-parts-union.iwf", kSavedUnion, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43},
+         "two faces of the 481-face result overlap at the foot of the fin, near (-50.19, 0, 143.52)"},
         // A union of every brush but two (the band takes in the rest of their group). Brushes 23
         // and 32 are slivers far thinner than a float step whose rounded faces fold over one
         // another: 23's lie back to back on one plane, which its tree now leaves out, but 32's cut
