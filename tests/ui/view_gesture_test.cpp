@@ -136,6 +136,15 @@ protected:
         return ZnLength(a.Min - b.Min) < 1e-3f && ZnLength(a.Max - b.Max) < 1e-3f;
     }
     const char *Newest() const { return doc->GetUndoList() ? doc->GetUndoList()->Description : ""; }
+    // Drags the square of the band's right handle in the Top view dx pixels to the right: a scale.
+    void DragRightHandleSquare(int dx)
+    {
+        const D3DXVECTOR3 right = Band()->GetCentre() + D3DXVECTOR3(Band()->GetHalfExtents().x, 0, 0);
+        const QPoint square = Pixel(right.x, right.z) + QPoint(5, 0);
+        ASSERT_TRUE(Band()->HitTestHandles2D(square.x(), square.y(), 0, Top()));
+        ASSERT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_EDGE_RIGHT));
+        PointerDrag(TopPane(), square, square + QPoint(dx, 0));
+    }
 
     std::unique_ptr<CZNOffscreenGLContext> context;
 };
@@ -644,11 +653,7 @@ TEST_F(GestureTest, AScaledWedgeHasTheVertexNormalsOfItsNewShape)
     ZnBuildWedge(*wedge, {-40, -20, 40}, {0, 20, 80});
     PointerClick(TopPane(), Pixel(-40, 60));
     ASSERT_EQ(Band()->GetEntryCount(), 1u);
-    const D3DXVECTOR3 right = Band()->GetCentre() + D3DXVECTOR3(Band()->GetHalfExtents().x, 0, 0);
-    const QPoint square = Pixel(right.x, right.z) + QPoint(5, 0);
-    ASSERT_TRUE(Band()->HitTestHandles2D(square.x(), square.y(), 0, Top()));
-    ASSERT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_EDGE_RIGHT));
-    PointerDrag(TopPane(), square, square + QPoint(60, 0));
+    ASSERT_NO_FATAL_FAILURE(DragRightHandleSquare(60));
     ASSERT_STREQ(Newest(), "Scale Objects");
     ASSERT_NEAR(wedge->GetBoundingBox(1).Max.x, 60.0f, 1e-3f);
 
@@ -690,11 +695,7 @@ TEST_F(GestureTest, AScaledOverlayHasTheSmoothedNormalsOfItsNewShape)
     e.Object = reinterpret_cast<uintptr_t>(overlay);
     ASSERT_EQ(Band()->AddToSelection(&e, 1, 0), 1);
     ASSERT_EQ(Band()->GetEntryCount(), 1u);
-    const D3DXVECTOR3 right = Band()->GetCentre() + D3DXVECTOR3(Band()->GetHalfExtents().x, 0, 0);
-    const QPoint square = Pixel(right.x, right.z) + QPoint(5, 0);
-    ASSERT_TRUE(Band()->HitTestHandles2D(square.x(), square.y(), 0, Top()));
-    ASSERT_EQ(Band()->GetHandle(), static_cast<DWORD>(ZNHIT_EDGE_RIGHT));
-    PointerDrag(TopPane(), square, square + QPoint(60, 0));
+    ASSERT_NO_FATAL_FAILURE(DragRightHandleSquare(60));
     ASSERT_STREQ(Newest(), "Scale Objects");
 
     std::vector<D3DXVECTOR3> scaled;
