@@ -16,7 +16,8 @@
 // ZN_EDIT_RANDOM_RUNS a number of runs on the seeds that follow, and ZN_EDIT_RANDOM_TRACE prints
 // a line per step. With ZN_EDIT_RANDOM_CSG set, a step other than CSG that leaves a brush that is
 // not a solid is taken back with Undo and the run goes on, so that a long run tries the CSG
-// commands on solids however the other steps fare.
+// commands on solids however the other steps fare. ZN_EDIT_RANDOM_DUMP=dir saves the scene before
+// each union, intersection and carve, for the saved-scene CSG test to replay.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -374,6 +375,37 @@ protected:
             Click(WindowPixel(PointOnABrush(false)), Qt::ShiftModifier);
     }
 
+    // With ZN_EDIT_RANDOM_DUMP=dir, each CSG step first saves the scene to dir/csg-<n>.iwf and
+    // prints the line that replays it with the saved-scene test (command, carve mode, selected
+    // brushes by their place in the list, in selection order).
+    void DumpBeforeCsg(int command)
+    {
+        const char *dir = std::getenv("ZN_EDIT_RANDOM_DUMP");
+        if (!dir || command > 2)
+            return;
+        CZNMemoryStreamIO stream;
+        stream.Open(nullptr, 0, ZNSTREAM_WRITE, false);
+        CZNIWFScene scene(CZNEDITORDoc::SceneContext());
+        scene.SaveScene(stream, doc->SceneLists(), IWFSAVE_ALL & ~IWFSAVE_THUMBNAIL, nullptr);
+        const IwfBytes image = IwfStreamBytes(stream);
+        const std::string path = std::string(dir) + "/csg-" + std::to_string(dumps++) + ".iwf";
+        std::FILE *f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return;
+        std::fwrite(image.data(), 1, image.size(), f);
+        std::fclose(f);
+        std::string run = std::to_string(command) + " " + std::to_string(GetEditorApp()->Options().m_CarveMode);
+        for (const ZNSELECTIONENTRY &e : Band()->Entries()) {
+            int index = 0;
+            for (ZNBRUSH *b = doc->GetBrushList(); b; b = b->m_Next, ++index)
+                if (e.Type == ZNSELECT_BRUSH && reinterpret_cast<uintptr_t>(b) == e.Object)
+                    run += " " + std::to_string(index);
+        }
+        std::printf("dump %s: ZN_CSG_SAVED_RUN=\"%s\"\n", path.c_str(), run.c_str());
+        std::fflush(stdout);
+    }
+    int dumps = 0;
+
     // One step of the given kind.
     void Step(Kind kind)
     {
@@ -429,7 +461,9 @@ protected:
         case kCsg: {
             const UINT commands[] = {ZNCMD_CSG_UNION, ZNCMD_CSG_INTERSECTION, ZNCMD_CSG_CARVE, ZNCMD_CSG_HOLLOW};
             SelectBrushes();
-            Run(commands[Pick(4)]);
+            const int command = Pick(4);
+            DumpBeforeCsg(command);
+            Run(commands[command]);
             break;
         }
         case kGroup:
