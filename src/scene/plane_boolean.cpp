@@ -2004,10 +2004,69 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             }
         }
     }
+    // Puts each of the cuts into every edge of a face it lies in exactly, strictly between the
+    // edge's ends, in order along the edge; only faces for which take says so.
+    const auto cutEdges = [&](const std::vector<std::array<float, 3>> &cuts, const auto &take) {
+        std::vector<const std::array<float, 3> *> inside;
+        for (size_t f = 0; f < faces.size() && !cuts.empty(); ++f) {
+            if (gone[f] || result[f].size() < 3 || !take(f))
+                continue;
+            const std::vector<OutCorner> &r = result[f];
+            std::vector<OutCorner> ring;
+            for (size_t i = 0; i < r.size(); ++i) {
+                const float *a = r[i].P, *b = r[(i + 1) % r.size()].P;
+                ring.push_back(r[i]);
+                inside.clear();
+                std::unique_ptr<FloatLine> line; // made for the first corner in the edge's box
+                for (const std::array<float, 3> &c : cuts) {
+                    bool inBox = true;
+                    for (int k = 0; k < 3 && inBox; ++k)
+                        inBox = c[k] >= std::min(a[k], b[k]) && c[k] <= std::max(a[k], b[k]);
+                    if (!inBox || SamePoint(c.data(), a) || SamePoint(c.data(), b))
+                        continue;
+                    if (!line)
+                        line = std::make_unique<FloatLine>(a, b);
+                    if (line->Between(c.data()))
+                        inside.push_back(&c);
+                }
+                if (inside.empty())
+                    continue;
+                const bool up = line->Along(b) > line->Along(a);
+                std::sort(inside.begin(), inside.end(),
+                          [&](const std::array<float, 3> *x, const std::array<float, 3> *y) {
+                              return up ? line->Along(x->data()) < line->Along(y->data())
+                                        : line->Along(x->data()) > line->Along(y->data());
+                          });
+                for (const std::array<float, 3> *c : inside) {
+                    OutCorner corner;
+                    std::memcpy(corner.P, c->data(), sizeof(corner.P));
+                    corner.Own = false;
+                    corner.Near = {{(*c)[0], (*c)[1], (*c)[2]}, 0};
+                    ring.push_back(corner);
+                }
+            }
+            result[f] = std::move(ring);
+        }
+    };
+
     // The corners of joins that left loops on one line out or took two faces away: where those
     // were, the faces round them may meet along edges that now have such a corner inside them.
     std::vector<Key3> loose;
     if (!folded.empty()) {
+        // The pieces being joined first meet corner to corner: a corner of one inside an edge of
+        // another (the two sides of a fin are cut by different planes) would leave the edge
+        // without its match, and the join of what one side covers of the other undone. Every
+        // face with such an edge takes the corner, so that the face across it still matches.
+        {
+            std::vector<std::array<float, 3>> corners;
+            for (size_t f = 0; f < faces.size(); ++f)
+                if (faces[f].Polygon && result[f].size() >= 3 && folded.count(groupOf(f)))
+                    for (const OutCorner &c : result[f])
+                        corners.push_back({c.P[0] + 0.0f, c.P[1] + 0.0f, c.P[2] + 0.0f});
+            std::sort(corners.begin(), corners.end());
+            corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+            cutEdges(corners, [&](size_t f) { return faces[f].Polygon != nullptr; });
+        }
         using Edge = std::pair<Key3, Key3>;
         const auto edgesOf = [](const std::vector<OutCorner> &r) {
             std::vector<Edge> edges;
@@ -2120,46 +2179,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         for (size_t k = 0; k < loose.size(); ++k)
             if (present[k])
                 cuts.push_back({std::get<0>(loose[k]), std::get<1>(loose[k]), std::get<2>(loose[k])});
-        std::vector<const std::array<float, 3> *> inside;
-        for (size_t f = 0; f < faces.size() && !cuts.empty(); ++f) {
-            if (gone[f] || result[f].size() < 3)
-                continue;
-            const std::vector<OutCorner> &r = result[f];
-            std::vector<OutCorner> ring;
-            for (size_t i = 0; i < r.size(); ++i) {
-                const float *a = r[i].P, *b = r[(i + 1) % r.size()].P;
-                ring.push_back(r[i]);
-                inside.clear();
-                std::unique_ptr<FloatLine> line; // made for the first corner in the edge's box
-                for (const std::array<float, 3> &c : cuts) {
-                    bool inBox = true;
-                    for (int k = 0; k < 3 && inBox; ++k)
-                        inBox = c[k] >= std::min(a[k], b[k]) && c[k] <= std::max(a[k], b[k]);
-                    if (!inBox || SamePoint(c.data(), a) || SamePoint(c.data(), b))
-                        continue;
-                    if (!line)
-                        line = std::make_unique<FloatLine>(a, b);
-                    if (line->Between(c.data()))
-                        inside.push_back(&c);
-                }
-                if (inside.empty())
-                    continue;
-                const bool up = line->Along(b) > line->Along(a);
-                std::sort(inside.begin(), inside.end(),
-                          [&](const std::array<float, 3> *x, const std::array<float, 3> *y) {
-                              return up ? line->Along(x->data()) < line->Along(y->data())
-                                        : line->Along(x->data()) > line->Along(y->data());
-                          });
-                for (const std::array<float, 3> *c : inside) {
-                    OutCorner corner;
-                    std::memcpy(corner.P, c->data(), sizeof(corner.P));
-                    corner.Own = false;
-                    corner.Near = {{(*c)[0], (*c)[1], (*c)[2]}, 0};
-                    ring.push_back(corner);
-                }
-            }
-            result[f] = std::move(ring);
-        }
+        cutEdges(cuts, [](size_t) { return true; });
     }
 
     // Two faces that rounding made one another's reverse (a sliver pressed flat) bound nothing

@@ -54,8 +54,11 @@ std::vector<SavedScene> Scenes()
         // about 1e-6 thick, leaves a fin between brushes 3 and 27 whose two sides rounding lays
         // back to back on one plane: the fin goes, and the faces round its foot meet corner to
         // corner.
-        {"touching-parts-union.iwf", kSavedUnion, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43},
-         "two faces of the 481-face result overlap at the foot of the fin, near (-50.19, 0, 143.52)"},
+        // Five of them alone: the wedge above brush 3 and the slab under the sliver cut the fin's
+        // two sides by different planes, so that a corner of one side lies inside an edge of the
+        // other until both are cut alike.
+        {"touching-parts-union.iwf", kSavedUnion, 1, {2, 3, 8, 9, 27}},
+        {"touching-parts-union.iwf", kSavedUnion, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43}},
         // A union of every brush but two (the band takes in the rest of their group). Brushes 23
         // and 32 are slivers far thinner than a float step whose rounded faces fold over one
         // another: 23's lie back to back on one plane, which its tree now leaves out, but 32's cut
@@ -154,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, CsgSavedSceneTest, ::testing::ValuesIn(Scenes()
                              std::string name;
                              for (char c : info.param.file.substr(info.param.file.rfind('/') + 1))
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
+                             // One scene can serve several selections.
+                             return name + "_" + std::to_string(info.param.selected.size());
                          });
 
 } // namespace
