@@ -2007,6 +2007,28 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // Puts each of the cuts into every edge of a face it lies in exactly, strictly between the
     // edge's ends, in order along the edge; only faces for which take says so.
     const auto cutEdges = [&](const std::vector<std::array<float, 3>> &cuts, const auto &take) {
+        // The cuts in order along the axis they spread furthest on: an edge looks only at those
+        // within its own stretch of that axis, not at every cut.
+        int axis = 0;
+        if (!cuts.empty()) {
+            float lo[3], hi[3];
+            for (int k = 0; k < 3; ++k)
+                lo[k] = hi[k] = cuts[0][k];
+            for (const std::array<float, 3> &c : cuts)
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], c[k]);
+                    hi[k] = std::max(hi[k], c[k]);
+                }
+            for (int k = 1; k < 3; ++k)
+                if (hi[k] - lo[k] > hi[axis] - lo[axis])
+                    axis = k;
+        }
+        std::vector<const std::array<float, 3> *> byAxis;
+        byAxis.reserve(cuts.size());
+        for (const std::array<float, 3> &c : cuts)
+            byAxis.push_back(&c);
+        std::sort(byAxis.begin(), byAxis.end(),
+                  [axis](const std::array<float, 3> *x, const std::array<float, 3> *y) { return (*x)[axis] < (*y)[axis]; });
         std::vector<const std::array<float, 3> *> inside;
         for (size_t f = 0; f < faces.size() && !cuts.empty(); ++f) {
             if (gone[f] || result[f].size() < 3 || !take(f))
@@ -2018,7 +2040,11 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 ring.push_back(r[i]);
                 inside.clear();
                 std::unique_ptr<FloatLine> line; // made for the first corner in the edge's box
-                for (const std::array<float, 3> &c : cuts) {
+                const float from = std::min(a[axis], b[axis]), to = std::max(a[axis], b[axis]);
+                auto it = std::lower_bound(byAxis.begin(), byAxis.end(), from,
+                                           [axis](const std::array<float, 3> *x, float v) { return (*x)[axis] < v; });
+                for (; it != byAxis.end() && (**it)[axis] <= to; ++it) {
+                    const std::array<float, 3> &c = **it;
                     bool inBox = true;
                     for (int k = 0; k < 3 && inBox; ++k)
                         inBox = c[k] >= std::min(a[k], b[k]) && c[k] <= std::max(a[k], b[k]);
