@@ -796,6 +796,65 @@ static void PlanFace(const ZNFACE &face, std::unique_ptr<float[][3]> &corners, s
     count = static_cast<size_t>(n);
 }
 
+// The corner a face without triangles of its own is fanned from: corner 0, as it is drawn, unless
+// a triangle of that fan has a corner within float rounding of the line through its other two
+// (the closedness rule takes such a corner as lying in that edge). Rounding alone makes that
+// triangle's plane, which may stand across the face and fold the surface through a neighbour's,
+// so that no tree of the faces tells inside from outside there. Then the corner whose fan's
+// thinnest triangle is the thickest, of the fans whose triangles all face the face's way. A
+// triangle with an edge no longer than rounding is not weighed: every fan has one on that edge.
+static int FanCorner(const float (*c)[3], int n)
+{
+    if (n <= 3)
+        return 0;
+    double normal[3] = {0, 0, 0}, far = 1;
+    for (int i = 0; i < n; ++i) {
+        const float *a = c[i], *b = c[(i + 1) % n];
+        normal[0] += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
+        normal[1] += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
+        normal[2] += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
+        for (int k = 0; k < 3; ++k)
+            far = std::max(far, std::fabs(double(a[k])));
+    }
+    const double rounding = std::ldexp(far, -22);
+    // The smallest height of the fan's triangles from corner apex; -1 when one faces away.
+    const auto thinnest = [&](int apex) {
+        double least = HUGE_VAL;
+        for (int t = 1; t + 1 < n; ++t) {
+            const float *p[3] = {c[apex], c[(apex + t) % n], c[(apex + t + 1) % n]};
+            double e[3][3], longest = 0, shortest = HUGE_VAL;
+            for (int k = 0; k < 3; ++k) {
+                for (int j = 0; j < 3; ++j)
+                    e[k][j] = double(p[(k + 1) % 3][j]) - p[k][j];
+                const double length = std::sqrt(e[k][0] * e[k][0] + e[k][1] * e[k][1] + e[k][2] * e[k][2]);
+                longest = std::max(longest, length);
+                shortest = std::min(shortest, length);
+            }
+            const double x[3] = {e[0][1] * e[1][2] - e[0][2] * e[1][1], e[0][2] * e[1][0] - e[0][0] * e[1][2],
+                                 e[0][0] * e[1][1] - e[0][1] * e[1][0]};
+            if (apex != 0 && x[0] * normal[0] + x[1] * normal[1] + x[2] * normal[2] <= 0)
+                return -1.0;
+            if (shortest <= rounding)
+                continue;
+            least = std::min(least, std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) / longest);
+        }
+        return least;
+    };
+    const double first = thinnest(0);
+    if (first > rounding)
+        return 0;
+    int best = 0;
+    double bestThinnest = first;
+    for (int apex = 1; apex < n; ++apex) {
+        const double t = thinnest(apex);
+        if (t > bestThinnest) {
+            best = apex;
+            bestThinnest = t;
+        }
+    }
+    return best;
+}
+
 bool CZNPlaneBoolean::AddFace(const FacePlan &plan, LONG source, const EdgeOwners &owners, Polygons &out)
 {
     if (!plan.Corners)
@@ -820,9 +879,10 @@ bool CZNPlaneBoolean::AddFace(const FacePlan &plan, LONG source, const EdgeOwner
     }
     // Not flat, or not convex: the triangles of the face's own triangulation (a fan when it has
     // none), each flat.
+    const int apex = tris ? 0 : FanCorner(c, n);
     const int triangles = n - 2;
     for (int t = 0; t < triangles; ++t) {
-        int idx[3] = {0, t + 1, t + 2};
+        int idx[3] = {apex, (apex + t + 1) % n, (apex + t + 2) % n};
         if (tris)
             for (int k = 0; k < 3; ++k)
                 idx[k] = tris[t * 3 + k];

@@ -67,15 +67,12 @@ std::vector<SavedScene> Scenes()
         // pairs alone).
         {"open-edge-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37},
          "a sliver whose faces cut through one another cuts faces far outside it: an edge of the 229-face result is open"},
-        // Brush 3 intersected with the scene. Near (111.0257, 2.52, 167.4525) three faces of the
-        // tool meet brush 0's edge between its face on z = 167.452515 and a slanted face. The
-        // piece of the flat face kept there is a sliver along that edge, which rounds to the
-        // segment of x = 111.025742 from y = 2.505073 to 2.540104; the slanted face's piece has
-        // that edge once, and nothing kept lies across the sliver's side on the tool's plane (the
-        // tool's face on that plane stops at y = 2.540104), so the segment runs twice one way and
-        // once the other before Write joins anything.
-        {"open-edge-scene-intersection.iwf", kSavedIntersection, 1, {3},
-         "a piece pressed to a segment leaves an edge of the 134-face part of brush 0 open, near (111.03, 2.52, 167.45)"},
+        // Brush 3 intersected with the scene. Brush 0's face along the tool's slanted side near
+        // (111.03, 2.54, 167.45) is not flat and has no triangles of its own; three of its corners
+        // lie in one line to within a float step. The triangle of its fan from corner 0 over those
+        // three stood across the face and folded it through the sliver face beside it, so that
+        // the tree of brush 0 took space outside it as inside, and an edge of its part was open.
+        {"open-edge-scene-intersection.iwf", kSavedIntersection, 1, {3}},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {

@@ -536,6 +536,42 @@ TEST(PlaneBooleanInputTest, FacesBoundedByTheirNeighboursPlanesCarveClosed)
 // tree taking its faces as they are takes space far outside it as inside, and the union of the
 // pair cut away or dropped faces of the first brush there, leaving the result open. A pair with a
 // known fault is left out unless ZN_CSG_SAVED_ALL=1, as the saved-scene rows with known faults are.
+// A face that is not flat and has no triangles of its own is cut into a fan. This one, of a
+// brush a random run saved, has its first corner and three others (along its edge at y = 1.087)
+// in one line to within a float step, so the fan from its first corner has a triangle whose
+// plane rounding alone makes: it stood nearly across the face and folded the brush's surface
+// through the sliver face beside it. Every triangle of the face lies along it.
+TEST(PlaneBooleanInputTest, AFaceWithCornersInLineIsCutIntoTrianglesAlongIt)
+{
+    const ZnPolygon corners = {{108.96257f, 3.48471379f, 156.225159f}, {108.96257f, 5.76762772f, 156.225159f},
+                               {115.397308f, 40, 191.241669f},          {115.043945f, 1.0869559f, 189.318756f},
+                               {114.199638f, 1.08695602f, 184.724213f}, {114.199593f, 1.0869776f, 184.723938f}};
+    auto brush = FromFaces({corners});
+    CZNPlaneBoolean engine;
+    const int solid = engine.AddBrush(*brush, false);
+    ASSERT_GE(solid, 0);
+    const Polygons &faces = engine.Faces(solid);
+    ASSERT_EQ(faces.size(), corners.size() - 2);
+    // The face's normal, and each triangle's from its corners.
+    D3DXVECTOR3 normal(0, 0, 0);
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const D3DXVECTOR3 &a = corners[i], &b = corners[(i + 1) % corners.size()];
+        normal += D3DXVECTOR3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+    }
+    D3DXVec3Normalize(&normal, &normal);
+    for (const CZNPlanePolygon &p : faces) {
+        ASSERT_EQ(p.Count(), 3u);
+        const double *a = p.Corners[0].X, *b = p.Corners[1].X, *c = p.Corners[2].X;
+        const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        ASSERT_GT(length, 0.0);
+        EXPECT_GT((n[0] * normal.x + n[1] * normal.y + n[2] * normal.z) / length, 0.99)
+            << "triangle (" << a[0] << ", " << a[1] << ", " << a[2] << ") (" << b[0] << ", " << b[1] << ", " << b[2]
+            << ") (" << c[0] << ", " << c[1] << ", " << c[2] << ")";
+    }
+}
+
 TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedOverItselfIsClosed)
 {
     struct Pair {
