@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -361,6 +363,7 @@ protected:
         if (!Build(target, tool)) {
             out.refused = true;
             out.first = "the scene could not be built";
+            ZnCsgReport("cases", GetParam().name, command, true, 0, 0, 0.0, false, 0.0, 0.0);
             return out;
         }
         const IwfBytes before = SceneImage();
@@ -369,7 +372,11 @@ protected:
                                   Volume(*tool, about) > 0;
         const bool covered = Covers(*tool, *target);
         const std::vector<D3DXVECTOR3> targetCorners = Corners(*target);
+        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         const int result = ZnCsgRun(command, target, tool, reporter);
+        const double cpuMs = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const std::string what = std::string(kCommandNames[command]) + ": ";
         const auto note = [&out, &what](const std::string &fault) {
             if (out.first.empty())
@@ -380,6 +387,8 @@ protected:
             note("refused");
         const bool carve = command == kCarveInPlace || command == kCarveSplit;
         bool targetLeft = false;
+        int brushes = 0, faces = 0;
+        bool allClosed = true;
         for (ZNBRUSH *b : Listed()) {
             // The carves leave the tool; the intersection with the scene deletes it; the others
             // delete both inputs.
@@ -388,7 +397,11 @@ protected:
             targetLeft = targetLeft || b == target;
             out.volume += Volume(*b, about);
             out.area += ZnCsgArea(*b);
-            const std::string open = closedInputs ? OpenFaces(*b) : std::string();
+            ++brushes;
+            faces += int(b->GetFaceCount());
+            const std::string edges = OpenFaces(*b);
+            allClosed = allClosed && edges.empty();
+            const std::string open = closedInputs ? edges : std::string();
             if (!open.empty() && !out.open) {
                 out.open = true;
                 note("open brush, " + open);
@@ -398,6 +411,7 @@ protected:
                 note("changed a flat brush");
             }
         }
+        ZnCsgReport("cases", GetParam().name, command, out.refused, brushes, faces, out.volume, allClosed, ms, cpuMs);
         if (carve && !out.refused && !covered && (command == kCarveInPlace ? !targetLeft : out.area == 0.0)) {
             out.uncovered = true;
             note("took away a brush the tool does not cover");

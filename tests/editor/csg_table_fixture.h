@@ -3,7 +3,10 @@
 // The frame of the CSG tables: a document that is the application's for the test, scenes of a
 // target brush and a tool brush built in it, the five commands run on them, and the area of a
 // brush's faces.
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/editor_app.h"
@@ -113,6 +116,30 @@ inline double ZnCsgArea(const ZNBRUSH &b)
         total += 0.5 * std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
     }
     return total;
+}
+
+// With ZN_CSG_TABLE_REPORT=path, the tables write one line per case and command to path (a tab
+// between columns, emptied when the process first writes): refused or not, and what the command
+// made or left (the brushes a table measures) in brushes, faces, volume and closed or not, and
+// the command's time in ms, on the clock and in the process's CPU time (which a busy machine
+// changes less). Two builds' lines compared side by side show what a change took away.
+inline void ZnCsgReport(const std::string &table, const std::string &name, ZnCsgCommand command, bool refused,
+                        int brushes, int faces, double volume, bool closed, double ms, double cpuMs)
+{
+    static std::ofstream out = [] {
+        std::ofstream file;
+        const char *path = std::getenv("ZN_CSG_TABLE_REPORT");
+        if (path && *path) {
+            file.open(path, std::ios::trunc);
+            file << "table\tcase\tcommand\trefused\tbrushes\tfaces\tvolume\tclosed\tms\tcpu_ms\n";
+        }
+        return file;
+    }();
+    if (!out.is_open())
+        return;
+    out.precision(12);
+    out << table << '\t' << name << '\t' << kCommandNames[command] << '\t' << refused << '\t' << brushes << '\t'
+        << faces << '\t' << volume << '\t' << closed << '\t' << ms << '\t' << cpuMs << std::endl;
 }
 
 // The undo fixture's document made the application's for the test.

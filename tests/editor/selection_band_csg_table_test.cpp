@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -80,11 +82,16 @@ protected:
         ZNBRUSH *target = nullptr, *tool = nullptr;
         build(target, tool);
         const IwfBytes before = SceneImage();
+        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         const int result = ZnCsgRun(command, target, tool, reporter);
+        const double cpuMs = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         ++tally.runs[command];
         const std::string what = name + ", " + kCommandNames[command];
         double volume = 0.0;
-        bool open = false;
+        bool open = false, madeOpen = false;
+        int brushes = 0, faces = 0;
         const bool carve = command == kCarveInPlace || command == kCarveSplit;
         for (ZNBRUSH *b : Listed()) {
             const std::string edges = OpenFaces(*b);
@@ -93,9 +100,15 @@ protected:
                     tally.Note(what + ": open brush " + edges.substr(0, 100));
                 open = true;
             }
-            if (carve ? b != tool : (command == kSceneIntersection || (b != tool && b != target)))
+            if (carve ? b != tool : (command == kSceneIntersection || (b != tool && b != target))) {
                 volume += SurfaceVolume(SurfaceOf(*b));
+                ++brushes;
+                faces += int(b->GetFaceCount());
+                madeOpen = madeOpen || !edges.empty();
+            }
         }
+        ZnCsgReport(::testing::UnitTest::GetInstance()->current_test_info()->name(), name, command, result != 1,
+                    brushes, faces, volume, !madeOpen, ms, cpuMs);
         if (result != 1) {
             ++tally.refused[command];
             tally.Note(what + ": refused");
