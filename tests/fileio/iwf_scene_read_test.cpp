@@ -10,6 +10,7 @@
 #include "iwf_scene_fixture.h"
 #include "scene/face.h"
 #include "scene/face_index_list.h"
+#include "scene/overlay.h"
 
 namespace
 {
@@ -839,7 +840,7 @@ TEST_F(ReaderTest, FacesWithoutAUsableListAreCutAndFansKept)
 // Whether a face stored as a fan stays one does not hang on the mesh's other surfaces: beside a
 // surface stored without lists (whose faces are cut when the mesh is finished), and beside a face
 // whose list came before its corners, an L-shaped fan that a list cut anew would differ from is
-// still a fan.
+// still a fan, in a brush and in an overlay.
 TEST_F(ReaderTest, AFanStaysAFanWhateverTheOtherSurfacesNeed)
 {
     const float ell[6][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
@@ -872,18 +873,25 @@ TEST_F(ReaderTest, AFanStaysAFanWhateverTheOtherSurfacesNeed)
     for (uint16_t i : {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 6})
         early.U16(i);
     const IwfNode late = IwfChunk(0x30, surfaceOf(1).bytes, {IwfChunk(0x40, early.bytes), ells(1)});
-    for (int variant = 0; variant < 2; ++variant) {
-        SCOPED_TRACE(variant == 0 ? "beside a surface without lists" : "beside a list read before its corners");
-        const IwfNode &other = variant == 0 ? unlisted : late;
-        IwfBytes bytes = IwfBuild({IwfSignature(), IwfChunk(0x20, MeshBody(0).bytes, {fanSurface, other})});
-        CZNIWFScene scene(Context());
-        ASSERT_EQ(Load(scene, bytes, true), 0);
-        ZNBRUSH *b = scene.m_Brushes.at(0);
-        ASSERT_EQ(b->GetFaceCount(), 2u);
-        EXPECT_EQ(b->GetFace(0)->m_TriIndices, nullptr);
-        ASSERT_TRUE(b->GetFace(1)->m_TriIndices);
-        for (int k = 0; k < 12; ++k)
-            EXPECT_LT(b->GetFace(1)->m_TriIndices[k], 6);
-        scene.Clear(IWFSAVE_ALL);
-    }
+    // In a brush's mesh and in an overlay's (no name, no placement).
+    const IwfBody decal = IwfBody().U8(0).U32(0).U32(0).U32(0);
+    for (const bool overlay : {false, true})
+        for (int variant = 0; variant < 2; ++variant) {
+            SCOPED_TRACE(overlay ? "an overlay" : "a brush");
+            SCOPED_TRACE(variant == 0 ? "beside a surface without lists" : "beside a list read before its corners");
+            const IwfNode &other = variant == 0 ? unlisted : late;
+            IwfBytes bytes = IwfBuild({IwfSignature(), overlay ? IwfChunk(0x21, decal.bytes, {fanSurface, other})
+                                                               : IwfChunk(0x20, MeshBody(0).bytes, {fanSurface, other})});
+            CZNIWFScene scene(Context());
+            ASSERT_EQ(Load(scene, bytes, true), 0);
+            const auto faceAt = [&](DWORD f) {
+                return overlay ? scene.m_Overlays.at(0)->GetFace(f) : scene.m_Brushes.at(0)->GetFace(f);
+            };
+            ASSERT_EQ(overlay ? scene.m_Overlays.at(0)->GetFaceCount() : scene.m_Brushes.at(0)->GetFaceCount(), 2u);
+            EXPECT_EQ(faceAt(0)->m_TriIndices, nullptr);
+            ASSERT_TRUE(faceAt(1)->m_TriIndices);
+            for (int k = 0; k < 12; ++k)
+                EXPECT_LT(faceAt(1)->m_TriIndices[k], 6);
+            scene.Clear(IWFSAVE_ALL);
+        }
 }
