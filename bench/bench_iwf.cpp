@@ -337,7 +337,8 @@ std::unique_ptr<CZNIWFScene> OpenSaved(const std::vector<BYTE> &bytes, CZNTaskPo
 void Refinish(CZNIWFScene &scene)
 {
     CZNMeshFinisher finisher(nullptr);
-    const ZNMESHREADSTATE state{1, 1, 1};
+    ZNMESHREADSTATE state;
+    state.IndicesLoaded = 1;
     for (ZNBRUSH *brush : scene.m_Brushes)
         finisher.Add(brush, state);
     finisher.Wait();

@@ -84,10 +84,11 @@ struct IWFEXPORTOPTIONS {
 // own, so a nested mesh cannot change how its parent is finished.
 struct ZNMESHREADSTATE {
     // The mesh's index lists were read: every face holds its saved list, or none when it was
-    // saved as a fan. With ListsPending, faces left without a usable list (read before their
-    // corners, or of a surface stored without lists) still need one when the mesh is finished.
+    // saved as a fan. Unlisted: the faces left without a usable list (read before their corners,
+    // or of a surface stored without lists), which get one when the mesh is finished; a fan
+    // stays a fan.
     BYTE IndicesLoaded = 0;
-    BYTE ListsPending = 0;
+    std::vector<ZNFACE *> Unlisted;
     BYTE SurfaceIndexed = 0; // the surface being read had its index lists
     BYTE NormalsPresent = 1;
     BYTE TexCoordsPresent = 1;

@@ -470,10 +470,15 @@ void CZNIWFScene::ReadDecalMesh(IWFCHUNK *, IWFPARENTCONTEXT *context)
     overlay->GetBounds(1);
     overlay->UpdateSharedFaceInfo();
     overlay->CalculateFaceCenterPoints();
-    if (!state.IndicesLoaded || state.ListsPending)
+    if (!state.IndicesLoaded) {
         for (DWORD i = 0; i < overlay->GetFaceCount(); ++i)
             if (!overlay->GetFace(i)->m_TriIndices)
                 overlay->GetFace(i)->BuildTriIndices();
+    } else {
+        for (ZNFACE *face : state.Unlisted)
+            if (!face->m_TriIndices)
+                face->BuildTriIndices();
+    }
     if (!state.NormalsPresent)
         overlay->SmoothVertexNormals();
     if (!state.TexCoordsPresent)
@@ -598,8 +603,9 @@ void CZNIWFScene::ReadSurface(IWFCHUNK *, IWFPARENTCONTEXT *context)
         state->SurfaceIndexed = 0;
     ReadChunks(&children);
     // Faces of a surface stored without index lists are cut up when the mesh is finished.
-    if (state && count && !state->SurfaceIndexed)
-        state->ListsPending = 1;
+    if (state && !state->SurfaceIndexed)
+        for (DWORD i = 0; i < count; ++i)
+            state->Unlisted.push_back(faces[first + i]);
 }
 
 void CZNIWFScene::ReadExtraFaceInfo(IWFCHUNK *, IWFPARENTCONTEXT *context)
@@ -722,7 +728,7 @@ void CZNIWFScene::ReadIndices(IWFCHUNK *, IWFPARENTCONTEXT *context)
         if (face->GetVertexCount() >= 3)
             face->BuildTriIndices();
         else if (state)
-            state->ListsPending = 1;
+            state->Unlisted.push_back(face);
     };
     for (DWORD i = 0; i < context->Count; ++i) {
         ZNFACE *face = faces[i];

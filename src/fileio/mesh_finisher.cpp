@@ -30,12 +30,12 @@ void CZNMeshFinisher::Finish(ZNBRUSH *brush, const ZNMESHREADSTATE &state)
     brush->CalculateFaceCenterPoints();
     if (!state.IndicesLoaded) {
         brush->BuildTriIndices();
-    } else if (state.ListsPending) {
+    } else {
         // Faces left without a usable list (read before their corners, or of a surface stored
-        // without lists) get one as if none had been loaded.
-        for (DWORD i = 0; i < brush->GetFaceCount(); ++i)
-            if (!brush->GetFace(i)->m_TriIndices)
-                brush->GetFace(i)->BuildTriIndices();
+        // without lists) get one as if none had been loaded; faces saved as fans stay fans.
+        for (ZNFACE *face : state.Unlisted)
+            if (!face->m_TriIndices)
+                face->BuildTriIndices();
     }
     if (!state.NormalsPresent)
         brush->CalculateVertexNormals(1);

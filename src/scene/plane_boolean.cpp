@@ -555,21 +555,6 @@ void SortOnLines(std::vector<OnLine> &line)
     }
 }
 
-// False when double shows the normals of two planes pointing the same way (a dot product
-// positive beyond its rounding): the quick test before the exact one of whether two faces lie
-// back to back on one plane, which many faces on one plane facing one way would make slow.
-bool MayFaceApart(const CZNExactPlane &p, const CZNExactPlane &q)
-{
-    const double *a = p.Coefficients(), *b = q.Coefficients(), *ea = p.Errors(), *eb = q.Errors();
-    double v = 0, bound = 0;
-    for (int k = 0; k < 3; ++k) {
-        v += a[k] * b[k];
-        const double full = (std::fabs(a[k]) + ea[k]) * (std::fabs(b[k]) + eb[k]);
-        bound += (full - std::fabs(a[k] * b[k])) + 4 * DBL_EPSILON * full;
-    }
-    return !(v > bound * (1 + 4 * DBL_EPSILON));
-}
-
 } // namespace
 
 bool CZNPlaneBoolean::Encloses(const ZNBRUSH &brush)
@@ -1085,7 +1070,7 @@ bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces)
             for (size_t j = i + 1; j < faces.size() && !cut; ++j) {
                 const CZNPlanePolygon &p = faces[i], &q = faces[j];
                 if (!p.BoxMeets(q.Lo, q.Hi) || m_Table.Same(p.Support, q.Support) ||
-                    !MayFaceApart(m_Table[p.Support], m_Table[q.Support]) ||
+                    ZnQuickNormalsAgree(m_Table[p.Support], m_Table[q.Support]) == 1 ||
                     ZnPlaneRelation(m_Table[p.Support], m_Table[q.Support]) != -1 || apart(p, q) || apart(q, p))
                     continue;
                 // The pieces take the pair's places, so that the tree is built in the same order.

@@ -557,7 +557,7 @@ int ZnPlaneRelation(const CZNExactPlane &p, const CZNExactPlane &q)
     return Sign(x[0] * y[0] + x[1] * y[1] + x[2] * y[2]);
 }
 
-int ZnNormalsAgree(const CZNExactPlane &p, const CZNExactPlane &q)
+int ZnQuickNormalsAgree(const CZNExactPlane &p, const CZNExactPlane &q)
 {
     const double *a = p.Coefficients(), *b = q.Coefficients(), *ea = p.Errors(), *eb = q.Errors();
     double v = 0, bound = 0;
@@ -566,8 +566,14 @@ int ZnNormalsAgree(const CZNExactPlane &p, const CZNExactPlane &q)
         const double full = (std::fabs(a[k]) + ea[k]) * (std::fabs(b[k]) + eb[k]);
         bound += (full - std::fabs(a[k] * b[k])) + 8 * kU * full;
     }
-    if (std::fabs(v) > bound * (1 + 8 * kU))
-        return Sign(v);
+    return std::fabs(v) > bound * (1 + 8 * kU) ? Sign(v) : 2;
+}
+
+int ZnNormalsAgree(const CZNExactPlane &p, const CZNExactPlane &q)
+{
+    const int quick = ZnQuickNormalsAgree(p, q);
+    if (quick != 2)
+        return quick;
     mpz_class x[4], y[4];
     ExactRow(p, x);
     ExactRow(q, y);
@@ -624,7 +630,8 @@ bool ZnApproxMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExa
         const double x = num / den;
         out.X[k] = x;
         const double e = (numBound + std::fabs(x) * denBound) / denLow + 4 * kU * std::fabs(x);
-        // fmax: a NaN leaves the radius as it is.
+        // The larger of the two, as fmax takes it: a NaN leaves the radius as it is, and comes
+        // only with an x that is not finite, which the return below refuses.
         if (e > radius)
             radius = e;
     }

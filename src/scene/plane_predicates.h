@@ -29,6 +29,9 @@ ZN_API int ZnPlaneRelation(const CZNExactPlane &p, const CZNExactPlane &q);
 // The sign of the dot product of the two planes' normals: for two planes known to be one, 1 when
 // they face the same way and -1 when they face apart.
 ZN_API int ZnNormalsAgree(const CZNExactPlane &p, const CZNExactPlane &q);
+// The same sign as double shows it beyond its rounding, without the exact arithmetic: 1, -1, or 2
+// when the bound cannot tell.
+ZN_API int ZnQuickNormalsAgree(const CZNExactPlane &p, const CZNExactPlane &q);
 // The meet of three planes in double with a bound on its error; false when double cannot show
 // that they meet in one point (the exact predicates still can).
 ZN_API bool ZnApproxMeet(const CZNExactPlane &p1, const CZNExactPlane &p2, const CZNExactPlane &p3,

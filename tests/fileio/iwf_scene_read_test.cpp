@@ -10,6 +10,7 @@
 #include "iwf_scene_fixture.h"
 #include "scene/face.h"
 #include "scene/face_index_list.h"
+#include "scene/overlay.h"
 
 namespace
 {
@@ -834,4 +835,63 @@ TEST_F(ReaderTest, FacesWithoutAUsableListAreCutAndFansKept)
     }
     EXPECT_EQ(b->GetFace(1)->m_TriIndices, nullptr);
     scene.Clear(IWFSAVE_ALL);
+}
+
+// Whether a face stored as a fan stays one does not hang on the mesh's other surfaces: beside a
+// surface stored without lists (whose faces are cut when the mesh is finished), and beside a face
+// whose list came before its corners, an L-shaped fan that a list cut anew would differ from is
+// still a fan, in a brush and in an overlay.
+TEST_F(ReaderTest, AFanStaysAFanWhateverTheOtherSurfacesNeed)
+{
+    const float ell[6][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    const auto surfaceOf = [](int faces) {
+        IwfBody surface;
+        surface.U32(static_cast<uint32_t>(faces));
+        for (int f = 0; f < faces; ++f)
+            surface.U32(0x01).F32(0).F32(0).F32(1);
+        return surface;
+    };
+    const auto ells = [&](int faces) {
+        IwfBody vertices;
+        vertices.U8(1).U32(static_cast<uint32_t>(6 * faces)).U32(static_cast<uint32_t>(faces));
+        for (int f = 0; f < faces; ++f) {
+            vertices.U8(16).U16(6).U32(0x01);
+            for (auto &p : ell)
+                vertices.F32(p[0]).F32(p[1]).F32(0);
+        }
+        return IwfChunk(0x50, vertices.bytes);
+    };
+    // The fan's surface; its index chunk holds no list.
+    IwfBody fan;
+    fan.U32(0).U32(1).U16(0).U8(0).U8(0);
+    const IwfNode fanSurface = IwfChunk(0x30, surfaceOf(1).bytes, {ells(1), IwfChunk(0x40, fan.bytes)});
+    // A surface stored without lists.
+    const IwfNode unlisted = IwfChunk(0x30, surfaceOf(1).bytes, {ells(1)});
+    // A list naming a vertex its face does not have, read before the face's corners.
+    IwfBody early;
+    early.U32(12).U32(1).U16(12).U8(0x09).U8(1);
+    for (uint16_t i : {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 6})
+        early.U16(i);
+    const IwfNode late = IwfChunk(0x30, surfaceOf(1).bytes, {IwfChunk(0x40, early.bytes), ells(1)});
+    // In a brush's mesh and in an overlay's (no name, no placement).
+    const IwfBody decal = IwfBody().U8(0).U32(0).U32(0).U32(0);
+    for (const bool overlay : {false, true})
+        for (int variant = 0; variant < 2; ++variant) {
+            SCOPED_TRACE(overlay ? "an overlay" : "a brush");
+            SCOPED_TRACE(variant == 0 ? "beside a surface without lists" : "beside a list read before its corners");
+            const IwfNode &other = variant == 0 ? unlisted : late;
+            IwfBytes bytes = IwfBuild({IwfSignature(), overlay ? IwfChunk(0x21, decal.bytes, {fanSurface, other})
+                                                               : IwfChunk(0x20, MeshBody(0).bytes, {fanSurface, other})});
+            CZNIWFScene scene(Context());
+            ASSERT_EQ(Load(scene, bytes, true), 0);
+            const auto faceAt = [&](DWORD f) {
+                return overlay ? scene.m_Overlays.at(0)->GetFace(f) : scene.m_Brushes.at(0)->GetFace(f);
+            };
+            ASSERT_EQ(overlay ? scene.m_Overlays.at(0)->GetFaceCount() : scene.m_Brushes.at(0)->GetFaceCount(), 2u);
+            EXPECT_EQ(faceAt(0)->m_TriIndices, nullptr);
+            ASSERT_TRUE(faceAt(1)->m_TriIndices);
+            for (int k = 0; k < 12; ++k)
+                EXPECT_LT(faceAt(1)->m_TriIndices[k], 6);
+            scene.Clear(IWFSAVE_ALL);
+        }
 }

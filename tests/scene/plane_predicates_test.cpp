@@ -138,6 +138,62 @@ TEST(PlanePredicatesFinePointsTest, AFloatPointIsOnTheSideTheMeetOfItsAxisPlanes
     }
 }
 
+// The side of a float point within a float step of a plane, at scales from far below 1 to near
+// the largest floats, with the plane's points close together far from the origin, and far along a
+// small plane: the integer paths that settle what double cannot (the triple product in 128 bits
+// with edges just below and above its limit, the plane's row in 128 bits, GMP) give the side of the
+// meet of the point's three axis planes, each way the plane faces.
+TEST(PlanePredicatesFinePointsTest, APointByAPlaneIsOnTheSideOfTheMeetOfItsAxisPlanesAtEveryScale)
+{
+    struct Case {
+        const char *name;
+        int exponent;   // the plane's points spread over about 2^exponent
+        float offset;   // and lie this far from the origin
+        float reach = 1; // the points looked at lie up to this many spreads from them
+    };
+    const Case cases[] = {
+        {"tiny", -100, 0},
+        {"small", -20, 0},
+        {"unit", 0, 0},
+        {"edges by 2^41", 40, 0},
+        {"edges by 2^51", 50, 0},
+        {"large", 80, 0},
+        {"huge", 120, 0},
+        {"close far out", 0, 1e6f},
+        {"fine far out", -4, 3e4f},
+        {"far along a small plane", 0, 0, 0x1p20f},
+    };
+    for (const Case &c : cases) {
+        const float s = std::ldexp(1.0f, c.exponent);
+        const P3 a = {{c.offset + 1.25f * s, c.offset - 0.5f * s, c.offset + 0.75f * s}};
+        const P3 b = {{c.offset - 0.375f * s, c.offset + 1.5f * s, c.offset + 0.25f * s}};
+        const P3 d = {{c.offset + 0.5f * s, c.offset + 0.625f * s, c.offset - 1.125f * s}};
+        const CZNExactPlane plane = CZNExactPlane::Through(a.v, b.v, d.v);
+        int sides[3] = {0, 0, 0};
+        for (const float t : {0.125f, 0.3f, 0.5f, 0.77f})
+            for (const float u : {0.0f, 0.2f, 0.45f}) {
+                P3 q;
+                for (int k = 0; k < 3; ++k)
+                    q.v[k] = a.v[k] + (b.v[k] - a.v[k]) * t * c.reach + (d.v[k] - a.v[k]) * u * c.reach;
+                for (int step = 0; step < 27; ++step) {
+                    P3 p = q;
+                    for (int k = 0, m = step; k < 3; ++k, m /= 3)
+                        if (m % 3 != 0)
+                            p.v[k] = std::nextafter(p.v[k], m % 3 == 1 ? -HUGE_VALF : HUGE_VALF);
+                    const CZNExactPlane x = CZNExactPlane::Axis(0, p.v[0]), y = CZNExactPlane::Axis(1, p.v[1]),
+                                        z = CZNExactPlane::Axis(2, p.v[2]);
+                    const int side = ZnSideOfMeet(x, y, z, plane);
+                    ASSERT_EQ(ZnSideOfPoint(p.v, plane), side) << c.name << ", t " << t << ", u " << u << ", step " << step;
+                    ASSERT_EQ(ZnSideOfPoint(p.v, plane.Flipped()), -side) << c.name << ", t " << t << ", u " << u;
+                    ++sides[side + 1];
+                }
+            }
+        // Points within a step of the plane lie on both sides of it.
+        EXPECT_GT(sides[0], 0) << c.name;
+        EXPECT_GT(sides[2], 0) << c.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Origins, PlanePredicatesTest, ::testing::Values(0.0f, 10000.0f, 100000.0f),
                          [](const ::testing::TestParamInfo<float> &info) {
                              return info.param == 0.0f ? std::string("AtTheOrigin")
