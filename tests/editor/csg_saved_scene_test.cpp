@@ -76,6 +76,10 @@ std::vector<SavedScene> Scenes()
         // once the other before Write joins anything.
         {"open-edge-scene-intersection.iwf", kSavedIntersection, 1, {3},
          "a piece pressed to a segment leaves an edge of the 134-face part of brush 0 open, near (111.03, 2.52, 167.45)"},
+        // Brush 1 intersected with the scene: the 779-face part of brush 5 it keeps has an edge open
+        // near (50.6, 40, 160). Not traced.
+        {"open-edge-779-face-intersection.iwf", kSavedIntersection, 0, {1},
+         "an edge of the 779-face part of brush 5 is open, (47.777798,40,159.999969)-(53.333344,40,159.999969)"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
