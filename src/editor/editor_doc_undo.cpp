@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/editor_app.h"
+#include "editor/band_entry_objects.h"
 #include "editor/editor_doc.h"
 #include "editor/object_list.h"
 #include "editor/overlay_surface_image.h"
@@ -186,6 +187,52 @@ private:
     std::unordered_map<void *, void *> m_LiveMember;
     std::unordered_set<void *> m_Restored;
 };
+
+// A brush corner a move record keeps as it was: moving by the vector and back again rounds it at
+// the moved place and does not give its old position bit for bit. Undo moves back by the vector
+// and then puts these corners where they were, so that what is finer than a float step at the
+// moved place (a sliver a few steps thick) comes back too.
+struct MovedCorner {
+    DWORD entry; // the entry's place in the record
+    DWORD face;
+    WORD vertex;
+    D3DXVECTOR3 position;
+};
+constexpr uint64_t kMovedCornerSize = 4 + 4 + 2 + 3 * sizeof(float);
+
+bool SameBits(const D3DXVECTOR3 &a, const D3DXVECTOR3 &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The corners of the entries' brushes that a move back by the vector would not give back. A brush
+// in a 2D or 3D drag is where the move left it and keeps the snapshot taken before it; one without
+// a snapshot is recorded before it moves by the vector.
+std::vector<MovedCorner> InexactCorners(const std::vector<ZNSELECTIONENTRY> &entries, const D3DXVECTOR3 &move)
+{
+    std::vector<MovedCorner> corners;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const ZNBRUSH *brush = entries[k].Type == ZNSELECT_BRUSH ? BandBrushOf(entries[k].Object) : nullptr;
+        if (!brush)
+            continue;
+        const ZNBRUSH *snapshot = brush->m_Cache;
+        if (snapshot && snapshot->GetFaceCount() != brush->GetFaceCount())
+            continue; // a snapshot that no longer matches tells nothing of where the brush was
+        for (DWORD f = 0; f < brush->GetFaceCount(); ++f) {
+            const ZNFACE *face = brush->GetFace(f);
+            const ZNFACE *was = snapshot ? snapshot->GetFace(f) : face;
+            if (was->GetVertexCount() != face->GetVertexCount())
+                continue;
+            for (short v = 0; v < face->GetVertexCount(); ++v) {
+                const D3DXVECTOR3 before = Position(was->m_Vertices[v]);
+                const D3DXVECTOR3 after = snapshot ? Position(face->m_Vertices[v]) : before + move;
+                if (!SameBits(after - move, before))
+                    corners.push_back({static_cast<DWORD>(k), f, static_cast<WORD>(v), before});
+            }
+        }
+    }
+    return corners;
+}
 
 std::vector<StoredEntry> ReadEntries(CZNStreamIO &stream)
 {
@@ -524,6 +571,18 @@ int CZNEDITORDoc::WriteUndoData(DWORD type, std::vector<ZNSELECTIONENTRY> &entri
             const D3DXVECTOR3 move = GetEditorApp()->GetSelectionBand()->GetMoveTotal();
             Put(stream, &move, sizeof(move));
             WriteUndoEntries(stream, entries);
+            // Only a move that rounds some corner adds them: the record is otherwise the vector
+            // and the entries alone.
+            const std::vector<MovedCorner> corners = InexactCorners(entries, move);
+            if (!corners.empty()) {
+                PutValue<DWORD>(stream, static_cast<DWORD>(corners.size()));
+                for (const MovedCorner &c : corners) {
+                    PutValue<DWORD>(stream, c.entry);
+                    PutValue<DWORD>(stream, c.face);
+                    PutValue<WORD>(stream, c.vertex);
+                    Put(stream, &c.position, sizeof(c.position));
+                }
+            }
         } else if (StoresImage(type)) {
             std::stable_sort(entries.begin(), entries.end(), byIndex);
             CZNIWFScene scene(SceneContext(false));
@@ -644,19 +703,43 @@ void CZNEDITORDoc::RestoreUndoRecord(ZNUNDORECORD *record)
         D3DXVECTOR3 move;
         Get(stream, &move, sizeof(move));
         const std::vector<StoredEntry> entries = ReadEntries(stream);
+        std::vector<void *> objects(entries.size(), nullptr);
+        for (size_t k = 0; k < entries.size(); ++k) {
+            const StoredEntry &e = entries[k];
+            if ((e.category == kBrushCategory || e.category == kEntityCategory) && e.index >= 0)
+                objects[k] = GetObjectByIndex(e.category, static_cast<DWORD>(e.index)); // gone since: skipped
+        }
+        // The corners kept as they were, checked whole before anything moves.
+        std::vector<MovedCorner> corners(Remaining(stream) > 0 ? GetCount(stream, kMovedCornerSize) : 0);
+        for (MovedCorner &c : corners) {
+            c.entry = GetValue<DWORD>(stream);
+            c.face = GetValue<DWORD>(stream);
+            c.vertex = GetValue<WORD>(stream);
+            Get(stream, &c.position, sizeof(c.position));
+            if (c.entry >= entries.size() || entries[c.entry].category != kBrushCategory)
+                throw UndoFailure{};
+            const ZNBRUSH *brush = static_cast<const ZNBRUSH *>(objects[c.entry]);
+            if (brush && (c.face >= brush->GetFaceCount() || c.vertex >= brush->GetFace(c.face)->GetVertexCount()))
+                throw UndoFailure{};
+        }
         D3DXVECTOR3 back = -move;
-        for (const StoredEntry &e : entries) {
-            if ((e.category != kBrushCategory && e.category != kEntityCategory) || e.index < 0)
-                continue;
-            void *object = GetObjectByIndex(e.category, static_cast<DWORD>(e.index));
+        for (size_t k = 0; k < entries.size(); ++k) {
+            void *object = objects[k];
             if (!object)
-                continue; // objects gone since are skipped
-            if (e.category == kEntityCategory) {
+                continue;
+            if (entries[k].category == kEntityCategory) {
                 static_cast<CZNEntity *>(object)->Move(&back, 0);
                 continue;
             }
             ZNBRUSH *brush = static_cast<ZNBRUSH *>(object);
             brush->MoveBrush(&back, 0);
+            for (const MovedCorner &c : corners)
+                if (c.entry == k) {
+                    ZNVERTEX &v = brush->GetFace(c.face)->m_Vertices[c.vertex];
+                    v.x = c.position.x;
+                    v.y = c.position.y;
+                    v.z = c.position.z;
+                }
             // As the move did: box, face-aligned texture coordinates and face centres follow.
             brush->UpdateBoundingBox();
             brush->CalculateWorldTextureCoords();

@@ -338,6 +338,11 @@ void CZNSelectionBand::DragStep3D(const D3DXVECTOR3 &offset)
         SetFirstStep(1);
         m_MoveTotal = D3DXVECTOR3(0, 0, 0);
         m_Dragging3D = 1;
+        // The steps move the brushes on without their snapshots; one taken here keeps where they
+        // were for the move's record at the release (corners the move rounds come back exactly).
+        for (const ZNSELECTIONENTRY &e : m_Entries)
+            if (ZNBRUSH *brush = e.Type == ZNSELECT_BRUSH ? BandBrushOf(e.Object) : nullptr)
+                brush->Cache(ZNCACHE_MOVE);
     }
     // Each step moves on from the last; the first writes the overlays' record.
     SetRecordViewlessMove(1);

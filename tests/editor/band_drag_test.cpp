@@ -2,6 +2,7 @@
 
 #include "platform/os/view_window.h"
 #include "scene/geometry.h"
+#include "scene/solid_checks.h"
 #include "support/shapes.h"
 #include "select_drag_fixture.h"
 
@@ -398,5 +399,85 @@ TEST_F(BandDragTest, CursorOverTheCrosshairAndWhilePlacing)
     view->UpdateCursor(0, CPoint(250, 250));
     EXPECT_EQ(view->GetCursorId(), ZNCURSOR_PLACE);
 }
+
+// A move of whole brushes and its Undo. A wedge four float steps thick at z = 5 (its top rises
+// from z = 5 to 5 + 2^-19 over 20 units) is pressed flat where the move puts it, at z = -75,
+// where a float step is 2^-17: the move cannot keep it, but Undo has to give it back bit for bit,
+// a solid again, however the move went: a 2D drag from the brushes' snapshots, a 3D drag step by
+// step, or a record written before the brushes move (as placing does).
+enum WholeMove { kDrag2D, kDrag3D, kRecordedFirst };
+
+struct WholeMoveCase {
+    const char *name;
+    WholeMove how;
+};
+
+void PrintTo(const WholeMoveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WholeMoveUndoTest : public BandDragTest, public ::testing::WithParamInterface<WholeMoveCase>
+{
+protected:
+    void MoveSelection(const D3DXVECTOR3 &by)
+    {
+        switch (GetParam().how) {
+        case kDrag2D: // the grip's middle, in the Top view
+            Drag(Top(-40, 0), Top(-40 + by.x, by.z));
+            break;
+        case kDrag3D:
+            for (int k = 0; k < 4; ++k)
+                Band()->DragStep3D(by * 0.25f);
+            Band()->EndDrag3D();
+            break;
+        case kRecordedFirst:
+            Band()->SetMoveTotal(by);
+            ASSERT_EQ(doc->CreateUndoLevel(ZNUNDO_MOVE, 0, 0), 1);
+            for (ZNBRUSH *b : Listed()) {
+                D3DXVECTOR3 d = by;
+                b->MoveBrush(&d, 0);
+                b->UpdateBoundingBox();
+            }
+            break;
+        }
+    }
+};
+
+TEST_P(WholeMoveUndoTest, UndoGivesBackTheCornersTheMoveRounded)
+{
+    GetEditorApp()->Options().m_SnapToGrid = 0;
+    ZNBRUSH *wedge = doc->NewBrush();
+    const float top = 5.0f + std::ldexp(1.0f, -19);
+    const D3DXVECTOR3 inside(15, 15, 5);
+    ZnAddPolygon(*wedge, {{0, 0, 5}, {20, 0, 5}, {20, 0, top}}, inside);
+    ZnAddPolygon(*wedge, {{0, 30, 5}, {20, 30, 5}, {20, 30, top}}, inside);
+    ZnAddPolygon(*wedge, {{0, 0, 5}, {20, 0, 5}, {20, 30, 5}, {0, 30, 5}}, {10, 15, 6});
+    ZnAddPolygon(*wedge, {{20, 0, 5}, {20, 0, top}, {20, 30, top}, {20, 30, 5}}, inside);
+    ZnAddPolygon(*wedge, {{0, 0, 5}, {20, 0, top}, {20, 30, top}, {0, 30, 5}}, {10, 15, 4});
+    ZnFinishBrush(*wedge);
+    ASSERT_EQ(OpenFaces(*wedge), "");
+    ASSERT_GT(ZnEnclosedVolume(*wedge), 0.0);
+    // A box beside it to grab in the Top view; both selected.
+    ZNBRUSH *grip = Box({-60, 0, -20}, {-20, 30, 20});
+    Select(grip);
+    Select(wedge, 1);
+    const IwfBytes before = SceneImage();
+
+    ASSERT_NO_FATAL_FAILURE(MoveSelection(D3DXVECTOR3(0, 0, -80)));
+    ASSERT_EQ(grip->GetBoundingBox(1).Min, D3DXVECTOR3(-60, 0, -100));
+    EXPECT_EQ(wedge->GetBoundingBox(1).Max.z, -75.0f); // pressed flat
+    ASSERT_EQ(RecordCount(), 1u);
+
+    ASSERT_EQ(doc->OnEditUndo(), 1);
+    EXPECT_EQ(OpenFaces(*wedge), "");
+    EXPECT_EQ(wedge->GetBoundingBox(1).Max.z, top);
+    EXPECT_TRUE(SceneImage() == before) << "first difference " << IwfDifference(SceneImage(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Band, WholeMoveUndoTest,
+                         ::testing::Values(WholeMoveCase{"Drag2D", kDrag2D}, WholeMoveCase{"Drag3D", kDrag3D},
+                                           WholeMoveCase{"RecordedFirst", kRecordedFirst}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -73,6 +73,10 @@ std::vector<SavedScene> Scenes()
         // three stood across the face and folded it through the sliver face beside it, so that
         // the tree of brush 0 took space outside it as inside, and an edge of its part was open.
         {"open-edge-scene-intersection.iwf", kSavedIntersection, 1, {3}},
+        // Brush 1 intersected with the scene: the 779-face part of brush 5 it keeps has an edge open
+        // near (50.6, 40, 160). Not traced.
+        {"open-edge-779-face-intersection.iwf", kSavedIntersection, 0, {1},
+         "an edge of the 779-face part of brush 5 is open, (47.777798,40,159.999969)-(53.333344,40,159.999969)"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
