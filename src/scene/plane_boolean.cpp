@@ -1115,8 +1115,12 @@ bool CZNPlaneBoolean::Intersection(const std::vector<int> &solids, Polygons &out
                 pieces.clear();
                 break;
             }
-            if (Flat(b))
-                continue;
+            if (Flat(b)) {
+                // A solid holding no volume has none in common with another: only its own faces
+                // inside the others stay.
+                pieces.clear();
+                break;
+            }
             if (!BoxesMeet(solids[i], b)) {
                 pieces.clear();
                 break;

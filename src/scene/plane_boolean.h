@@ -55,6 +55,8 @@ public:
     // The surface of the union or of the common part of solids; a face two of them share is kept
     // once, faces where two touch from either side go. An open solid cuts nothing: of a union it
     // keeps its faces outside the others, of a common part its faces inside them (and theirs go).
+    // A solid holding no volume (Flat) cuts nothing of a union; of a common part it keeps its
+    // faces inside the others, and theirs go.
     bool Union(const std::vector<int> &solids, Polygons &out);
     bool Intersection(const std::vector<int> &solids, Polygons &out);
     // The surface of target less every tool: target's faces outside them, and the tools' faces
