@@ -80,7 +80,13 @@ public:
     // True when the corners of a written brush lie on one plane to within the double rounding of
     // its coordinates: rounding to float pressed it flat, so it bounds nothing (a cell far thinner
     // than a float step).
-    static bool PressedFlat(const ZNBRUSH &brush);
+    // With floatStep, to within float rounding (2^-22 of the largest coordinate, the closedness
+    // rule's): a cell thinner than a float step, whose corners rounding may fold through its faces.
+    static bool PressedFlat(const ZNBRUSH &brush, bool floatStep = false);
+    // Whether two faces of a written brush cut through one another, its faces taken as they will
+    // be drawn (their triangles when they have them): 1 when they do, 0 when not, -1 when its
+    // planes cannot be made or a split fails.
+    static int CutThroughItself(ZNBRUSH &brush);
 
 private:
     struct Source {
@@ -116,6 +122,13 @@ private:
     // it as a side of the solid would take all the space behind it as inside. The surface stays
     // closed. False when a polygon cannot be split.
     bool WithoutBackToBack(Polygons &faces);
+    // Whether two of faces cut through one another (a sliver that rounding to float folded
+    // through itself): its faces may still close up, but no tree of them tells its inside from its
+    // outside. False when a polygon cannot be split.
+    bool FacesCross(const Polygons &faces, bool &crossed);
+    // Whether q cuts through p: the part of q over p (behind every plane of p's ring) has corners
+    // on both sides of p's plane, and p on both sides of q's. False when a split fails.
+    bool CutsThrough(const CZNPlanePolygon &p, const CZNPlanePolygon &q, bool &through);
     // The pieces of p outside q, a convex polygon on p's plane, appended to out; false when a
     // split fails.
     bool Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out);
