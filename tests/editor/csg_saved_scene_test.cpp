@@ -74,6 +74,12 @@ std::vector<SavedScene> Scenes()
         // corners' z lie on either side of 55.4321 by under a float step). The cell goes, as cells
         // pressed flat do.
         {"folded-cell-carve-split.iwf", kSavedCarve, 1, {5}},
+        // The same union once that cell is gone (the run's scene two steps on): one brush fewer,
+        // and an edge of the result on the plane x = -77.78376, which many of the brushes share
+        // and where slivers of about 5e-5 and 3e-9 lie (brushes 23 and 7), runs once more one way
+        // than the other.
+        {"open-edge-group-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36},
+         "an edge of the 227-face result at y = -14.696436 on x = -77.78376 is open"},
         // Brush 3 intersected with the scene. Near (111.0257, 2.52, 167.4525) three faces of the
         // tool meet brush 0's edge between its face on z = 167.452515 and a slanted face. The
         // piece of the flat face kept there is a sliver along that edge, which rounds to the
