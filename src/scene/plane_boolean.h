@@ -42,10 +42,12 @@ public:
     static bool Encloses(const ZNBRUSH &brush);
 
     // Adds a brush as a solid and returns its index; closed says whether its faces bound a solid
-    // (an open brush is carved as far as it has faces and cuts nothing). -1 when a face's planes
-    // cannot be made.
+    // (an open brush is carved as far as it has faces and cuts nothing). A closed brush thinner
+    // than a float step whose faces cut through one another (rounding folded it through itself)
+    // becomes a flat solid of no faces. -1 when a face's planes cannot be made.
     int AddBrush(ZNBRUSH &brush, bool closed);
-    // A closed solid whose corners all lie in one plane: it holds no volume.
+    // A closed solid whose corners all lie in one plane, or folded through itself as above: it
+    // holds no volume.
     bool Flat(int solid) const;
     bool Closed(int solid) const;
     const Polygons &Faces(int solid) const;
