@@ -443,6 +443,10 @@ int CZNSelectionBand::IntersectWithScene()
     const int toolSolid = solids.Add(tool);
     if (toolSolid < 0)
         return 0;
+    // A tool folded flat holds nothing, and would leave nothing of any brush it meets: the scene
+    // is left as it is.
+    if (solids.Engine().Flat(toolSolid))
+        return 1;
     std::vector<Change> changes;
     ZNBRUSH *last = doc->GetLastBrush();
     for (ZNBRUSH *brush = doc->GetBrushList(), *next = nullptr; brush; brush = next) {
@@ -450,8 +454,13 @@ int CZNSelectionBand::IntersectWithScene()
         if (brush == tool || IsDetail(brush) || !BoxesMeet(toolBox, brush->GetBoundingBox(1)) || !HasFaces(*brush))
             continue;
         const int solid = solids.Add(brush);
+        if (solid < 0)
+            return 0;
+        // A brush folded flat holds nothing: it is left as it is, as the carves leave it.
+        if (solids.Engine().Flat(solid))
+            continue;
         CZNPlaneBoolean::Polygons faces;
-        if (solid < 0 || !solids.Engine().Intersection({solid, toolSolid}, faces))
+        if (!solids.Engine().Intersection({solid, toolSolid}, faces))
             return 0;
         BrushPtr made = Made(solids.Engine(), faces, brush->m_Flags);
         if (!made)
@@ -575,7 +584,21 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
                     return;
                 }
                 // A cell that rounding to float pressed flat or turned inside out bounds nothing.
-                if (piece->GetFaceCount() >= 4 && !CZNPlaneBoolean::PressedFlat(*piece) && WrittenVolume(*piece) > 0.0)
+                if (piece->GetFaceCount() < 4 || CZNPlaneBoolean::PressedFlat(*piece) || WrittenVolume(*piece) <= 0.0)
+                    continue;
+                // Nor does one thinner than a float step whose corners rounding folded through its
+                // faces: no tree of them tells its inside, and later commands would cut by space
+                // far outside it.
+                int folded = 0;
+                if (CZNPlaneBoolean::PressedFlat(*piece, true)) {
+                    piece->BuildTriIndices();
+                    folded = CZNPlaneBoolean::CutThroughItself(*piece);
+                }
+                if (folded < 0) {
+                    result = 0;
+                    return;
+                }
+                if (folded == 0)
                     made.push_back(std::move(piece));
             }
         } else {

@@ -294,8 +294,9 @@ bool Turned(const std::vector<OutCorner> &ring, const double k[3])
 
 // True when the corners of some faces lie on one plane to within the double rounding of their
 // coordinates: the plane of the face of most area (Newell's normal), and how far every corner
-// lies off it. Faces without area lie on any plane. size(f) and at(f, i) give the faces' corners.
-template <class Size, class At> bool OnOnePlane(size_t faces, Size &&size, At &&at)
+// lies off it. Faces without area lie on any plane. size(f) and at(f, i) give the faces' corners;
+// a smaller shift takes corners within 2^-shift of the coordinates' size of the plane as on it.
+template <class Size, class At> bool OnOnePlane(size_t faces, Size &&size, At &&at, int shift = 38)
 {
     double normal[3] = {0, 0, 0}, best = 0, far = 1.0;
     const float *origin = nullptr;
@@ -325,8 +326,8 @@ template <class Size, class At> bool OnOnePlane(size_t faces, Size &&size, At &&
     if (!origin)
         return true;
     // The closedness rule takes corners within 2^-40 of the coordinates' size of a plane as on it;
-    // a little more covers the normal's own rounding.
-    const double slack = std::ldexp(far, -38);
+    // a little more (shift 38) covers the normal's own rounding.
+    const double slack = std::ldexp(far, -shift);
     for (size_t f = 0; f < faces; ++f)
         for (size_t i = 0, n = size(f); i < n; ++i) {
             const float *p = at(f, i);
@@ -930,6 +931,17 @@ int CZNPlaneBoolean::AddBrush(ZNBRUSH &brush, bool closed)
         });
         if (!solid.Flat && !JoinParts(brush, solid))
             return -1;
+        // A sliver thinner than a float step whose faces rounding folded through one another
+        // holds next to nothing, and no tree of its faces tells its inside from its outside: it
+        // takes space far outside them as inside. It is taken as pressed flat, with no faces, as
+        // a cell rounding presses flat goes.
+        bool crossed = false;
+        if (!solid.Flat && PressedFlat(brush, true) && !FacesCross(solid.Faces, crossed))
+            return -1;
+        if (crossed) {
+            solid.Flat = true;
+            solid.Faces.clear();
+        }
     }
     m_Solids.push_back(std::move(solid));
     return index;
@@ -1089,6 +1101,46 @@ bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces)
     return true;
 }
 
+bool CZNPlaneBoolean::CutsThrough(const CZNPlanePolygon &p, const CZNPlanePolygon &q, bool &through)
+{
+    through = false;
+    std::vector<signed char> sides;
+    if (q.Classify(m_Table, m_Table[p.Support], sides, p.Support, m_Table.KnownFlip(p.Support)) != ZNPLANE_SPANNING ||
+        p.Classify(m_Table, m_Table[q.Support], sides, q.Support, m_Table.KnownFlip(q.Support)) != ZNPLANE_SPANNING)
+        return true;
+    // q's line on p's plane lies in p where the part of q inside every edge plane of p still
+    // reaches both sides of that plane.
+    CZNPlanePolygon rest = q;
+    for (uint32_t edge : p.Ring) {
+        const int kind = rest.Classify(m_Table, m_Table[edge], sides, edge, m_Table.KnownFlip(edge));
+        if (kind == ZNPLANE_FRONT || kind == ZNPLANE_ON)
+            return true;
+        if (kind != ZNPLANE_SPANNING)
+            continue;
+        CZNPlanePolygon front, back;
+        if (!rest.Split(m_Table, sides, edge, m_Table.Flip(edge), front, back))
+            return false;
+        rest = std::move(back);
+    }
+    through = rest.Classify(m_Table, m_Table[p.Support], sides, p.Support, m_Table.KnownFlip(p.Support)) ==
+              ZNPLANE_SPANNING;
+    return true;
+}
+
+bool CZNPlaneBoolean::FacesCross(const Polygons &faces, bool &crossed)
+{
+    crossed = false;
+    for (size_t i = 0; i < faces.size() && !crossed; ++i)
+        for (size_t j = i + 1; j < faces.size() && !crossed; ++j) {
+            const CZNPlanePolygon &p = faces[i], &q = faces[j];
+            if (!p.BoxMeets(q.Lo, q.Hi) || m_Table.Same(p.Support, q.Support))
+                continue;
+            if (!CutsThrough(p, q, crossed))
+                return false;
+        }
+    return true;
+}
+
 const CZNPlaneBSP *CZNPlaneBoolean::Tree(int solid)
 {
     Solid &s = m_Solids[static_cast<size_t>(solid)];
@@ -1160,8 +1212,12 @@ bool CZNPlaneBoolean::Intersection(const std::vector<int> &solids, Polygons &out
                 pieces.clear();
                 break;
             }
-            if (Flat(b))
-                continue;
+            if (Flat(b)) {
+                // A solid holding no volume has none in common with another: only its own faces
+                // inside the others stay.
+                pieces.clear();
+                break;
+            }
             if (!BoxesMeet(solids[i], b)) {
                 pieces.clear();
                 break;
@@ -2420,7 +2476,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     return true;
 }
 
-bool CZNPlaneBoolean::PressedFlat(const ZNBRUSH &brush)
+bool CZNPlaneBoolean::PressedFlat(const ZNBRUSH &brush, bool floatStep)
 {
     std::vector<const ZNFACE *> faces;
     for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
@@ -2430,5 +2486,15 @@ bool CZNPlaneBoolean::PressedFlat(const ZNBRUSH &brush)
     }
     return OnOnePlane(
         faces.size(), [&](size_t f) { return static_cast<size_t>(faces[f]->m_VertexCount); },
-        [&](size_t f, size_t i) { return &faces[f]->m_Vertices[i].x; });
+        [&](size_t f, size_t i) { return &faces[f]->m_Vertices[i].x; }, floatStep ? 22 : 38);
+}
+
+int CZNPlaneBoolean::CutThroughItself(ZNBRUSH &brush)
+{
+    CZNPlaneBoolean engine;
+    const int solid = engine.AddBrush(brush, false);
+    bool crossed = false;
+    if (solid < 0 || !engine.FacesCross(engine.Faces(solid), crossed))
+        return -1;
+    return crossed ? 1 : 0;
 }

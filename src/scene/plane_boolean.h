@@ -42,10 +42,12 @@ public:
     static bool Encloses(const ZNBRUSH &brush);
 
     // Adds a brush as a solid and returns its index; closed says whether its faces bound a solid
-    // (an open brush is carved as far as it has faces and cuts nothing). -1 when a face's planes
-    // cannot be made.
+    // (an open brush is carved as far as it has faces and cuts nothing). A closed brush thinner
+    // than a float step whose faces cut through one another (rounding folded it through itself)
+    // becomes a flat solid of no faces. -1 when a face's planes cannot be made.
     int AddBrush(ZNBRUSH &brush, bool closed);
-    // A closed solid whose corners all lie in one plane: it holds no volume.
+    // A closed solid whose corners all lie in one plane, or folded through itself as above: it
+    // holds no volume.
     bool Flat(int solid) const;
     bool Closed(int solid) const;
     const Polygons &Faces(int solid) const;
@@ -55,6 +57,8 @@ public:
     // The surface of the union or of the common part of solids; a face two of them share is kept
     // once, faces where two touch from either side go. An open solid cuts nothing: of a union it
     // keeps its faces outside the others, of a common part its faces inside them (and theirs go).
+    // A solid holding no volume (Flat) cuts nothing of a union; of a common part it keeps its
+    // faces inside the others, and theirs go.
     bool Union(const std::vector<int> &solids, Polygons &out);
     bool Intersection(const std::vector<int> &solids, Polygons &out);
     // The surface of target less every tool: target's faces outside them, and the tools' faces
@@ -78,7 +82,13 @@ public:
     // True when the corners of a written brush lie on one plane to within the double rounding of
     // its coordinates: rounding to float pressed it flat, so it bounds nothing (a cell far thinner
     // than a float step).
-    static bool PressedFlat(const ZNBRUSH &brush);
+    // With floatStep, to within float rounding (2^-22 of the largest coordinate, the closedness
+    // rule's): a cell thinner than a float step, whose corners rounding may fold through its faces.
+    static bool PressedFlat(const ZNBRUSH &brush, bool floatStep = false);
+    // Whether two faces of a written brush cut through one another, its faces taken as they will
+    // be drawn (their triangles when they have them): 1 when they do, 0 when not, -1 when its
+    // planes cannot be made or a split fails.
+    static int CutThroughItself(ZNBRUSH &brush);
 
 private:
     struct Source {
@@ -114,6 +124,13 @@ private:
     // it as a side of the solid would take all the space behind it as inside. The surface stays
     // closed. False when a polygon cannot be split.
     bool WithoutBackToBack(Polygons &faces);
+    // Whether two of faces cut through one another (a sliver that rounding to float folded
+    // through itself): its faces may still close up, but no tree of them tells its inside from its
+    // outside. False when a polygon cannot be split.
+    bool FacesCross(const Polygons &faces, bool &crossed);
+    // Whether q cuts through p: the part of q over p (behind every plane of p's ring) has corners
+    // on both sides of p's plane, and p on both sides of q's. False when a split fails.
+    bool CutsThrough(const CZNPlanePolygon &p, const CZNPlanePolygon &q, bool &through);
     // The pieces of p outside q, a convex polygon on p's plane, appended to out; false when a
     // split fails.
     bool Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out);

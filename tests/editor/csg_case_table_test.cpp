@@ -299,7 +299,7 @@ struct Outcome {
     bool open = false;      // a brush made from closed brushes is open
     bool uncovered = false; // a carve took the target away where the tool does not cover it
     bool undo = false;      // Undo gave another scene back
-    bool changed = false;   // a carve changed a flat target
+    bool changed = false;   // a carve or the intersection with the scene changed a flat target
     double volume = 0.0;    // of what the command made or left: the carves every brush but the tool
     double area = 0.0;      // of the same brushes
     std::string first;      // the first fault, described
@@ -406,7 +406,9 @@ protected:
                 out.open = true;
                 note("open brush, " + open);
             }
-            if (carve && GetParam().input == kFlat && b == target && Corners(*b) != targetCorners) {
+            // A flat target holds nothing to carve or to intersect: it is left as it is.
+            const bool leavesFlat = carve || command == kSceneIntersection;
+            if (leavesFlat && GetParam().input == kFlat && b == target && Corners(*b) != targetCorners) {
                 out.changed = true;
                 note("changed a flat brush");
             }
@@ -416,7 +418,7 @@ protected:
             out.uncovered = true;
             note("took away a brush the tool does not cover");
         }
-        if (carve && GetParam().input == kFlat && !out.refused && !targetLeft) {
+        if ((carve || command == kSceneIntersection) && GetParam().input == kFlat && !out.refused && !targetLeft) {
             out.changed = true;
             note("deleted a flat brush");
         }
@@ -508,6 +510,12 @@ TEST_P(CsgCaseTableTest, CommandsKeepWhatTheToolDoesNotCoverAndAgreeInVolume)
         for (int c : {kCarveInPlace, kCarveSplit})
             check(out[c].area, row.outsideArea, 1000.0 * step + 1e-9,
                   std::string(kCommandNames[c]) + " keeps the face outside");
+    }
+
+    if (!refused && row.input == kFlat) {
+        // A flat target has no volume in common with the tool.
+        for (int c : {kSceneIntersection, kIntersectSelected})
+            check(out[c].volume, 0.0, slack({c}), std::string(kCommandNames[c]) + " holds no volume");
     }
 
     if (whole && !faults.empty()) {

@@ -2,8 +2,9 @@
 // command that left a brush open: each scene is opened as it was (groups, detail and hidden
 // flags, every brush's stored faces), the brushes the run had selected are selected in the same
 // order, and the command runs with the carve mode it had. Every brush the command leaves from
-// closed brushes has to be closed by the editor's rule and enclose a positive volume, and Undo
-// gives the scene back.
+// closed brushes has to be closed by the editor's rule and enclose a positive volume, no brush it
+// makes thinner than a float step may have faces that cut through one another, and Undo gives
+// the scene back.
 //
 // A scene with a known fault is skipped unless ZN_CSG_SAVED_ALL=1.
 // ZN_CSG_SAVED_SCENE=path.iwf ZN_CSG_SAVED_RUN="command carve-mode index..." runs one more scene
@@ -12,11 +13,13 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "csg_table_fixture.h"
+#include "scene/plane_boolean.h"
 #include "scene/solid_checks.h"
 
 namespace
@@ -61,12 +64,22 @@ std::vector<SavedScene> Scenes()
         {"touching-parts-union.iwf", kSavedUnion, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43}},
         // A union of every brush but two (the band takes in the rest of their group). Brushes 23
         // and 32 are slivers far thinner than a float step whose rounded faces fold over one
-        // another: 23's lie back to back on one plane, which its tree now leaves out, but 32's cut
-        // through one another, and its tree takes space far outside it as inside, so that the
-        // union cuts the faces of the brush it touches there (PlaneBooleanInputTest has the two
-        // pairs alone).
-        {"open-edge-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37},
-         "a sliver whose faces cut through one another cuts faces far outside it: an edge of the 229-face result is open"},
+        // another: 23's lie back to back on one plane, which its tree leaves out; 32's cut through
+        // one another, and a tree of them took space far outside it as inside, so that the union
+        // cut the faces of the brush it touches there. 32 holds nothing and goes
+        // (PlaneBooleanInputTest has the two pairs alone).
+        {"open-edge-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37}},
+        // The scene that brush 32 above came from: brush 5 carves by splitting, and one cell of
+        // brush 0 is a sliver about 2e-6 thick at y = 30 that rounding folds through itself (its
+        // corners' z lie on either side of 55.4321 by under a float step). The cell goes, as cells
+        // pressed flat do.
+        {"folded-cell-carve-split.iwf", kSavedCarve, 1, {5}},
+        // The same union once that cell is gone (the run's scene two steps on): one brush fewer,
+        // and an edge of the result on the plane x = -77.78376, which many of the brushes share
+        // and where slivers of about 5e-5 and 3e-9 lie (brushes 23 and 7), runs once more one way
+        // than the other.
+        {"open-edge-group-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36},
+         "an edge of the 227-face result at y = -14.696436 on x = -77.78376 is open"},
         // Brush 3 intersected with the scene. Brush 0's face along the tool's slanted side near
         // (111.03, 2.54, 167.45) is not flat and has no triangles of its own; three of its corners
         // lie in one line to within a float step. The triangle of its fan from corner 0 over those
@@ -121,6 +134,7 @@ TEST_P(CsgSavedSceneTest, CommandLeavesEveryBrushClosed)
         band->AddToSelection(&e, 1, 0);
     }
     const IwfBytes before = SceneImage();
+    const std::set<const ZNBRUSH *> old(brushes.begin(), brushes.end());
     GetEditorApp()->Options().m_CarveMode = s.carveMode;
     int result = 0;
     switch (s.command) {
@@ -145,6 +159,9 @@ TEST_P(CsgSavedSceneTest, CommandLeavesEveryBrushClosed)
             break;
         EXPECT_EQ(OpenFaces(*b), "") << "brush " << index << " of " << b->GetFaceCount() << " faces";
         EXPECT_GT(ZnEnclosedVolume(*b), 0.0) << "brush " << index;
+        if (!old.count(b) && CZNPlaneBoolean::PressedFlat(*b, true)) {
+            EXPECT_EQ(CZNPlaneBoolean::CutThroughItself(*b), 0) << "brush " << index << " is folded through itself";
+        }
     }
     band->Clear(1, 0);
     while (doc->GetUndoList())

@@ -515,6 +515,8 @@ TEST(PlaneBooleanInputTest, FacesBoundedByTheirNeighboursPlanesCarveClosed)
     for (Case &c : cases) {
         SCOPED_TRACE(c.Name);
         ASSERT_EQ(Open(*c.Target), "");
+        // A plane of a concave edge reaches across other faces, but no face cuts through another.
+        EXPECT_EQ(CZNPlaneBoolean::CutThroughItself(*c.Target), 0);
         auto tool = Rotated(MakeBox({12, 14, -5}, {34, 45, 25}), 5, 11, 17);
         CZNPlaneBoolean engine;
         const int t = engine.AddBrush(*c.Target, true), k = engine.AddBrush(*tool, true);
@@ -530,12 +532,6 @@ TEST(PlaneBooleanInputTest, FacesBoundedByTheirNeighboursPlanesCarveClosed)
     }
 }
 
-// Pairs of brushes from a scene of the random edit run, corners as stored. The second of each is
-// a sliver far thinner than a float step that an earlier command wrote, whose rounded faces fold
-// over one another: it still closes up by the editor's rule and holds a volume of about 1e-5, but a
-// tree taking its faces as they are takes space far outside it as inside, and the union of the
-// pair cut away or dropped faces of the first brush there, leaving the result open. A pair with a
-// known fault is left out unless ZN_CSG_SAVED_ALL=1, as the saved-scene rows with known faults are.
 // A face that is not flat and has no triangles of its own is cut into a fan. This one, of a
 // brush a random run saved, has its first corner and three others (along its edge at y = 1.087)
 // in one line to within a float step, so the fan from its first corner has a triangle whose
@@ -572,11 +568,20 @@ TEST(PlaneBooleanInputTest, AFaceWithCornersInLineIsCutIntoTrianglesAlongIt)
     }
 }
 
+// Pairs of brushes from a scene of the random edit run, corners as stored. The second of each is
+// a sliver far thinner than a float step that an earlier command wrote, whose rounded faces fold
+// over one another: it still closes up by the editor's rule and holds a volume of about 1e-5, but a
+// tree taking its faces as they are takes space far outside it as inside, and the union of the
+// pair cut away or dropped faces of the first brush there, leaving the result open. A sliver whose
+// faces cut through one another holds nothing: it cuts nothing, a union leaves it out, and it has
+// nothing in common with the solid. A pair with a known fault is left out unless
+// ZN_CSG_SAVED_ALL=1, as the saved-scene rows with known faults are.
 TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedOverItselfIsClosed)
 {
     struct Pair {
         const char *name;
         std::vector<ZnPolygon> solid, sliver;
+        bool crossing; // the sliver's faces cut through one another
         const char *known = nullptr;
     };
     const std::vector<Pair> pairs = {
@@ -598,9 +603,10 @@ TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedOverItselfIsClosed)
             {{-77.78376f, 1.1582782f, -18.313301f}, {-77.78376f, 4.8692355f, -18.313301f}, {-81.92308f, 30, -20.294756f}, {-97.754486f, 30, -27.873104f}},
             {{-81.92308f, -30, -20.294756f}, {-81.92308f, 30, -20.294756f}, {-77.78376f, 4.8692355f, -18.313301f}, {-77.78376f, -4.8692274f, -18.313301f}},
             {{-77.78376f, -4.8692274f, -18.313301f}, {-77.78376f, 1.1582782f, -18.313301f}, {-97.754486f, 30, -27.873104f}, {-81.92308f, -30, -20.294756f}},
-         }},
+         },
+         false},
         // The sliver lies on the solid's face at x = -2.23 .. -8.12; the triangles of its second
-        // face cut through those of its third and fourth. The union loses the solid's top, bottom
+        // face cut through those of its third and fourth. The union lost the solid's top, bottom
         // and long sides.
         {"fin on a face",
          {
@@ -618,7 +624,7 @@ TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedOverItselfIsClosed)
             {{-8.118031f, -30, 63.890717f}, {-2.2279239f, -30, 55.432102f}, {-2.2279224f, -30, 55.4321f}, {-2.2279222f, -20.996086f, 55.432102f}},
             {{-2.2279224f, 30, 55.4321f}, {-2.2279239f, 30, 55.432102f}, {-8.118031f, -30, 63.890717f}, {-2.2279222f, -20.996086f, 55.432102f}},
          },
-         "faces crossing one another still make a tree that takes space far outside them as inside"},
+         true},
     };
     for (const Pair &pair : pairs) {
         if (pair.known && !std::getenv("ZN_CSG_SAVED_ALL"))
@@ -627,14 +633,25 @@ TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedOverItselfIsClosed)
         auto solid = FromFaces(pair.solid), sliver = FromFaces(pair.sliver);
         ASSERT_EQ(Open(*solid), "");
         ASSERT_EQ(Open(*sliver), "");
+        EXPECT_EQ(CZNPlaneBoolean::CutThroughItself(*sliver), pair.crossing ? 1 : 0);
+        EXPECT_EQ(CZNPlaneBoolean::CutThroughItself(*solid), 0);
         CZNPlaneBoolean engine;
         const int a = engine.AddBrush(*solid, true), b = engine.AddBrush(*sliver, true);
+        EXPECT_EQ(engine.Flat(b), pair.crossing);
         Polygons u;
         ASSERT_TRUE(engine.Union({a, b}, u));
         auto joined = Written(engine, u);
         EXPECT_EQ(Open(*joined), "");
         // The sliver adds next to nothing.
         EXPECT_NEAR(Volume(*joined), Volume(*solid), Rounding(*joined) + std::fabs(Volume(*sliver)));
+        if (!pair.crossing)
+            continue;
+        // Holding nothing, it cuts nothing and has nothing in common with the solid.
+        Polygons left, common;
+        ASSERT_TRUE(engine.Difference(a, {b}, left));
+        EXPECT_TRUE(engine.Unchanged(a, left));
+        ASSERT_TRUE(engine.Intersection({a, b}, common));
+        EXPECT_TRUE(common.empty());
     }
 }
 
