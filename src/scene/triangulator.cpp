@@ -36,7 +36,7 @@ constexpr double kAngleWindow = 0.01;
 // Rings of at most this many vertices search their directions in a list, and their leaves in a
 // row (fewer).
 constexpr int kListedDirections = 256;
-constexpr int kLeavesInARow = 32;
+constexpr int kLeavesInARow = 64;
 
 inline float Dot(const D3DXVECTOR3 &a, const D3DXVECTOR3 &b)
 {
