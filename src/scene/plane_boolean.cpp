@@ -32,6 +32,28 @@ bool SamePoint(const float a[3], const float b[3])
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
+// n values of T: on the stack for up to N of them (a face of a few corners), else on the heap.
+template <class T, size_t N> class FewOrMany
+{
+public:
+    explicit FewOrMany(size_t n)
+    {
+        if (n > N) {
+            m_Many.resize(n);
+            m_Data = m_Many.data();
+        }
+    }
+    FewOrMany(const FewOrMany &) = delete;
+    FewOrMany &operator=(const FewOrMany &) = delete;
+    T &operator[](size_t i) { return m_Data[i]; }
+    const T *data() const { return m_Data; }
+
+private:
+    T m_Few[N];
+    std::vector<T> m_Many;
+    T *m_Data = m_Few;
+};
+
 // The third point of an edge's plane: a lifted off the face along its normal by about the face's
 // size (and enough to stay clear of a in float far from the origin).
 void Lift(const CZNExactPlane &support, const float (*c)[3], size_t n, float out[3], const float a[3])
@@ -56,6 +78,7 @@ void Lift(const CZNExactPlane &support, const float (*c)[3], size_t n, float out
 std::vector<size_t> Bounding(const float (*c)[3], size_t n, const float lift[3])
 {
     std::vector<size_t> kept;
+    kept.reserve(n);
     const auto between = [&](size_t a, size_t m, size_t b) {
         float up[3];
         for (int j = 0; j < 3; ++j)
@@ -612,6 +635,10 @@ class CZNPlaneBoolean::EdgeOwners
 public:
     explicit EdgeOwners(const std::vector<FacePlan> &plans) : m_Plans(plans)
     {
+        size_t edges = 0;
+        for (const FacePlan &plan : plans)
+            edges += plan.Flat ? plan.Count : 0;
+        m_Entries.reserve(edges);
         for (size_t f = 0; f < plans.size(); ++f) {
             const FacePlan &plan = plans[f];
             if (!plan.Flat)
@@ -686,8 +713,7 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
     if (n < 3)
         return true;
     // The planes of the edges, each through its two corners and the corner lifted.
-    std::vector<CZNExactPlane> edges;
-    edges.reserve(n);
+    FewOrMany<CZNExactPlane, 8> edges(n);
     for (size_t i = 0; i < n; ++i) {
         const float *a = corners[kept[i]], *b = corners[kept[(i + 1) % n]];
         float up[3];
@@ -695,12 +721,14 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
             up[j] = a[j] + (lift[j] - corners[0][j]);
         if (SamePoint(up, a))
             return false;
-        edges.push_back(CZNExactPlane::Through(a, b, up));
+        edges[i] = CZNExactPlane::Through(a, b, up);
     }
     // The side of each edge's plane that the corner after its end lies on (off the edge's line,
     // as corners in line with their neighbours were left out), worked out when first asked for.
     constexpr signed char kUnknown = 2;
-    std::vector<signed char> ahead(n, kUnknown);
+    FewOrMany<signed char, 32> ahead(n);
+    for (size_t i = 0; i < n; ++i)
+        ahead[i] = kUnknown;
     const auto aheadOf = [&](size_t i) {
         if (ahead[i] == kUnknown)
             ahead[i] = static_cast<signed char>(ZnSideOfPoint(corners[kept[(i + 2) % n]], edges[i]));
@@ -717,6 +745,7 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
     p.Support = support >= 0 ? static_cast<uint32_t>(support) : m_Table.Add(plane, source);
     p.Source = source;
     p.Whole = true;
+    p.Ring.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         // The plane of another face along the edge meets this face's plane in the edge's line as
         // the lifted plane does, and cuts it alike once turned to put the same corner on the same
@@ -738,15 +767,15 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
         p.Ring.push_back(ring != UINT32_MAX ? ring : m_Table.AddShared(edges[i], source));
     }
     // Each corner is where the support and its two edges' planes meet: the stored point exactly.
-    std::vector<ZnApproxPoint> exact(n);
-    std::vector<const ZnApproxPoint *> known(n);
+    FewOrMany<ZnApproxPoint, 16> exact(n);
+    FewOrMany<const ZnApproxPoint *, 16> known(n);
     for (size_t i = 0; i < n; ++i) {
         for (int j = 0; j < 3; ++j)
             exact[i].X[j] = corners[kept[i]][j];
         exact[i].Radius = 0;
         known[i] = &exact[i];
     }
-    if (!p.Finish(m_Table, known))
+    if (!p.Finish(m_Table, known.data(), n))
         return false;
     out.push_back(std::move(p));
     return true;
@@ -891,6 +920,7 @@ int CZNPlaneBoolean::AddBrush(ZNBRUSH &brush, bool closed)
     // Every face's plane first, so that a face's polygon can be bounded by its neighbours' planes.
     const size_t first = m_Sources.size();
     std::vector<FacePlan> plans;
+    plans.reserve(brush.GetFaceCount());
     for (DWORD f = 0; f < brush.GetFaceCount(); ++f) {
         const ZNFACE *face = brush.GetFace(f);
         if (!face)

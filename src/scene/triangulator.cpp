@@ -33,6 +33,10 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kLeaning = 0.5;
 constexpr double kLeaningSearch = 0.6;
 constexpr double kAngleWindow = 0.01;
+// Rings of at most this many vertices search their directions in a list, and their leaves in a
+// row (fewer).
+constexpr int kListedDirections = 256;
+constexpr int kLeavesInARow = 64;
 
 inline float Dot(const D3DXVECTOR3 &a, const D3DXVECTOR3 &b)
 {
@@ -56,7 +60,9 @@ struct PlaneFrame {
 
 // Unit directions grouped by their exact bits, so that edges or closing edges running the same
 // way are counted once, and found by their angle in the face's plane (modulo half a turn), so
-// that a search for the directions parallel to one reads only those near it.
+// that a search for the directions parallel to one reads only those near it. A small ring keeps
+// its few groups in a list instead: a search reads them all, which finds the same parallel ones
+// (every caller checks), without the maps' allocations and the angles' arctangents.
 class DirectionGroups
 {
 public:
@@ -71,7 +77,7 @@ public:
         std::multimap<double, int>::iterator at;
     };
 
-    explicit DirectionGroups(const PlaneFrame &frame) : m_Frame(frame) {}
+    DirectionGroups(const PlaneFrame &frame, bool listed) : m_Frame(frame), m_Listed(listed) {}
 
     Group &operator[](int id) { return m_Groups[id]; }
     const Group &operator[](int id) const { return m_Groups[id]; }
@@ -80,10 +86,18 @@ public:
     int Get(const D3DXVECTOR3 &direction, bool &made)
     {
         const std::array<uint32_t, 3> bits = Bits(direction);
-        const auto found = m_ByBits.find(bits);
-        made = found == m_ByBits.end();
-        if (!made)
-            return found->second;
+        if (m_Listed) {
+            made = false;
+            for (const int id : m_Live)
+                if (Bits(m_Groups[id].direction) == bits)
+                    return id;
+            made = true;
+        } else {
+            const auto found = m_ByBits.find(bits);
+            made = found == m_ByBits.end();
+            if (!made)
+                return found->second;
+        }
         int id;
         if (!m_Free.empty()) {
             id = m_Free.back();
@@ -95,6 +109,10 @@ public:
         Group &group = m_Groups[id];
         group = Group();
         group.direction = direction;
+        if (m_Listed) {
+            m_Live.push_back(id);
+            return id;
+        }
         group.leaning = Leaning(direction) > kLeaning;
         if (group.leaning)
             m_Leaning.insert(id);
@@ -108,11 +126,17 @@ public:
     void Drop(int id)
     {
         Group &group = m_Groups[id];
-        m_ByBits.erase(Bits(group.direction));
-        if (group.leaning)
-            m_Leaning.erase(id);
-        else
-            m_ByAngle.erase(group.at);
+        if (m_Listed) {
+            const auto at = std::find(m_Live.begin(), m_Live.end(), id);
+            *at = m_Live.back();
+            m_Live.pop_back();
+        } else {
+            m_ByBits.erase(Bits(group.direction));
+            if (group.leaning)
+                m_Leaning.erase(id);
+            else
+                m_ByAngle.erase(group.at);
+        }
         group = Group();
         m_Free.push_back(id);
     }
@@ -120,6 +144,11 @@ public:
     // Calls f with every group that may run parallel to the direction; f checks.
     template <class F> void ForEachNear(const D3DXVECTOR3 &direction, F f) const
     {
+        if (m_Listed) {
+            for (const int id : m_Live)
+                f(id);
+            return;
+        }
         if (Leaning(direction) <= kLeaningSearch) {
             const double angle = Angle(direction);
             Visit(std::max(0.0, angle - kAngleWindow), std::min(kPi, angle + kAngleWindow), f);
@@ -162,6 +191,8 @@ private:
     }
 
     const PlaneFrame &m_Frame;
+    const bool m_Listed;
+    std::vector<int> m_Live; // the groups in use, when listed
     std::vector<Group> m_Groups;
     std::vector<int> m_Free;
     std::map<std::array<uint32_t, 3>, int> m_ByBits;
@@ -192,8 +223,9 @@ class TriangulationRing
 {
 public:
     TriangulationRing(const D3DXVECTOR3 *points, const ZNTRIEDGE *edges, int count, const D3DXVECTOR3 &winding)
-        : m_Points(points), m_Winding(winding), m_Corners(static_cast<size_t>(count)), m_WaitHead(count, -1),
-          m_Edges(m_Frame), m_Closings(m_Frame), m_Remaining(count)
+        : m_Points(points), m_Winding(winding), m_Listed(Listed(points, count)), m_InARow(count <= kLeavesInARow),
+          m_Corners(static_cast<size_t>(count)), m_WaitHead(count, -1), m_Edges(m_Frame, m_Listed),
+          m_Closings(m_Frame, m_Listed), m_Remaining(count)
     {
         MakeFrame();
         BuildTree(count);
@@ -314,6 +346,24 @@ private:
         int corner, version, next;
     };
 
+    // A ring of few vertices whose coordinates keep every direction between two of them a unit
+    // vector within float rounding (no square of a difference overflows or leaves the normal
+    // floats): a direction parallel to another then lies within the angle window of it, so
+    // reading every group finds what the window finds.
+    static bool Listed(const D3DXVECTOR3 *points, int count)
+    {
+        if (count > kListedDirections)
+            return false;
+        const auto fits = [](float c) {
+            const float a = std::fabs(c);
+            return a == 0.0f || (a >= 1e-10f && a <= 1e15f);
+        };
+        for (int i = 0; i < count; ++i)
+            if (!fits(points[i].x) || !fits(points[i].y) || !fits(points[i].z))
+                return false;
+        return true;
+    }
+
     double X(const D3DXVECTOR3 &p) const { return PlaneFrame::Along(m_Frame.u, p); }
     double Y(const D3DXVECTOR3 &p) const { return PlaneFrame::Along(m_Frame.v, p); }
 
@@ -427,6 +477,17 @@ private:
     int FindInside(int v, int node) const
     {
         const Corner &corner = m_Corners[v];
+        if (m_InARow) {
+            // The leaves in their order, each tested as the walk down the tree would test it
+            // (a box that misses the triangle holds no vertex that the leaf's own box lets in).
+            for (int leaf = node == 1 ? m_Size : node; leaf != 0 && leaf < 2 * m_Size; ++leaf) {
+                const int u = m_Leaf[leaf - m_Size];
+                if (m_Count[leaf] > 0 && MayHold(corner.footprint, m_Boxes[leaf]) && u != corner.prev && u != v &&
+                    u != corner.next && Holds(v, m_Points[u]))
+                    return leaf;
+            }
+            return 0;
+        }
         while (node != 0) {
             if (m_Count[node] > 0 && MayHold(corner.footprint, m_Boxes[node])) {
                 if (node < m_Size) {
@@ -574,7 +635,7 @@ private:
             SetReady(v, true);
             return;
         }
-        corner.scan = After(found);
+        corner.scan = m_InARow ? (found + 1 < 2 * m_Size ? found + 1 : 0) : After(found);
         const int witness = m_Leaf[found - m_Size];
         int w;
         if (!m_FreeWaiters.empty()) {
@@ -626,6 +687,8 @@ private:
 
     const D3DXVECTOR3 *m_Points;
     D3DXVECTOR3 m_Winding;
+    const bool m_Listed; // directions kept in lists
+    const bool m_InARow; // leaves read in a row, not down the tree
     PlaneFrame m_Frame{};
     double m_Reach = 0;            // the largest plane coordinate of a vertex
     std::vector<Corner> m_Corners; // by vertex index

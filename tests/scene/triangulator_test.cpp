@@ -217,6 +217,55 @@ TEST_F(Triangulator, ATriangleGivesItsOwnCornersInRingOrder)
     std::free(i);
 }
 
+// The triangles a ring is cut into are stored with its face and come back byte for byte with
+// Undo, so they may not change from one build to the next. Rings with straight corners and
+// parallel edges, where the choice among corners is closest: small ones (directions searched in
+// a list, vertices read in a row) and a comb of 82 corners (vertices read down the tree).
+TEST_F(Triangulator, RingsKeepTheTrianglesTheyWereFirstCutInto)
+{
+    std::vector<P3> run;
+    for (int i = 0; i <= 10; ++i)
+        run.push_back({static_cast<float>(i), 0, 0});
+    run.push_back({10, 1, 0});
+    run.push_back({0, 1, 0});
+    const struct {
+        Shape shape;
+        std::vector<WORD> triangles;
+    } rows[] = {
+        {Shapes()[6], {7, 0, 1, 6, 7, 1, 1, 2, 3, 6, 1, 3, 5, 6, 3, 3, 4, 5}},
+        {{"corners along one side", run}, {12, 0, 1, 9,  10, 11, 8, 9, 11, 11, 12, 1, 7, 8, 11, 11, 1,
+                                           2,  6, 7, 11, 11, 2,  3, 5, 6,  11, 11, 3, 4, 4, 5,  11}},
+        {Shapes()[8], {9, 0, 1, 3, 4, 5, 1, 2, 3, 8, 9, 1, 5, 6, 7, 8, 1, 3, 5, 7, 8, 8, 3, 5}},
+        {{"comb of 6", Comb(6)}, {13, 0, 1,  10, 11, 12, 9,  10, 12, 9,  12, 13, 3, 4, 5, 7,  8, 9,
+                                  7,  9, 13, 1,  2,  3,  13, 1,  3,  13, 3,  5,  5, 6, 7, 13, 5, 7}},
+        {{"comb of 20", Comb(20)},
+         {41, 0,  1,  38, 39, 40, 37, 38, 40, 37, 40, 41, 35, 36, 37, 35, 37, 41, 7,  8,  9,  29, 30, 31,
+          15, 16, 17, 13, 14, 15, 23, 24, 25, 11, 12, 13, 25, 26, 27, 31, 32, 33, 19, 20, 21, 33, 34, 35,
+          33, 35, 41, 31, 33, 41, 29, 31, 41, 9,  10, 11, 17, 18, 19, 27, 28, 29, 27, 29, 41, 25, 27, 41,
+          23, 25, 41, 5,  6,  7,  1,  2,  3,  41, 1,  3,  21, 22, 23, 21, 23, 41, 19, 21, 41, 17, 19, 41,
+          15, 17, 41, 13, 15, 41, 11, 13, 41, 9,  11, 41, 7,  9,  41, 5,  7,  41, 3,  4,  5,  5,  41, 3}},
+        {{"comb of 40", Comb(40)},
+         {81, 0,  1,  78, 79, 80, 77, 78, 80, 77, 80, 81, 35, 36, 37, 73, 74, 75, 61, 62, 63, 57, 58, 59, 1,  2,  3,
+          81, 1,  3,  59, 60, 61, 75, 76, 77, 75, 77, 81, 73, 75, 81, 21, 22, 23, 23, 24, 25, 17, 18, 19, 29, 30, 31,
+          43, 44, 45, 5,  6,  7,  33, 34, 35, 25, 26, 27, 31, 32, 33, 53, 54, 55, 39, 40, 41, 51, 52, 53, 63, 64, 65,
+          55, 56, 57, 45, 46, 47, 15, 16, 17, 41, 42, 43, 47, 48, 49, 7,  8,  9,  13, 14, 15, 71, 72, 73, 71, 73, 81,
+          49, 50, 51, 3,  4,  5,  81, 3,  5,  81, 5,  7,  81, 7,  9,  27, 28, 29, 9,  10, 11, 81, 9,  11, 19, 20, 21,
+          65, 66, 67, 69, 70, 71, 69, 71, 81, 37, 38, 39, 67, 68, 69, 67, 69, 81, 65, 67, 81, 63, 65, 81, 61, 63, 81,
+          59, 61, 81, 57, 59, 81, 55, 57, 81, 53, 55, 81, 51, 53, 81, 49, 51, 81, 47, 49, 81, 45, 47, 81, 43, 45, 81,
+          41, 43, 81, 39, 41, 81, 37, 39, 81, 35, 37, 81, 33, 35, 81, 31, 33, 81, 29, 31, 81, 27, 29, 81, 25, 27, 81,
+          23, 25, 81, 21, 23, 81, 19, 21, 81, 17, 19, 81, 15, 17, 81, 13, 15, 81, 11, 12, 13, 13, 81, 11}},
+    };
+    for (const auto &row : rows) {
+        ZNFACE face;
+        FillFace(face, row.shape.points);
+        CZNTriangulator triangulator;
+        ASSERT_TRUE(triangulator.Triangulate(&face)) << row.shape.name;
+        WORD *indices = triangulator.GetIndices();
+        EXPECT_EQ(std::vector<WORD>(indices, indices + triangulator.GetIndexCount()), row.triangles) << row.shape.name;
+        std::free(indices);
+    }
+}
+
 TEST_F(Triangulator, RefusesFacesWithFewerThanThreeVertices)
 {
     CZNTriangulator triangulator;
