@@ -118,6 +118,7 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
         jobs.push_back({kNone, false, std::move(polygons), std::move(numbers)});
     }
     uint32_t nextNumber = static_cast<uint32_t>(jobs.back().List.size());
+    m_Nodes.reserve(jobs.back().List.size());
     SideMemo memo;
     std::vector<signed char> sides;
     while (!jobs.empty()) {
@@ -160,6 +161,16 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
             int side = memo.Find(numbers[i], plane);
             if (side == 0 || side == ZNPLANE_SPANNING)
                 side = p.Classify(table, q, sides, plane, flipped);
+            // Each side takes at most one piece of every polygon left: reserved once, when it
+            // first takes one.
+            if (front.empty() && (side == ZNPLANE_FRONT || side == ZNPLANE_SPANNING)) {
+                front.reserve(list.size() - i);
+                frontNumbers.reserve(list.size() - i);
+            }
+            if (back.empty() && (side == ZNPLANE_BACK || side == ZNPLANE_SPANNING)) {
+                back.reserve(list.size() - i);
+                backNumbers.reserve(list.size() - i);
+            }
             switch (side) {
             case ZNPLANE_FRONT:
                 front.push_back(std::move(p));
@@ -228,7 +239,9 @@ bool CZNPlaneBSP::Walk(CZNPlaneTable &table, LONG node, CZNPlanePolygon polygon,
     };
     std::vector<Item> stack;
     stack.push_back({node, std::move(polygon), -1, false});
-    std::vector<signed char> sides;
+    // The sides of the corners, kept between calls: each is used only until the next Classify,
+    // and a walk called from here is done with them before this one classifies again.
+    thread_local std::vector<signed char> sides;
     while (!stack.empty()) {
         Item item = std::move(stack.back());
         stack.pop_back();
