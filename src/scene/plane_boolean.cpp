@@ -1433,13 +1433,18 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
     return true;
 }
 
-bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &front, Polygons &back)
+bool CZNPlaneBoolean::SplitCell(Polygons &cell, uint32_t q, Polygons &front, Polygons &back, int &whole)
 {
     front.clear();
     back.clear();
+    whole = 0;
     const CZNExactPlane plane = m_Table[q];
-    std::vector<std::vector<signed char>> sides(cell.size());
-    std::vector<int> kinds(cell.size());
+    // The sides of each face's corners, kept between calls: a split allocates only for its pieces.
+    thread_local std::vector<std::vector<signed char>> sides;
+    thread_local std::vector<int> kinds;
+    if (sides.size() < cell.size())
+        sides.resize(cell.size());
+    kinds.resize(cell.size());
     bool anyFront = false, anyBack = false;
     for (size_t i = 0; i < cell.size(); ++i) {
         kinds[i] = cell[i].Classify(m_Table, plane, sides[i], q, m_Table.KnownFlip(q));
@@ -1447,11 +1452,11 @@ bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &fron
         anyBack = anyBack || kinds[i] == ZNPLANE_BACK || kinds[i] == ZNPLANE_SPANNING;
     }
     if (!anyBack) {
-        front = cell;
+        whole = 1;
         return true;
     }
     if (!anyFront) {
-        back = cell;
+        whole = -1;
         return true;
     }
     const uint32_t flipped = m_Table.Flip(q);
@@ -1472,7 +1477,7 @@ bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &fron
             const size_t e = edgeOn(sides[i]);
             if (e < sides[i].size())
                 (kinds[i] == ZNPLANE_FRONT ? frontEdges : backEdges).push_back({to.size(), e});
-            to.push_back(cell[i]);
+            to.push_back(std::move(cell[i]));
         } else if (kinds[i] == ZNPLANE_SPANNING) {
             CZNPlanePolygon a, b;
             if (!cell[i].Split(m_Table, sides[i], q, flipped, a, b))
@@ -1558,9 +1563,12 @@ bool CZNPlaneBoolean::CutDown(const CZNPlaneBSP &tree, Polygons cell, bool keepI
         while (node >= 0 && !c.empty()) {
             const CZNPlaneBSP::Node &n = tree.NodeAt(node);
             Polygons front, back;
-            if (!SplitCell(c, n.Plane, front, back))
+            int whole = 0;
+            if (!SplitCell(c, n.Plane, front, back, whole))
                 return false;
-            if (!front.empty() && !back.empty()) {
+            if (whole != 0) {
+                node = whole > 0 ? n.Front : n.Back;
+            } else if (!front.empty() && !back.empty()) {
                 stack.emplace_back(n.Front, std::move(front));
                 c = std::move(back);
                 node = n.Back;
