@@ -1828,7 +1828,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
         return static_cast<size_t>(h ^ (h >> 31)) & mask;
     };
-    std::vector<uint64_t> edgeLines[3]; // the Across of every edge along each axis, sorted
+    std::vector<uint64_t> edgeLines[3]; // the Across of every edge along each axis
     bool linesKnown = false, lineMade[3] = {false, false, false};
     const auto lineOrder = [&](int d) -> const std::vector<OnLine> & {
         if (!linesKnown) {
@@ -1840,10 +1840,6 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                     if (along >= 0)
                         edgeLines[along].push_back(onLineOf(lo, along, 0).Across);
                 }
-            for (std::vector<uint64_t> &keys : edgeLines) {
-                std::sort(keys.begin(), keys.end());
-                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-            }
         }
         std::vector<OnLine> &line = lines[d];
         if (!lineMade[d]) {
@@ -1857,7 +1853,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             std::vector<char> used(setSize, 0);
             for (const uint64_t key : keys) {
                 size_t slot = slotOf(key, setSize - 1);
-                while (used[slot])
+                while (used[slot] && set[slot] != key)
                     slot = (slot + 1) & (setSize - 1);
                 used[slot] = 1;
                 set[slot] = key;
