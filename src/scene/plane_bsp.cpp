@@ -18,7 +18,8 @@ constexpr size_t kSample = 48;
 // What a polygon was found to be against a plane (ZNPLANE_FRONT and so on), by the polygon's
 // number in the build and the plane's index: a node's lists keep the order of its parent's, so
 // the candidates and the sample of a node are mostly those its parent weighed already. An open-
-// addressed table, emptied when it grows large: it only spares work.
+// addressed table, emptied when it outgrows the caches: it only spares work, and a lookup that
+// misses the cache costs about what asking the corners again does.
 class SideMemo
 {
 public:
@@ -56,7 +57,7 @@ public:
 
 private:
     static constexpr uint64_t kEmpty = ~uint64_t(0);
-    static constexpr size_t kMaxSlots = size_t(1) << 20;
+    static constexpr size_t kMaxSlots = size_t(1) << 14;
     static uint64_t Key(uint32_t polygon, uint32_t plane) { return (uint64_t(polygon) << 32) | plane; }
     size_t Slot(uint64_t key) const
     {
