@@ -579,6 +579,147 @@ void SortOnLines(std::vector<OnLine> &line)
     }
 }
 
+// Points bucketed in a grid of boxes over their box, about as many boxes as points, so that a
+// query of a small box visits only the points in the boxes it touches. An axis along which the
+// points hardly spread gets one box across. A point's box follows from its coordinates by a
+// rounding that keeps order, so every point inside a query box lies in the boxes its corners
+// fall in.
+class PointGrid
+{
+public:
+    // Buckets count points; pointAt(i) gives point i. False when the points crowd into a few
+    // boxes, so that a query would look at many points in one box.
+    template <class At> bool Build(size_t count, At &&pointAt)
+    {
+        m_Points.clear();
+        m_Starts.clear();
+        m_Refs.clear();
+        if (count == 0)
+            return true;
+        float lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = HUGE_VALF;
+            hi[k] = -HUGE_VALF;
+        }
+        bool finite = true;
+        for (size_t i = 0; i < count; ++i) {
+            const float *p = pointAt(i);
+            for (int k = 0; k < 3; ++k) {
+                finite = finite && std::isfinite(p[k]);
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+        }
+        // Boxes per axis: along the axes the points spread on, sides of one length, as many
+        // boxes as points in all; an axis too short for one side gets a single box.
+        double extent[3];
+        bool active[3];
+        for (int k = 0; k < 3; ++k) {
+            extent[k] = finite ? double(hi[k]) - double(lo[k]) : 0.0;
+            active[k] = extent[k] > 0;
+            m_Cells[k] = 1;
+        }
+        const double target = static_cast<double>(count);
+        for (bool again = true; again;) {
+            again = false;
+            int n = 0;
+            double volume = 1;
+            for (int k = 0; k < 3; ++k)
+                if (active[k]) {
+                    ++n;
+                    volume *= extent[k];
+                }
+            if (n == 0)
+                break;
+            const double side = std::pow(volume / target, 1.0 / n);
+            for (int k = 0; k < 3; ++k)
+                if (active[k] && extent[k] < side) {
+                    active[k] = false;
+                    again = true;
+                }
+            if (again)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                if (active[k])
+                    m_Cells[k] = static_cast<size_t>(std::clamp(extent[k] / side, 1.0, double(1 << 20)));
+        }
+        for (int k = 0; k < 3; ++k) {
+            m_Lo[k] = finite ? lo[k] : 0.0f;
+            m_Scale[k] = active[k] && m_Cells[k] > 1 ? double(m_Cells[k]) / extent[k] : 0.0;
+        }
+        const size_t cells = m_Cells[0] * m_Cells[1] * m_Cells[2];
+        m_Starts.assign(cells + 1, 0);
+        std::vector<uint32_t> cellOf(count);
+        for (size_t i = 0; i < count; ++i) {
+            const float *p = pointAt(i);
+            cellOf[i] = static_cast<uint32_t>(CellOf(p));
+            ++m_Starts[cellOf[i] + 1];
+        }
+        // A query about a point looks at about as many points as share its box: sixteen on
+        // average at most, or the grid is not worth it.
+        double crowd = 0;
+        for (size_t c = 1; c <= cells; ++c)
+            crowd += double(m_Starts[c]) * double(m_Starts[c]);
+        if (crowd > 16.0 * double(count))
+            return false;
+        for (size_t c = 0; c < cells; ++c)
+            m_Starts[c + 1] += m_Starts[c];
+        std::vector<uint32_t> fill(m_Starts.begin(), m_Starts.end() - 1);
+        m_Points.resize(count);
+        m_Refs.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t slot = fill[cellOf[i]]++;
+            const float *p = pointAt(i);
+            m_Points[slot] = {{p[0], p[1], p[2]}};
+            m_Refs[slot] = static_cast<uint32_t>(i);
+        }
+        return true;
+    }
+    // Appends to out every point inside lo..hi.
+    void Gather(const float lo[3], const float hi[3], std::vector<uint32_t> &out) const
+    {
+        size_t from[3], to[3];
+        for (int k = 0; k < 3; ++k) {
+            from[k] = Index(lo[k], k);
+            to[k] = Index(hi[k], k);
+        }
+        for (size_t z = from[2]; z <= to[2]; ++z)
+            for (size_t y = from[1]; y <= to[1]; ++y) {
+                const size_t row = (z * m_Cells[1] + y) * m_Cells[0];
+                for (size_t i = m_Starts[row + from[0]], end = m_Starts[row + to[0] + 1]; i < end; ++i) {
+                    const float *p = m_Points[i].data();
+                    if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] && p[2] <= hi[2])
+                        out.push_back(m_Refs[i]);
+                }
+            }
+    }
+
+private:
+    size_t Index(float v, int k) const
+    {
+        if (m_Scale[k] == 0.0)
+            return 0;
+        const double x = (double(v) - double(m_Lo[k])) * m_Scale[k];
+        if (!(x > 0))
+            return 0;
+        return std::min(static_cast<size_t>(x), m_Cells[k] - 1);
+    }
+    size_t CellOf(const float p[3]) const
+    {
+        return (Index(p[2], 2) * m_Cells[1] + Index(p[1], 1)) * m_Cells[0] + Index(p[0], 0);
+    }
+
+    size_t m_Cells[3] = {1, 1, 1};
+    float m_Lo[3] = {0, 0, 0};
+    double m_Scale[3] = {0, 0, 0};
+    std::vector<uint32_t> m_Starts; // where each box's points start in m_Points, by box
+    std::vector<std::array<float, 3>> m_Points;
+    std::vector<uint32_t> m_Refs;
+};
+
+// False when double shows the normals of two planes pointing the same way (a dot product
+// positive beyond its rounding): the quick test before the exact one of whether two faces lie
+// back to back on one plane, which many faces on one plane facing one way would make slow.
 } // namespace
 
 bool CZNPlaneBoolean::Encloses(const ZNBRUSH &brush)
@@ -1426,13 +1567,18 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
     return true;
 }
 
-bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &front, Polygons &back)
+bool CZNPlaneBoolean::SplitCell(Polygons &cell, uint32_t q, Polygons &front, Polygons &back, int &whole)
 {
     front.clear();
     back.clear();
+    whole = 0;
     const CZNExactPlane plane = m_Table[q];
-    std::vector<std::vector<signed char>> sides(cell.size());
-    std::vector<int> kinds(cell.size());
+    // The sides of each face's corners, kept between calls: a split allocates only for its pieces.
+    thread_local std::vector<std::vector<signed char>> sides;
+    thread_local std::vector<int> kinds;
+    if (sides.size() < cell.size())
+        sides.resize(cell.size());
+    kinds.resize(cell.size());
     bool anyFront = false, anyBack = false;
     for (size_t i = 0; i < cell.size(); ++i) {
         kinds[i] = cell[i].Classify(m_Table, plane, sides[i], q, m_Table.KnownFlip(q));
@@ -1440,11 +1586,11 @@ bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &fron
         anyBack = anyBack || kinds[i] == ZNPLANE_BACK || kinds[i] == ZNPLANE_SPANNING;
     }
     if (!anyBack) {
-        front = cell;
+        whole = 1;
         return true;
     }
     if (!anyFront) {
-        back = cell;
+        whole = -1;
         return true;
     }
     const uint32_t flipped = m_Table.Flip(q);
@@ -1465,7 +1611,7 @@ bool CZNPlaneBoolean::SplitCell(const Polygons &cell, uint32_t q, Polygons &fron
             const size_t e = edgeOn(sides[i]);
             if (e < sides[i].size())
                 (kinds[i] == ZNPLANE_FRONT ? frontEdges : backEdges).push_back({to.size(), e});
-            to.push_back(cell[i]);
+            to.push_back(std::move(cell[i]));
         } else if (kinds[i] == ZNPLANE_SPANNING) {
             CZNPlanePolygon a, b;
             if (!cell[i].Split(m_Table, sides[i], q, flipped, a, b))
@@ -1551,9 +1697,12 @@ bool CZNPlaneBoolean::CutDown(const CZNPlaneBSP &tree, Polygons cell, bool keepI
         while (node >= 0 && !c.empty()) {
             const CZNPlaneBSP::Node &n = tree.NodeAt(node);
             Polygons front, back;
-            if (!SplitCell(c, n.Plane, front, back))
+            int whole = 0;
+            if (!SplitCell(c, n.Plane, front, back, whole))
                 return false;
-            if (!front.empty() && !back.empty()) {
+            if (whole != 0) {
+                node = whole > 0 ? n.Front : n.Back;
+            } else if (!front.empty() && !back.empty()) {
                 stack.emplace_back(n.Front, std::move(front));
                 c = std::move(back);
                 node = n.Back;
@@ -1727,9 +1876,13 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             all.push_back({faces.size(), &storedCorners.back()});
         }
     }
-    // Every corner in a tree of boxes (each node splits its corners at the middle one along the
-    // axis they spread most), so that an edge visits only the corners near its box; made when
-    // the first edge not along an axis looks.
+    // Every corner in a grid of boxes, so that an edge visits only the corners near its box; made
+    // when the first edge not along an axis looks.
+    PointGrid grid;
+    bool gridMade = false, gridBalanced = false;
+    // Where the grid holds crowds of corners in a few of its boxes (a face of many corners close
+    // together), a tree of boxes instead: each node splits its corners at the middle one along
+    // the axis they spread most.
     struct Listed {
         float P[3];
         uint32_t Ref;
@@ -1802,10 +1955,14 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         uint32_t Start, Count;
     };
     std::vector<LineStart> starts[3];
+    // The coordinates of round positions end in zero bits: every bit of the key is mixed in.
     const auto slotOf = [](uint64_t across, size_t mask) {
-        return static_cast<size_t>((across * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        uint64_t h = across;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<size_t>(h ^ (h >> 31)) & mask;
     };
-    std::vector<uint64_t> edgeLines[3]; // the Across of every edge along each axis, sorted
+    std::vector<uint64_t> edgeLines[3]; // the Across of every edge along each axis
     bool linesKnown = false, lineMade[3] = {false, false, false};
     const auto lineOrder = [&](int d) -> const std::vector<OnLine> & {
         if (!linesKnown) {
@@ -1817,18 +1974,33 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                     if (along >= 0)
                         edgeLines[along].push_back(onLineOf(lo, along, 0).Across);
                 }
-            for (std::vector<uint64_t> &keys : edgeLines) {
-                std::sort(keys.begin(), keys.end());
-                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-            }
         }
         std::vector<OnLine> &line = lines[d];
         if (!lineMade[d]) {
             lineMade[d] = true;
+            // The lines as an open-addressed set: a corner is looked up in it without a search.
             const std::vector<uint64_t> &keys = edgeLines[d];
+            size_t setSize = 16;
+            while (setSize < 2 * keys.size())
+                setSize *= 2;
+            std::vector<uint64_t> set(setSize);
+            std::vector<char> used(setSize, 0);
+            for (const uint64_t key : keys) {
+                size_t slot = slotOf(key, setSize - 1);
+                while (used[slot] && set[slot] != key)
+                    slot = (slot + 1) & (setSize - 1);
+                used[slot] = 1;
+                set[slot] = key;
+            }
+            const auto listed = [&](uint64_t key) {
+                for (size_t slot = slotOf(key, setSize - 1); used[slot]; slot = (slot + 1) & (setSize - 1))
+                    if (set[slot] == key)
+                        return true;
+                return false;
+            };
             for (size_t r = 0; r < all.size(); ++r) {
                 const OnLine c = onLineOf(all[r].Corner->P, d, static_cast<uint32_t>(r));
-                if (std::binary_search(keys.begin(), keys.end(), c.Across))
+                if (listed(c.Across))
                     line.push_back(c);
             }
             SortOnLines(line);
@@ -1893,7 +2065,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         }
     };
 
-    // With few edges off the axes, each of them looks at every corner: cheaper than the tree.
+    // With few edges off the axes, each of them looks at every corner: cheaper than the grid.
     constexpr size_t kFewSlanted = 64;
     size_t slanted = 0;
     for (size_t f = 0; f < faces.size() && slanted <= kFewSlanted; ++f) {
@@ -1938,9 +2110,18 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                      it != line.begin() + static_cast<std::ptrdiff_t>(end) && it->Along < to.Along; ++it)
                     near.push_back(it->Ref);
             } else {
-                if (tree.empty())
-                    makeTree();
-                gather(lo, hi);
+                if (!gridMade) {
+                    gridMade = true;
+                    gridBalanced = grid.Build(all.size(), [&](size_t r) { return all[r].Corner->P; });
+                    if (!gridBalanced) {
+                        grid = PointGrid();
+                        makeTree();
+                    }
+                }
+                if (gridBalanced)
+                    grid.Gather(lo, hi, near);
+                else
+                    gather(lo, hi);
             }
             on.clear();
             bool planesReady = false;
@@ -2029,6 +2210,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         release(making);
         release(on);
         release(near);
+        grid = PointGrid();
         release(tree);
         release(splitAxis);
         for (std::vector<OnLine> &line : lines)

@@ -136,8 +136,10 @@ private:
     bool Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out);
     // Clips every polygon of in by tree with rule into out; unchanged polygons pass as they are.
     bool ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in);
-    // Splits a convex cell by plane q; a side that gets nothing is left empty.
-    bool SplitCell(const Polygons &cell, uint32_t q, Polygons &front, Polygons &back);
+    // Splits a convex cell by plane q into front and back, taking its faces. A cell wholly on one
+    // side is left as it is, with whole 1 (in front) or -1 (behind) and both sides empty; whole is 0
+    // for a split.
+    bool SplitCell(Polygons &cell, uint32_t q, Polygons &front, Polygons &back, int &whole);
     // The cells of a convex region cut down a tree: those reaching leaves of the kind wanted.
     bool CutDown(const CZNPlaneBSP &tree, Polygons cell, bool keepInside, std::vector<Polygons> &kept, bool &dropped);
 

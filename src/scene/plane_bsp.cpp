@@ -14,6 +14,77 @@ namespace
 // and few splits.
 constexpr size_t kCandidates = 5;
 constexpr size_t kSample = 48;
+
+// What a polygon was found to be against a plane (ZNPLANE_FRONT and so on), by the polygon's
+// number in the build and the plane's index: a node's lists keep the order of its parent's, so
+// the candidates and the sample of a node are mostly those its parent weighed already. An open-
+// addressed table, emptied when it outgrows the caches: it only spares work, and a lookup that
+// misses the cache costs about what asking the corners again does.
+class SideMemo
+{
+public:
+    int Find(uint32_t polygon, uint32_t plane) const
+    {
+        if (m_Keys.empty())
+            return 0;
+        const uint64_t key = Key(polygon, plane);
+        for (size_t slot = Slot(key);; slot = (slot + 1) & (m_Keys.size() - 1)) {
+            if (m_Keys[slot] == key)
+                return m_Sides[slot];
+            if (m_Keys[slot] == kEmpty)
+                return 0;
+        }
+    }
+    void Put(uint32_t polygon, uint32_t plane, int side)
+    {
+        if (2 * (m_Count + 1) > m_Keys.size()) {
+            if (m_Keys.size() >= kMaxSlots) {
+                std::fill(m_Keys.begin(), m_Keys.end(), kEmpty);
+                m_Count = 0;
+            } else {
+                Grow();
+            }
+        }
+        const uint64_t key = Key(polygon, plane);
+        size_t slot = Slot(key);
+        while (m_Keys[slot] != kEmpty && m_Keys[slot] != key)
+            slot = (slot + 1) & (m_Keys.size() - 1);
+        if (m_Keys[slot] == kEmpty)
+            ++m_Count;
+        m_Keys[slot] = key;
+        m_Sides[slot] = static_cast<signed char>(side);
+    }
+
+private:
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    static constexpr size_t kMaxSlots = size_t(1) << 14;
+    static uint64_t Key(uint32_t polygon, uint32_t plane) { return (uint64_t(polygon) << 32) | plane; }
+    size_t Slot(uint64_t key) const
+    {
+        key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
+        key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<size_t>(key ^ (key >> 31)) & (m_Keys.size() - 1);
+    }
+    void Grow()
+    {
+        std::vector<uint64_t> keys(std::max<size_t>(64, 2 * m_Keys.size()), kEmpty);
+        std::vector<signed char> sides(keys.size());
+        keys.swap(m_Keys);
+        sides.swap(m_Sides);
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != kEmpty) {
+                size_t slot = Slot(keys[i]);
+                while (m_Keys[slot] != kEmpty)
+                    slot = (slot + 1) & (m_Keys.size() - 1);
+                m_Keys[slot] = keys[i];
+                m_Sides[slot] = sides[i];
+            }
+    }
+
+    std::vector<uint64_t> m_Keys;
+    std::vector<signed char> m_Sides;
+    size_t m_Count = 0;
+};
 } // namespace
 
 bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polygons)
@@ -33,26 +104,42 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
         return true;
     // A list to make a node of, and where that node hangs: the root when Parent is kNone.
     constexpr size_t kNone = SIZE_MAX;
+    // Each polygon of a list with its number, for the memo of sides.
     struct Job {
         size_t Parent;
         bool FrontSide;
         std::vector<CZNPlanePolygon> List;
+        std::vector<uint32_t> Numbers;
     };
     std::vector<Job> jobs;
-    jobs.push_back({kNone, false, std::move(polygons)});
+    {
+        std::vector<uint32_t> numbers(polygons.size());
+        for (size_t i = 0; i < numbers.size(); ++i)
+            numbers[i] = static_cast<uint32_t>(i);
+        jobs.push_back({kNone, false, std::move(polygons), std::move(numbers)});
+    }
+    uint32_t nextNumber = static_cast<uint32_t>(jobs.back().List.size());
+    m_Nodes.reserve(jobs.back().List.size());
+    SideMemo memo;
     std::vector<signed char> sides;
     while (!jobs.empty()) {
         Job job = std::move(jobs.back());
         jobs.pop_back();
         std::vector<CZNPlanePolygon> &list = job.List;
+        const std::vector<uint32_t> &numbers = job.Numbers;
         // The splitter.
         size_t best = 0;
         long bestScore = -1;
         for (size_t c = 0; c < std::min(kCandidates, list.size()); ++c) {
-            const CZNExactPlane &q = table[list[c].Support];
+            const uint32_t candidate = list[c].Support;
+            const CZNExactPlane &q = table[candidate];
             long f = 0, b = 0, s = 0;
             for (size_t i = 0; i < std::min(kSample, list.size()); ++i) {
-                const int side = list[i].Classify(table, q, sides, list[c].Support, table.KnownFlip(list[c].Support));
+                int side = memo.Find(numbers[i], candidate);
+                if (side == 0) {
+                    side = list[i].Classify(table, q, sides, candidate, table.KnownFlip(candidate));
+                    memo.Put(numbers[i], candidate, side);
+                }
                 f += side == ZNPLANE_FRONT;
                 b += side == ZNPLANE_BACK;
                 s += side == ZNPLANE_SPANNING;
@@ -68,13 +155,31 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
         uint32_t flipped = table.KnownFlip(plane);
         const CZNExactPlane q = table[plane];
         std::vector<CZNPlanePolygon> front, back;
-        for (CZNPlanePolygon &p : list) {
-            switch (p.Classify(table, q, sides, plane, flipped)) {
+        std::vector<uint32_t> frontNumbers, backNumbers;
+        for (size_t i = 0; i < list.size(); ++i) {
+            CZNPlanePolygon &p = list[i];
+            // A split needs the sides of the corners: a polygon known to span is classified again.
+            int side = memo.Find(numbers[i], plane);
+            if (side == 0 || side == ZNPLANE_SPANNING)
+                side = p.Classify(table, q, sides, plane, flipped);
+            // Each side takes at most one piece of every polygon left: reserved once, when it
+            // first takes one.
+            if (front.empty() && (side == ZNPLANE_FRONT || side == ZNPLANE_SPANNING)) {
+                front.reserve(list.size() - i);
+                frontNumbers.reserve(list.size() - i);
+            }
+            if (back.empty() && (side == ZNPLANE_BACK || side == ZNPLANE_SPANNING)) {
+                back.reserve(list.size() - i);
+                backNumbers.reserve(list.size() - i);
+            }
+            switch (side) {
             case ZNPLANE_FRONT:
                 front.push_back(std::move(p));
+                frontNumbers.push_back(numbers[i]);
                 break;
             case ZNPLANE_BACK:
                 back.push_back(std::move(p));
+                backNumbers.push_back(numbers[i]);
                 break;
             case ZNPLANE_SPANNING: {
                 CZNPlanePolygon a, b;
@@ -87,6 +192,8 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
                 }
                 front.push_back(std::move(a));
                 back.push_back(std::move(b));
+                frontNumbers.push_back(nextNumber++);
+                backNumbers.push_back(nextNumber++);
                 break;
             }
             default: // in the plane: it bounds the solid here and needs no further split
@@ -102,9 +209,9 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
         else
             m_Nodes[job.Parent].Back = index;
         if (!front.empty())
-            jobs.push_back({static_cast<size_t>(index), true, std::move(front)});
+            jobs.push_back({static_cast<size_t>(index), true, std::move(front), std::move(frontNumbers)});
         if (!back.empty())
-            jobs.push_back({static_cast<size_t>(index), false, std::move(back)});
+            jobs.push_back({static_cast<size_t>(index), false, std::move(back), std::move(backNumbers)});
     }
     return true;
 }
@@ -133,7 +240,9 @@ bool CZNPlaneBSP::Walk(CZNPlaneTable &table, LONG node, CZNPlanePolygon polygon,
     };
     std::vector<Item> stack;
     stack.push_back({node, std::move(polygon), -1, false});
-    std::vector<signed char> sides;
+    // The sides of the corners, kept between calls: each is used only until the next Classify,
+    // and a walk called from here is done with them before this one classifies again.
+    thread_local std::vector<signed char> sides;
     while (!stack.empty()) {
         Item item = std::move(stack.back());
         stack.pop_back();

@@ -1,6 +1,7 @@
 #include "scene/plane_polygon.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "scene/face.h"
@@ -10,6 +11,30 @@ namespace
 size_t Prev(size_t i, size_t n)
 {
     return (i + n - 1) % n;
+}
+
+// Which side of q the whole box lo..hi lies: 1 or -1 when every point of it lies strictly on that
+// side beyond the errors of q's coefficients and of the double arithmetic, else 0. The box of a
+// polygon holds its corners exactly, so a polygon whose box lies on one side has every corner
+// there, with no corner to ask.
+int BoxSide(const double lo[3], const double hi[3], const CZNExactPlane &q)
+{
+    const double *c = q.Coefficients(), *e = q.Errors();
+    double least = c[3], most = c[3], err = e[3], mag = std::fabs(c[3]);
+    for (int k = 0; k < 3; ++k) {
+        const double a = c[k] * lo[k], b = c[k] * hi[k];
+        least += std::min(a, b);
+        most += std::max(a, b);
+        const double far = std::max(std::fabs(lo[k]), std::fabs(hi[k]));
+        err += e[k] * far;
+        mag += std::fabs(c[k]) * far;
+    }
+    const double bound = (err + 16 * DBL_EPSILON * mag) * (1 + 16 * DBL_EPSILON);
+    if (least > bound)
+        return 1;
+    if (most < -bound)
+        return -1;
+    return 0;
 }
 } // namespace
 
@@ -78,6 +103,11 @@ int CZNPlanePolygon::Classify(const Planes &planes, const CZNExactPlane &q, std:
     if (qIndex != UINT32_MAX && isQ(Support)) {
         std::fill(sides.begin(), sides.end(), 0);
         return ZNPLANE_ON;
+    }
+    // Most polygons lie well to one side of most planes: their box tells it at once.
+    if (const int whole = BoxSide(Lo, Hi, q)) {
+        std::fill(sides.begin(), sides.end(), static_cast<signed char>(whole));
+        return whole > 0 ? ZNPLANE_FRONT : ZNPLANE_BACK;
     }
     bool front = false, back = false;
     bool planeChecked = false;

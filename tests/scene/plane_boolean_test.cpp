@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scene/brush.h"
+#include "peg_grid.h"
 #include "scene/plane_boolean.h"
 #include "solid_checks.h"
 #include "support/shapes.h"
@@ -566,6 +567,27 @@ TEST(PlaneBooleanInputTest, AFaceWithCornersInLineIsCutIntoTrianglesAlongIt)
             << "triangle (" << a[0] << ", " << a[1] << ", " << a[2] << ") (" << b[0] << ", " << b[1] << ", " << b[2]
             << ") (" << c[0] << ", " << c[1] << ", " << c[2] << ")";
     }
+}
+
+// A box dug into by a grid of pegs turned about the vertical, carved by all of them at once: the
+// holes in its top and the pegs' walls below it meet along many edges off the axes, and every such
+// edge must take the corners of the faces across it that lie in it, so that faces meet corner to
+// corner with no corner left inside an edge.
+TEST(PlaneBooleanInputTest, ABoxDugByManyTurnedPegsAtOnceIsClosed)
+{
+    ZnPegGrid grid(100);
+    CZNPlaneBoolean engine;
+    const int box = engine.AddBrush(*grid.box, true);
+    ASSERT_GE(box, 0);
+    std::vector<int> pegs;
+    for (const std::unique_ptr<ZNBRUSH> &peg : grid.pegs)
+        pegs.push_back(engine.AddBrush(*peg, true));
+    Polygons left;
+    ASSERT_TRUE(engine.Difference(box, pegs, left));
+    auto carved = Written(engine, left);
+    EXPECT_EQ(Open(*carved), "");
+    EXPECT_EQ(OpenEdges(SurfaceOf(*carved), false, 1e-4f), "");
+    EXPECT_NEAR(Volume(*carved), grid.CarvedVolume(), Rounding(*carved));
 }
 
 // Pairs of brushes from a scene of the random edit run, corners as stored. The second of each is
