@@ -382,6 +382,25 @@ void DropSpikes(std::vector<OutCorner> &ring)
     }
 }
 
+// Two planes that meet in the line through a and b, each through a point beside a off one of the
+// axes across the axis the line runs furthest along, which it returns. The point steps towards
+// zero so that a coordinate near the float range's end cannot overflow.
+int LinePlanes(const float a[3], const float b[3], CZNExactPlane out[2])
+{
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = std::fabs(double(b[k]) - a[k]);
+    const int axis = d[0] >= d[1] && d[0] >= d[2] ? 0 : (d[1] >= d[2] ? 1 : 2);
+    for (int i = 0; i < 2; ++i) {
+        const int k = (axis + 1 + i) % 3;
+        float p[3] = {a[0], a[1], a[2]};
+        const float step = std::max(1.0f, std::fabs(a[k]) * 1e-3f);
+        p[k] += a[k] > 0 ? -step : step;
+        out[i] = CZNExactPlane::Through(a, b, p);
+    }
+    return axis;
+}
+
 // The line through two distinct float points, as the meet of two planes through them, each lifted
 // off the line along an axis other than the one it runs furthest along: every question of it exact.
 class FloatLine
@@ -389,16 +408,7 @@ class FloatLine
 public:
     FloatLine(const float a[3], const float b[3])
     {
-        double d[3];
-        for (int k = 0; k < 3; ++k)
-            d[k] = std::fabs(double(b[k]) - a[k]);
-        m_Axis = d[0] >= d[1] && d[0] >= d[2] ? 0 : (d[1] >= d[2] ? 1 : 2);
-        const int u = (m_Axis + 1) % 3, v = (m_Axis + 2) % 3;
-        float pu[3] = {a[0], a[1], a[2]}, pv[3] = {a[0], a[1], a[2]};
-        pu[u] += std::max(1.0f, std::fabs(a[u]) * 1e-3f);
-        pv[v] += std::max(1.0f, std::fabs(a[v]) * 1e-3f);
-        m_Planes[0] = CZNExactPlane::Through(a, b, pu);
-        m_Planes[1] = CZNExactPlane::Through(a, b, pv);
+        m_Axis = LinePlanes(a, b, m_Planes);
         m_Lo = std::min(a[m_Axis], b[m_Axis]);
         m_Hi = std::max(a[m_Axis], b[m_Axis]);
     }
@@ -922,8 +932,11 @@ bool CZNPlaneBoolean::AddRing(const float (*corners)[3], size_t count, LONG sour
     return true;
 }
 
+// The largest corner coordinate the booleans take (2^100).
+constexpr float kFarthest = 1.2676506e30f;
+
 // The corners and plane of a face; a face without three finite corners or whose corners lie on one
-// line bounds nothing (no corners).
+// line bounds nothing (no corners); one with a corner beyond kFarthest fails.
 static void PlanFace(const ZNFACE &face, std::unique_ptr<float[][3]> &corners, size_t &count, CZNExactPlane &plane,
                      bool &flat, bool &failed)
 {
@@ -939,6 +952,12 @@ static void PlanFace(const ZNFACE &face, std::unique_ptr<float[][3]> &corners, s
         const ZNVERTEX &v = face.m_Vertices[i];
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
             return; // no plane can be taken from it
+        // Points a face's size beside a corner must stay finite in float: a brush reaching near
+        // the end of the float range cannot be cut.
+        if (std::fabs(v.x) > kFarthest || std::fabs(v.y) > kFarthest || std::fabs(v.z) > kFarthest) {
+            failed = true;
+            return;
+        }
         c[static_cast<size_t>(i)][0] = v.x;
         c[static_cast<size_t>(i)][1] = v.y;
         c[static_cast<size_t>(i)][2] = v.z;
@@ -2159,16 +2178,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                     } else {
                         // A whole face's edge between two float corners: two planes along it, and
                         // the axis planes of its ends across the axis it runs furthest along.
-                        double d[3];
-                        for (int k = 0; k < 3; ++k)
-                            d[k] = std::fabs(double(b.P[k]) - a.P[k]);
-                        axis = d[0] >= d[1] && d[0] >= d[2] ? 0 : (d[1] >= d[2] ? 1 : 2);
-                        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-                        float pu[3] = {a.P[0], a.P[1], a.P[2]}, pv[3] = {a.P[0], a.P[1], a.P[2]};
-                        pu[u] += std::max(1.0f, std::fabs(a.P[u]) * 1e-3f);
-                        pv[v] += std::max(1.0f, std::fabs(a.P[v]) * 1e-3f);
-                        line[0] = CZNExactPlane::Through(a.P, b.P, pu);
-                        line[1] = CZNExactPlane::Through(a.P, b.P, pv);
+                        axis = LinePlanes(a.P, b.P, line);
                         // Strictly between: behind both, the first facing back towards a.
                         const bool up = b.P[axis] > a.P[axis];
                         const CZNExactPlane atA = CZNExactPlane::Axis(axis, a.P[axis]);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,6 +247,24 @@ INSTANTIATE_TEST_SUITE_P(Sides, TinyCubeTest, ::testing::Values(0.001f, 0.005f, 
                              return "Side" + std::to_string(static_cast<int>(std::lround(info.param * 1000))) +
                                     "Thousandths";
                          });
+
+// A brush reaching near the end of the float range is refused rather than cut: points beside its
+// corners went to infinity and the exact tests aborted. One far out but within the range carves.
+TEST(PlaneBooleanInputTest, ABoxReachingTheLargestFloatIsRefused)
+{
+    const float far = std::numeric_limits<float>::max();
+    auto huge = MakeBox({0, 0, 0}, {far, 100, 100});
+    CZNPlaneBoolean engine;
+    EXPECT_LT(engine.AddBrush(*huge, true), 0);
+
+    for (float big : {1e6f, 1e15f, 1e29f}) {
+        auto target = MakeBox({0, 0, 0}, {big, big, big});
+        auto tool = MakeBox({big / 4, -big / 8, -big / 8}, {big / 2, big * 1.25f, big / 2});
+        auto made = Carved(*target, *tool);
+        EXPECT_EQ(Open(*made), "") << big;
+        EXPECT_NEAR(Volume(*made) / (double(big) * big * big), 0.875, 1e-6) << big;
+    }
+}
 
 TEST(PlaneBooleanInputTest, AOneFaceBrushKeepsItsPartsOutsideTheTool)
 {
