@@ -159,19 +159,11 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
         for (size_t i = 0; i < list.size(); ++i) {
             CZNPlanePolygon &p = list[i];
             // A split needs the sides of the corners: a polygon known to span is classified again.
-            int side = memo.Find(numbers[i], plane);
+            // Only the first kSample of a list were ever weighed here or above (a list keeps its
+            // parent's order), so only they can be in the memo.
+            int side = i < kSample ? memo.Find(numbers[i], plane) : 0;
             if (side == 0 || side == ZNPLANE_SPANNING)
                 side = p.Classify(table, q, sides, plane, flipped);
-            // Each side takes at most one piece of every polygon left: reserved once, when it
-            // first takes one.
-            if (front.empty() && (side == ZNPLANE_FRONT || side == ZNPLANE_SPANNING)) {
-                front.reserve(list.size() - i);
-                frontNumbers.reserve(list.size() - i);
-            }
-            if (back.empty() && (side == ZNPLANE_BACK || side == ZNPLANE_SPANNING)) {
-                back.reserve(list.size() - i);
-                backNumbers.reserve(list.size() - i);
-            }
             switch (side) {
             case ZNPLANE_FRONT:
                 front.push_back(std::move(p));
