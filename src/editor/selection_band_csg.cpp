@@ -584,21 +584,7 @@ int CZNSelectionBand::CarveSplit(ZNBRUSH *only)
                     return;
                 }
                 // A cell that rounding to float pressed flat or turned inside out bounds nothing.
-                if (piece->GetFaceCount() < 4 || CZNPlaneBoolean::PressedFlat(*piece) || WrittenVolume(*piece) <= 0.0)
-                    continue;
-                // Nor does one thinner than a float step whose corners rounding folded through its
-                // faces: no tree of them tells its inside, and later commands would cut by space
-                // far outside it.
-                int folded = 0;
-                if (CZNPlaneBoolean::PressedFlat(*piece, true)) {
-                    piece->BuildTriIndices();
-                    folded = CZNPlaneBoolean::CutThroughItself(*piece);
-                }
-                if (folded < 0) {
-                    result = 0;
-                    return;
-                }
-                if (folded == 0)
+                if (piece->GetFaceCount() >= 4 && !CZNPlaneBoolean::PressedFlat(*piece) && WrittenVolume(*piece) > 0.0)
                     made.push_back(std::move(piece));
             }
         } else {

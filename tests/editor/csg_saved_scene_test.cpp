@@ -2,9 +2,8 @@
 // command that left a brush open: each scene is opened as it was (groups, detail and hidden
 // flags, every brush's stored faces), the brushes the run had selected are selected in the same
 // order, and the command runs with the carve mode it had. Every brush the command leaves from
-// closed brushes has to be closed by the editor's rule and enclose a positive volume, no brush it
-// makes thinner than a float step may have faces that cut through one another, and Undo gives
-// the scene back.
+// closed brushes has to be closed by the editor's rule and enclose a positive volume, and Undo
+// gives the scene back.
 //
 // A scene with a known fault is skipped unless ZN_CSG_SAVED_ALL=1.
 // ZN_CSG_SAVED_SCENE=path.iwf ZN_CSG_SAVED_RUN="command carve-mode index..." runs one more scene
@@ -13,13 +12,11 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "csg_table_fixture.h"
-#include "scene/plane_boolean.h"
 #include "scene/solid_checks.h"
 
 namespace
@@ -71,8 +68,10 @@ std::vector<SavedScene> Scenes()
         {"open-edge-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37}},
         // The scene that brush 32 above came from: brush 5 carves by splitting, and one cell of
         // brush 0 is a sliver about 2e-6 thick at y = 30 that rounding folds through itself (its
-        // corners' z lie on either side of 55.4321 by under a float step). The cell goes, as cells
-        // pressed flat do.
+        // corners' z lie on either side of 55.4321 by under a float step). The cell is kept, as
+        // it was: dropping every cell thinner than the rounding scale that folds lost real volume
+        // far from the origin (cells 0.02 thick of a sphere split at 100,000). Later commands
+        // take it as holding nothing (open-edge-union.iwf above).
         {"folded-cell-carve-split.iwf", kSavedCarve, 1, {5}},
         // The same union once that cell is gone (the run's scene two steps on): one brush fewer,
         // and an edge of the result on the plane x = -77.78376, which many of the brushes share
@@ -134,7 +133,6 @@ TEST_P(CsgSavedSceneTest, CommandLeavesEveryBrushClosed)
         band->AddToSelection(&e, 1, 0);
     }
     const IwfBytes before = SceneImage();
-    const std::set<const ZNBRUSH *> old(brushes.begin(), brushes.end());
     GetEditorApp()->Options().m_CarveMode = s.carveMode;
     int result = 0;
     switch (s.command) {
@@ -159,9 +157,6 @@ TEST_P(CsgSavedSceneTest, CommandLeavesEveryBrushClosed)
             break;
         EXPECT_EQ(OpenFaces(*b), "") << "brush " << index << " of " << b->GetFaceCount() << " faces";
         EXPECT_GT(ZnEnclosedVolume(*b), 0.0) << "brush " << index;
-        if (!old.count(b) && CZNPlaneBoolean::PressedFlat(*b, true)) {
-            EXPECT_EQ(CZNPlaneBoolean::CutThroughItself(*b), 0) << "brush " << index << " is folded through itself";
-        }
     }
     band->Clear(1, 0);
     while (doc->GetUndoList())
