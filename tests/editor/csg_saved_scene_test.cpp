@@ -93,6 +93,10 @@ std::vector<SavedScene> Scenes()
         // edge is left open (the corner lies too close to the edge's end for the closedness rule
         // to find it inside).
         {"open-edge-779-face-intersection.iwf", kSavedIntersection, 0, {1}},
+        // The same run eight steps on: the union of brushes 0 to 6 leaves two faces of the 899-face
+        // result overlapping on z = 85. Not traced.
+        {"overlapping-faces-union.iwf", kSavedUnion, 0, {0, 1, 2, 3, 4, 5, 6},
+         "two faces of the 899-face result overlap on z = 85 near (-26.67, 40, 85)"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
