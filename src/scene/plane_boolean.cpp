@@ -2328,8 +2328,10 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         }
     }
     // Puts each of the cuts into every edge of a face it lies in exactly, strictly between the
-    // edge's ends, in order along the edge; only faces for which take says so.
-    const auto cutEdges = [&](const std::vector<std::array<float, 3>> &cuts, const auto &take) {
+    // edge's ends, in order along the edge. Every face takes them, those that came through whole
+    // too: an edge cut on one side only no longer matches the run across it, and a corner as close
+    // to the edge's end as rounding puts it is too close for the closedness rule to find inside.
+    const auto cutEdges = [&](const std::vector<std::array<float, 3>> &cuts) {
         // The cuts in order along the axis they spread furthest on: an edge looks only at those
         // within its own stretch of that axis, not at every cut.
         int axis = 0;
@@ -2354,7 +2356,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                   [axis](const std::array<float, 3> *x, const std::array<float, 3> *y) { return (*x)[axis] < (*y)[axis]; });
         std::vector<const std::array<float, 3> *> inside;
         for (size_t f = 0; f < faces.size() && !cuts.empty(); ++f) {
-            if (gone[f] || result[f].size() < 3 || !take(f))
+            if (gone[f] || result[f].size() < 3)
                 continue;
             const std::vector<OutCorner> &r = result[f];
             std::vector<OutCorner> ring;
@@ -2405,7 +2407,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         // The pieces being joined first meet corner to corner: a corner of one inside an edge of
         // another (the two sides of a fin are cut by different planes) would leave the edge
         // without its match, and the join of what one side covers of the other undone. Every
-        // face with such an edge takes the corner, so that the face across it still matches.
+        // face with such an edge takes the corner, a face that came through whole as well, so
+        // that the face across it still matches.
         {
             std::vector<std::array<float, 3>> corners;
             for (size_t f = 0; f < faces.size(); ++f)
@@ -2414,7 +2417,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                         corners.push_back({c.P[0] + 0.0f, c.P[1] + 0.0f, c.P[2] + 0.0f});
             std::sort(corners.begin(), corners.end());
             corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
-            cutEdges(corners, [&](size_t f) { return faces[f].Polygon != nullptr; });
+            cutEdges(corners);
         }
         using Edge = std::pair<Key3, Key3>;
         const auto edgesOf = [](const std::vector<OutCorner> &r) {
@@ -2528,7 +2531,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         for (size_t k = 0; k < loose.size(); ++k)
             if (present[k])
                 cuts.push_back({std::get<0>(loose[k]), std::get<1>(loose[k]), std::get<2>(loose[k])});
-        cutEdges(cuts, [](size_t) { return true; });
+        cutEdges(cuts);
     }
 
     // Two faces that rounding made one another's reverse (a sliver pressed flat) bound nothing

@@ -85,10 +85,17 @@ std::vector<SavedScene> Scenes()
         // three stood across the face and folded it through the sliver face beside it, so that
         // the tree of brush 0 took space outside it as inside, and an edge of its part was open.
         {"open-edge-scene-intersection.iwf", kSavedIntersection, 1, {3}},
-        // Brush 1 intersected with the scene: the 779-face part of brush 5 it keeps has an edge open
-        // near (50.6, 40, 160). Not traced.
-        {"open-edge-779-face-intersection.iwf", kSavedIntersection, 0, {1},
-         "an edge of the 779-face part of brush 5 is open, (47.777798,40,159.999969)-(53.333344,40,159.999969)"},
+        // Brush 1 intersected with the scene keeps a part of brush 5 where pieces on y = 40 are
+        // joined across a fold. A corner of the join at x = 47.7778015 lies on the edge from
+        // 47.7777977 to 53.3333435 at z = 159.999969, and the face at z = 159.999969 that came
+        // through whole runs that edge too: it has to take the corner as the pieces do, or the
+        // edge is left open (the corner lies too close to the edge's end for the closedness rule
+        // to find it inside).
+        {"open-edge-779-face-intersection.iwf", kSavedIntersection, 0, {1}},
+        // The same run eight steps on: the union of brushes 0 to 6 leaves two faces of the 899-face
+        // result overlapping on z = 85. Not traced.
+        {"overlapping-faces-union.iwf", kSavedUnion, 0, {0, 1, 2, 3, 4, 5, 6},
+         "two faces of the 899-face result overlap on z = 85 near (-26.67, 40, 85)"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
