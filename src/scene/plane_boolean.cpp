@@ -2510,6 +2510,26 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         }
     }
 
+    // A cut face whose float corners rounding put on one line bounds no area: it goes. Its edges
+    // run along that line as often one way as the other, so the faces round it stay closed; its
+    // corners go into the edges of the cut faces they lie inside, so that those meet corner to
+    // corner there (faces that came through whole keep their bytes).
+    {
+        std::vector<std::array<float, 3>> cuts;
+        for (size_t f = 0; f < faces.size(); ++f) {
+            if (gone[f] || !faces[f].Polygon || result[f].size() < 3 || !OnOneLine(result[f]))
+                continue;
+            gone[f] = true;
+            for (const OutCorner &c : result[f])
+                cuts.push_back({c.P[0] + 0.0f, c.P[1] + 0.0f, c.P[2] + 0.0f});
+        }
+        if (!cuts.empty()) {
+            std::sort(cuts.begin(), cuts.end());
+            cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+            cutEdges(cuts, [&](size_t f) { return faces[f].Polygon != nullptr; });
+        }
+    }
+
     // A corner of such a join that is still a corner of a face goes into every edge it lies in
     // exactly, so that the faces on either side of where the join's faces were meet corner to
     // corner: the edges along one line are all cut alike.
