@@ -3,9 +3,9 @@
 // closed bumpy sphere as target and as tool, an imported mesh, tools and cubes thinner than a
 // hundredth, a one-face brush and a flat brush, and rows of the turned-box and round-hole sweeps;
 // each at the origin, 10,000 and 100,000 units out. Per row: no command refuses, Undo gives the
-// scene back, every brush made from closed brushes is closed by the editor's rule, a carve takes
-// a brush away only where the tool covers it, and the volumes agree within what rounding the
-// results' corners to float allows (VolumeSlack).
+// scene back, every brush made from closed brushes is closed by the editor's rule, every face a
+// command writes has an area, a carve takes a brush away only where the tool covers it, and the
+// volumes agree within what rounding the results' corners to float allows (VolumeSlack).
 //
 // A row with a known fault names it and is skipped. ZN_CSG_TABLE=all runs every row, prints each
 // row's faults and, at the end of the process, a tally per family and command (refused, open,
