@@ -273,7 +273,7 @@ bool Folded(const std::vector<OutCorner> &ring, const double k[3])
     while (own.size() > 1 && SamePoint(own.front()->P, own.back()->P))
         own.pop_back();
     if (own.size() < 3)
-        return false; // pressed to a line: it bounds nothing and goes as it is
+        return false; // pressed to a line: it bounds nothing and goes as a face on one line
     const size_t n = own.size();
     for (size_t i = 0; i < n; ++i) {
         const OutCorner *x = own[i], *y = own[(i + 1) % n], *z = own[(i + 2) % n];
@@ -2510,7 +2510,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         }
     }
 
-    // A cut face whose float corners rounding put on one line bounds no area: it goes. Its edges
+    // A cut face whose float corners rounding put on one line bounds no area: it goes. (Corners of
+    // other faces put into its edges keep such a ring at three corners or more.) Its edges
     // run along that line as often one way as the other, so the faces round it stay closed; its
     // corners go into the edges of the cut faces they lie inside, so that those meet corner to
     // corner there (faces that came through whole keep their bytes).
