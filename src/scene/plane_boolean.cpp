@@ -428,6 +428,18 @@ private:
 // True when the float corners of a ring lie on one line exactly: it bounds no area.
 bool OnOneLine(const std::vector<OutCorner> &ring)
 {
+    // Three corners that turn by far more than the double rounding of their differences and
+    // products can hide lie on no line: most rings are told apart here without the exact tests.
+    for (size_t i = 0; i + 2 < ring.size(); ++i) {
+        const float *o = ring[i].P, *p = ring[i + 1].P, *q = ring[i + 2].P;
+        const double u[3] = {double(p[0]) - o[0], double(p[1]) - o[1], double(p[2]) - o[2]};
+        const double v[3] = {double(q[0]) - o[0], double(q[1]) - o[1], double(q[2]) - o[2]};
+        for (int k = 0; k < 3; ++k) {
+            const double x = u[(k + 1) % 3] * v[(k + 2) % 3], y = u[(k + 2) % 3] * v[(k + 1) % 3];
+            if (std::fabs(x - y) > 0x1p-40 * (std::fabs(x) + std::fabs(y)))
+                return false;
+        }
+    }
     const float *a = ring.empty() ? nullptr : ring[0].P, *b = nullptr;
     for (const OutCorner &c : ring)
         if (!SamePoint(c.P, a)) {
