@@ -273,7 +273,7 @@ bool Folded(const std::vector<OutCorner> &ring, const double k[3])
     while (own.size() > 1 && SamePoint(own.front()->P, own.back()->P))
         own.pop_back();
     if (own.size() < 3)
-        return false; // pressed to a line: it bounds nothing and goes as it is
+        return false; // pressed to a line: it bounds nothing and goes as a face on one line
     const size_t n = own.size();
     for (size_t i = 0; i < n; ++i) {
         const OutCorner *x = own[i], *y = own[(i + 1) % n], *z = own[(i + 2) % n];
@@ -428,6 +428,18 @@ private:
 // True when the float corners of a ring lie on one line exactly: it bounds no area.
 bool OnOneLine(const std::vector<OutCorner> &ring)
 {
+    // Three corners that turn by far more than the double rounding of their differences and
+    // products can hide lie on no line: most rings are told apart here without the exact tests.
+    for (size_t i = 0; i + 2 < ring.size(); ++i) {
+        const float *o = ring[i].P, *p = ring[i + 1].P, *q = ring[i + 2].P;
+        const double u[3] = {double(p[0]) - o[0], double(p[1]) - o[1], double(p[2]) - o[2]};
+        const double v[3] = {double(q[0]) - o[0], double(q[1]) - o[1], double(q[2]) - o[2]};
+        for (int k = 0; k < 3; ++k) {
+            const double x = u[(k + 1) % 3] * v[(k + 2) % 3], y = u[(k + 2) % 3] * v[(k + 1) % 3];
+            if (std::fabs(x - y) > 0x1p-40 * (std::fabs(x) + std::fabs(y)))
+                return false;
+        }
+    }
     const float *a = ring.empty() ? nullptr : ring[0].P, *b = nullptr;
     for (const OutCorner &c : ring)
         if (!SamePoint(c.P, a)) {
@@ -2510,6 +2522,27 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 plane = RingPlane();
                 tried.clear();
             }
+        }
+    }
+
+    // A cut face whose float corners rounding put on one line bounds no area: it goes. (Corners of
+    // other faces put into its edges keep such a ring at three corners or more.) Its edges
+    // run along that line as often one way as the other, so the faces round it stay closed; its
+    // corners go into the edges of the cut faces they lie inside, so that those meet corner to
+    // corner there (faces that came through whole keep their bytes).
+    {
+        std::vector<std::array<float, 3>> cuts;
+        for (size_t f = 0; f < faces.size(); ++f) {
+            if (gone[f] || !faces[f].Polygon || result[f].size() < 3 || !OnOneLine(result[f]))
+                continue;
+            gone[f] = true;
+            for (const OutCorner &c : result[f])
+                cuts.push_back({c.P[0] + 0.0f, c.P[1] + 0.0f, c.P[2] + 0.0f});
+        }
+        if (!cuts.empty()) {
+            std::sort(cuts.begin(), cuts.end());
+            cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+            cutEdges(cuts, [&](size_t f) { return faces[f].Polygon != nullptr; });
         }
     }
 

@@ -3,9 +3,9 @@
 // closed bumpy sphere as target and as tool, an imported mesh, tools and cubes thinner than a
 // hundredth, a one-face brush and a flat brush, and rows of the turned-box and round-hole sweeps;
 // each at the origin, 10,000 and 100,000 units out. Per row: no command refuses, Undo gives the
-// scene back, every brush made from closed brushes is closed by the editor's rule, a carve takes
-// a brush away only where the tool covers it, and the volumes agree within what rounding the
-// results' corners to float allows (VolumeSlack).
+// scene back, every brush made from closed brushes is closed by the editor's rule, every face a
+// command writes has an area, a carve takes a brush away only where the tool covers it, and the
+// volumes agree within what rounding the results' corners to float allows (VolumeSlack).
 //
 // A row with a known fault names it and is skipped. ZN_CSG_TABLE=all runs every row, prints each
 // row's faults and, at the end of the process, a tally per family and command (refused, open,
@@ -293,6 +293,44 @@ std::vector<D3DXVECTOR3> Corners(const ZNBRUSH &b)
     return out;
 }
 
+// The first face of a brush whose corners all lie on one line, described; empty when every face
+// has three corners off one line, so an area. Each product of the corners' differences is compared
+// together with its rounding error: exact wherever the differences are (a face's coordinates
+// within 2^29 of one another in size, as in these scenes).
+std::string FaceOnALine(const ZNBRUSH &b)
+{
+    // True when the products a * d and b * c are equal exactly.
+    const auto sameProduct = [](double a, double d, double b, double c) {
+        const double p = a * d, q = b * c;
+        return p == q && std::fma(a, d, -p) == std::fma(b, c, -q);
+    };
+    for (DWORD f = 0; f < b.GetFaceCount(); ++f) {
+        const ZNFACE *face = b.GetFace(f);
+        const short n = face->GetVertexCount();
+        if (n < 1)
+            continue;
+        const ZNVERTEX &o = face->m_Vertices[0];
+        bool line = true;
+        for (short i = 1; i < n && line; ++i)
+            for (short j = i + 1; j < n && line; ++j) {
+                const ZNVERTEX &p = face->m_Vertices[i], &q = face->m_Vertices[j];
+                const double u[3] = {double(p.x) - o.x, double(p.y) - o.y, double(p.z) - o.z};
+                const double v[3] = {double(q.x) - o.x, double(q.y) - o.y, double(q.z) - o.z};
+                line = sameProduct(u[1], v[2], u[2], v[1]) && sameProduct(u[2], v[0], u[0], v[2]) &&
+                       sameProduct(u[0], v[1], u[1], v[0]);
+            }
+        if (!line)
+            continue;
+        std::ostringstream s;
+        s.precision(9);
+        s << "face " << f << " of " << n << " corners on one line:";
+        for (short i = 0; i < n; ++i)
+            s << " (" << face->m_Vertices[i].x << ", " << face->m_Vertices[i].y << ", " << face->m_Vertices[i].z << ")";
+        return s.str();
+    }
+    return std::string();
+}
+
 // What one command left.
 struct Outcome {
     bool refused = false;
@@ -300,6 +338,7 @@ struct Outcome {
     bool uncovered = false; // a carve took the target away where the tool does not cover it
     bool undo = false;      // Undo gave another scene back
     bool changed = false;   // a carve or the intersection with the scene changed a flat target
+    bool line = false;      // a brush the command wrote has a face without area
     double volume = 0.0;    // of what the command made or left: the carves every brush but the tool
     double area = 0.0;      // of the same brushes
     std::string first;      // the first fault, described
@@ -399,6 +438,12 @@ protected:
             out.area += ZnCsgArea(*b);
             ++brushes;
             faces += int(b->GetFaceCount());
+            // Every face the command wrote bounds an area: what rounding put on one line goes.
+            const std::string onLine = GetParam().input == kFlat && b == target ? std::string() : FaceOnALine(*b);
+            if (!onLine.empty() && !out.line) {
+                out.line = true;
+                note("a face without area, " + onLine);
+            }
             const std::string edges = OpenFaces(*b);
             allClosed = allClosed && edges.empty();
             const std::string open = closedInputs ? edges : std::string();
@@ -467,7 +512,7 @@ TEST_P(CsgCaseTableTest, CommandsKeepWhatTheToolDoesNotCoverAndAgreeInVolume)
         n.open += out[c].open;
         n.uncovered += out[c].uncovered;
         n.undo += out[c].undo;
-        n.other += out[c].changed;
+        n.other += out[c].changed || out[c].line;
         if (!out[c].first.empty())
             faults.push_back(out[c].first);
     }
