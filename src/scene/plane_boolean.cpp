@@ -2528,8 +2528,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // A cut face whose float corners rounding put on one line bounds no area: it goes. (Corners of
     // other faces put into its edges keep such a ring at three corners or more.) Its edges
     // run along that line as often one way as the other, so the faces round it stay closed; its
-    // corners go into the edges of the cut faces they lie inside, so that those meet corner to
-    // corner there (faces that came through whole keep their bytes).
+    // corners go into the edges of every face they lie inside, so that those meet corner to
+    // corner there.
     {
         std::vector<std::array<float, 3>> cuts;
         for (size_t f = 0; f < faces.size(); ++f) {
@@ -2542,7 +2542,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         if (!cuts.empty()) {
             std::sort(cuts.begin(), cuts.end());
             cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-            cutEdges(cuts, [&](size_t f) { return faces[f].Polygon != nullptr; });
+            cutEdges(cuts);
         }
     }
 
