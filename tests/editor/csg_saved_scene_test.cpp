@@ -96,6 +96,11 @@ std::vector<SavedScene> Scenes()
         // result overlapping on z = 85. Not traced.
         {"overlapping-faces-union.iwf", kSavedUnion, 0, {0, 1, 2, 3, 4, 5, 6},
          "two faces of the 899-face result overlap on z = 85 near (-26.67, 40, 85)"},
+        // Brush 0 intersected with the scene, from a later run of the same seed as
+        // open-edge-scene-intersection.iwf: an edge on z = 167.4525 is left open. It fails the
+        // same on older builds; the run reaches it once earlier steps changed. Not traced.
+        {"open-edge-scene-intersection-2.iwf", kSavedIntersection, 1, {0},
+         "an edge (91.871994,11.309523,167.452499)-(72.150017,20.339102,167.452499) of brush 2 is open"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
