@@ -101,6 +101,11 @@ std::vector<SavedScene> Scenes()
         // same on older builds; the run reaches it once earlier steps changed. Not traced.
         {"open-edge-scene-intersection-2.iwf", kSavedIntersection, 1, {0},
          "an edge (91.871994,11.309523,167.452499)-(72.150017,20.339102,167.452499) of brush 2 is open"},
+        // Brush 0 intersected with the scene, from another seed's run: where the tool's part is a
+        // few float steps thick, rounding leaves an edge about 1e-6 long run twice one way and once
+        // the other. It fails the same on older builds. Not traced.
+        {"tiny-edge-scene-intersection.iwf", kSavedIntersection, 0, {0},
+         "an edge (-12.794488,3.965569,5.167877)-(-12.794487,3.965568,5.167877) of brush 0 is open"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
