@@ -455,6 +455,11 @@ TEST(PlaneBooleanInputTest, ASheetCutWherePressedOntoAWholeFaceIsClosed)
     });
     ASSERT_EQ(Open(*sheet), "");
     ASSERT_EQ(Open(*block), "");
+    // Each face marked by its texture offset, to tell which gave a written face its properties.
+    for (DWORD f = 0; f < sheet->GetFaceCount(); ++f)
+        sheet->GetFace(f)->m_UPos = float(f + 1);
+    for (DWORD f = 0; f < block->GetFaceCount(); ++f)
+        block->GetFace(f)->m_UPos = float(f + 101);
     for (bool blockFirst : {true, false}) {
         SCOPED_TRACE(blockFirst ? "the block first" : "the sheet first");
         CZNPlaneBoolean engine;
@@ -464,6 +469,18 @@ TEST(PlaneBooleanInputTest, ASheetCutWherePressedOntoAWholeFaceIsClosed)
         auto joined = Written(engine, u);
         EXPECT_EQ(Open(*joined), "");
         EXPECT_NEAR(Volume(*joined), Volume(*block) + Volume(*sheet) / 4, Rounding(*joined));
+        // What is left on z = 85 facing up is the sheet's top beyond y = 30, with its properties.
+        int tops = 0;
+        for (DWORD f = 0; f < joined->GetFaceCount(); ++f) {
+            const ZNFACE *face = joined->GetFace(f);
+            const ZnPolygon ring = PolygonOf(face->m_Vertices, face->m_VertexCount);
+            const bool onTop = std::all_of(ring.begin(), ring.end(), [&](const D3DXVECTOR3 &v) { return v.z == top; });
+            if (onTop && SurfaceVolume({ring}) > 0) {
+                ++tops;
+                EXPECT_EQ(face->m_UPos, 2.0f);
+            }
+        }
+        EXPECT_EQ(tops, 1);
     }
 }
 
