@@ -186,6 +186,7 @@ struct OutFace {
     const CZNPlanePolygon *Polygon = nullptr; // null for a face copied whole
     const ZNFACE *Face = nullptr;             // the face whose properties (or bytes) it takes
     uint32_t Support = 0;                     // the plane it lies on
+    LONG Source = -1;                         // the face record it came from
 };
 
 using Key3 = std::tuple<float, float, float>;
@@ -1842,6 +1843,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             OutFace f;
             f.Face = sourceFace;
             f.Support = p.Support;
+            f.Source = p.Source;
             f.Corners.reserve(static_cast<size_t>(std::max<int>(sourceFace->m_VertexCount, 0)));
             for (int i = 0; i < sourceFace->m_VertexCount; ++i)
                 f.Corners.push_back(StoredCorner(sourceFace->m_Vertices[i]));
@@ -1852,6 +1854,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         f.Polygon = &p;
         f.Face = sourceFace;
         f.Support = p.Support;
+        f.Source = p.Source;
         const size_t n = p.Ring.size();
         f.Corners.reserve(n);
         for (size_t i = 0; i < n; ++i) {
@@ -2250,7 +2253,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // pressed together leave what one covers of the other once. The joined face keeps the first
     // one's properties.
     using Group = std::pair<uint32_t, LONG>; // support and source
-    const auto groupOf = [&faces](size_t f) { return Group(faces[f].Polygon->Support, faces[f].Polygon->Source); };
+    const auto groupOf = [&faces](size_t f) { return Group(faces[f].Support, faces[f].Source); };
     std::map<Group, bool> folded;
     for (size_t f = 0; f < faces.size(); ++f) {
         if (!faces[f].Polygon || result[f].size() < 3)
@@ -2262,7 +2265,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // The two sides of a fin far thinner than a float step, which rounding laid onto one plane
     // facing each other with neither turned: pieces across an edge whose planes face nearly
     // opposite ways and whose float corners lie on one plane exactly. They are joined as folded
-    // ones, which leaves what one covers of the other once.
+    // ones, which leaves what one covers of the other once. One side may be a face that came
+    // through whole, when only the other was cut: rounding lays the cut piece onto it.
     {
         // Each edge of a cut face by a hash of its ends in order, so that the edge run the other
         // way is found by the hash of its ends turned round; positions equal as floats (0 and -0
@@ -2316,14 +2320,14 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             return std::all_of(result[g].begin(), result[g].end(),
                                [&](const OutCorner &c) { return ZnSideOfPoint(c.P, plane) == 0; });
         };
-        for (const Half &h : halves) {
-            const std::vector<OutCorner> &r = result[h.Face];
-            const float *from = r[h.Corner].P, *to = r[(h.Corner + 1) % r.size()].P;
+        // The cut halves run the other way from the edge of face f from corner `from` to `to`: each
+        // that faces nearly opposite to f and lies on one plane with it makes a fin's pair.
+        const auto pairsAcross = [&](size_t f, const float *from, const float *to) {
             const uint64_t back = edgeKey(pointKey(to), pointKey(from));
             auto it = std::lower_bound(halves.begin(), halves.end(), back,
                                        [](const Half &x, uint64_t k) { return x.Key < k; });
             for (; it != halves.end() && it->Key == back; ++it) {
-                const size_t f = h.Face, g = it->Face;
+                const size_t g = it->Face;
                 const std::vector<OutCorner> &q = result[g];
                 if (!SamePoint(q[it->Corner].P, to) || !SamePoint(q[(it->Corner + 1) % q.size()].P, from))
                     continue;
@@ -2337,6 +2341,20 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 folded[groupOf(f)] = true;
                 folded[groupOf(g)] = true;
             }
+        };
+        for (const Half &h : halves) {
+            const std::vector<OutCorner> &r = result[h.Face];
+            pairsAcross(h.Face, r[h.Corner].P, r[(h.Corner + 1) % r.size()].P);
+        }
+        // The faces that came through whole, each edge against the cut halves alone.
+        for (size_t f = 0; f < faces.size() && !halves.empty(); ++f) {
+            if (faces[f].Polygon || result[f].size() < 3)
+                continue;
+            const double *k = m_Table[faces[f].Support].Coefficients();
+            normals[f] = {k[0], k[1], k[2], std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2])};
+            const std::vector<OutCorner> &r = result[f];
+            for (size_t i = 0; i < r.size(); ++i)
+                pairsAcross(f, r[i].P, r[(i + 1) % r.size()].P);
         }
     }
     // Puts each of the cuts into every edge of a face it lies in exactly, strictly between the
@@ -2424,7 +2442,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         {
             std::vector<std::array<float, 3>> corners;
             for (size_t f = 0; f < faces.size(); ++f)
-                if (faces[f].Polygon && result[f].size() >= 3 && folded.count(groupOf(f)))
+                if (result[f].size() >= 3 && folded.count(groupOf(f)))
                     for (const OutCorner &c : result[f])
                         corners.push_back({c.P[0] + 0.0f, c.P[1] + 0.0f, c.P[2] + 0.0f});
             std::sort(corners.begin(), corners.end());
@@ -2469,18 +2487,27 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             return f.Valid &&
                    std::all_of(g.begin(), g.end(), [&](const OutCorner &c) { return ZnSideOfPoint(c.P, f.Plane) == 0; });
         };
+        // The cut faces, and the whole faces a fin's cut side was laid onto: those first, so that
+        // the join keeps the properties of the face whose plane the pair was laid on.
+        const auto joinable = [&](size_t f) { return faces[f].Polygon || folded.count(groupOf(f)); };
+        std::vector<size_t> order;
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (!faces[f].Polygon && joinable(f))
+                order.push_back(f);
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (faces[f].Polygon)
+                order.push_back(f);
         std::unordered_map<Edge, size_t, EdgeHash> edgeOf;
         size_t edgeCount = 0;
-        for (size_t f = 0; f < faces.size(); ++f)
-            if (faces[f].Polygon)
-                edgeCount += result[f].size();
+        for (size_t f : order)
+            edgeCount += result[f].size();
         edgeOf.reserve(edgeCount);
         for (size_t f = 0; f < faces.size(); ++f)
-            if (faces[f].Polygon)
+            if (joinable(f))
                 for (const Edge &e : edgesOf(result[f]))
                     edgeOf[e] = f;
-        for (size_t f = 0; f < faces.size(); ++f) {
-            if (gone[f] || !faces[f].Polygon || !folded.count(groupOf(f)))
+        for (size_t f : order) {
+            if (gone[f] || !folded.count(groupOf(f)))
                 continue;
             std::vector<Edge> work = edgesOf(result[f]);
             RingPlane plane;
@@ -2665,7 +2692,14 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             return false;
         const OutFace &face = faces[f];
         std::unique_ptr<ZNFACE> out;
-        const bool asStored = !face.Polygon && face.Face && ring.size() == size_t(face.Face->m_VertexCount);
+        // A whole face stays as stored unless corners went into its edges or a fin's side was
+        // joined to it.
+        bool asStored = !face.Polygon && face.Face && ring.size() == size_t(face.Face->m_VertexCount);
+        for (size_t i = 0; i < ring.size() && asStored; ++i) {
+            const ZNVERTEX &v = face.Face->m_Vertices[i];
+            const float stored[3] = {v.x, v.y, v.z};
+            asStored = std::memcmp(ring[i].P, stored, sizeof(stored)) == 0;
+        }
         if (asStored) {
             out.reset(new (std::nothrow) ZNFACE(*face.Face));
             if (!out)

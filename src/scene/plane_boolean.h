@@ -76,7 +76,9 @@ public:
     // came through whole is a copy of the face as stored, a corner of another face lying exactly
     // on an edge is put into that edge, and a corner that rounding makes equal to its neighbour
     // goes. Pieces that rounding folds over a neighbour or turns onto its plane are joined with
-    // it into one face. Faces take the properties of the face that gave their plane. False (brush
+    // it into one face; so is a piece that rounding lays back to back onto a face that came
+    // through whole, which the join then keeps as the face that gave its plane (what one covers
+    // of the other goes). Faces take the properties of the face that gave their plane. False (brush
     // unchanged) when memory runs out or a face would have more corners than a face holds.
     bool Write(const Polygons &polygons, ZNBRUSH &brush) const;
     // True when the corners of a written brush lie on one plane to within the double rounding of

@@ -92,10 +92,14 @@ std::vector<SavedScene> Scenes()
         // edge is left open (the corner lies too close to the edge's end for the closedness rule
         // to find it inside).
         {"open-edge-779-face-intersection.iwf", kSavedIntersection, 0, {1}},
-        // The same run eight steps on: the union of brushes 0 to 6 leaves two faces of the 899-face
-        // result overlapping on z = 85. Not traced.
-        {"overlapping-faces-union.iwf", kSavedUnion, 0, {0, 1, 2, 3, 4, 5, 6},
-         "two faces of the 899-face result overlap on z = 85 near (-26.67, 40, 85)"},
+        // The same run eight steps on: the union of brushes 0 to 6. Brush 5 holds a sheet far
+        // thinner than a float step between its top on z = 85 and a bottom face, not flat, that
+        // leans a float step below it; brush 1 stands on that bottom over y < 30. Beyond y = 30
+        // the sheet's top comes through whole and its bottom is cut along y = 30, and rounding
+        // lays a triangle of the bottom onto the top, back to back with it: the two are joined,
+        // as the two sides of a fin are, or they overlap on z = 85 (brushes 1 and 5 alone show
+        // it; PlaneBooleanInputTest has a sheet and a block that do).
+        {"overlapping-faces-union.iwf", kSavedUnion, 0, {0, 1, 2, 3, 4, 5, 6}},
         // Brush 0 intersected with the scene, from a later run of the same seed as
         // open-edge-scene-intersection.iwf: an edge on z = 167.4525 is left open. It fails the
         // same on older builds; the run reaches it once earlier steps changed. Not traced.

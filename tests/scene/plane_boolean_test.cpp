@@ -426,6 +426,64 @@ TEST(PlaneBooleanInputTest, AFinThinnerThanAFloatStepLeftByAUnionIsPressedAway)
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// A sheet far thinner than a float step, from a random run's scene: its top lies on z = 85 in two
+// faces, its bottom on a plane that leans from z = 85 at x0 to a float step below at x1, in two
+// triangles along a diagonal. A block stands on the bottom plane over y < 30, so the union keeps
+// the sheet only beyond y = 30, where its top face comes through whole and its bottom is cut along
+// y = 30. The cut crosses the diagonal a quarter of a step below z = 85, and rounding lays the
+// triangle between that corner and the edge at x0 onto the top, back to back with it: what the
+// one covers of the other has to go once, or two faces of the result overlap on z = 85.
+TEST(PlaneBooleanInputTest, ASheetCutWherePressedOntoAWholeFaceIsClosed)
+{
+    const float x0 = -26.6666603f, x1 = -48.8888931f, top = 85, low = 84.9999924f;
+    auto sheet = FromFaces({
+        {{x0, 0, top}, {x0, 30, top}, {x1, 30, top}, {x1, 0, top}},
+        {{x0, 30, top}, {x0, 40, top}, {x1, 40, top}, {x1, 30, top}},
+        {{x0, 40, top}, {x0, 0, top}, {x1, 0, low}},
+        {{x0, 40, top}, {x1, 0, low}, {x1, 40, low}},
+        {{x1, 0, low}, {x1, 0, top}, {x1, 30, top}, {x1, 40, top}, {x1, 40, low}},
+        {{x0, 0, top}, {x1, 0, top}, {x1, 0, low}},
+        {{x0, 40, top}, {x1, 40, low}, {x1, 40, top}},
+    });
+    auto block = FromFaces({
+        {{x0, 30, top}, {x0, 0, top}, {x1, 0, low}, {x1, 30, low}},
+        {{x0, 0, 95}, {x0, 30, 95}, {x1, 30, 95}, {x1, 0, 95}},
+        {{x0, 0, top}, {x0, 30, top}, {x0, 30, 95}, {x0, 0, 95}},
+        {{x1, 0, low}, {x1, 0, 95}, {x1, 30, 95}, {x1, 30, low}},
+        {{x0, 0, top}, {x0, 0, 95}, {x1, 0, 95}, {x1, 0, low}},
+        {{x0, 30, top}, {x1, 30, low}, {x1, 30, 95}, {x0, 30, 95}},
+    });
+    ASSERT_EQ(Open(*sheet), "");
+    ASSERT_EQ(Open(*block), "");
+    // Each face marked by its texture offset, to tell which gave a written face its properties.
+    for (DWORD f = 0; f < sheet->GetFaceCount(); ++f)
+        sheet->GetFace(f)->m_UPos = float(f + 1);
+    for (DWORD f = 0; f < block->GetFaceCount(); ++f)
+        block->GetFace(f)->m_UPos = float(f + 101);
+    for (bool blockFirst : {true, false}) {
+        SCOPED_TRACE(blockFirst ? "the block first" : "the sheet first");
+        CZNPlaneBoolean engine;
+        const int a = engine.AddBrush(*block, true), b = engine.AddBrush(*sheet, true);
+        Polygons u;
+        ASSERT_TRUE(engine.Union(blockFirst ? std::vector<int>{a, b} : std::vector<int>{b, a}, u));
+        auto joined = Written(engine, u);
+        EXPECT_EQ(Open(*joined), "");
+        EXPECT_NEAR(Volume(*joined), Volume(*block) + Volume(*sheet) / 4, Rounding(*joined));
+        // What is left on z = 85 facing up is the sheet's top beyond y = 30, with its properties.
+        int tops = 0;
+        for (DWORD f = 0; f < joined->GetFaceCount(); ++f) {
+            const ZNFACE *face = joined->GetFace(f);
+            const ZnPolygon ring = PolygonOf(face->m_Vertices, face->m_VertexCount);
+            const bool onTop = std::all_of(ring.begin(), ring.end(), [&](const D3DXVECTOR3 &v) { return v.z == top; });
+            if (onTop && SurfaceVolume({ring}) > 0) {
+                ++tops;
+                EXPECT_EQ(face->m_UPos, 2.0f);
+            }
+        }
+        EXPECT_EQ(tops, 1);
+    }
+}
+
 // A sliver from a random run: the top was dragged down onto the bottom, one corner a float step
 // off it, so the top is bent and the triangle of it away from that corner lies on the bottom
 // facing the other way. That wall of no thickness made its tree take half of space as inside,
