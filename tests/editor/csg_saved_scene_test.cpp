@@ -110,6 +110,17 @@ std::vector<SavedScene> Scenes()
         // the other. It fails the same on older builds. Not traced.
         {"tiny-edge-scene-intersection.iwf", kSavedIntersection, 0, {0},
          "an edge (-12.794488,3.965569,5.167877)-(-12.794487,3.965568,5.167877) of brush 0 is open"},
+        // Brush 0 intersected with the scene, from a run that had moved brushes 0 and 3 together.
+        // Brush 3 was cut by brush 0 and joined with a sliver earlier, which left it a fin far
+        // thinner than a float step between the planes of the two triangles of brush 0's slanted
+        // face; rounding the move's corners folded the fin's sides through one another near
+        // (133.28, 16.66, 32.57). Brush 3 still closes up by the editor's rule, but its tree takes
+        // parts of its own faces there as outside, so the pieces of brush 3 and of brush 0 kept by
+        // the intersection do not meet. The same command before the move (brush 3 not folded)
+        // leaves two faces of a sliver at the notch's corner near x = 130.9856, z = -13.692
+        // overlapping on one plane, which this scene shows too once the fold is dealt with.
+        {"moved-fin-folded-scene-intersection.iwf", kSavedIntersection, 1, {0},
+         "an edge (133.275818,16.658844,32.565948)-(132.974869,17.754934,32.931313) of brush 2 is open"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
