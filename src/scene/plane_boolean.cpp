@@ -1242,7 +1242,7 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
     return true;
 }
 
-bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out)
+bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out, Polygons *inside)
 {
     // p cut down q's edges: what lies in front of an edge is outside q; what is left behind all
     // of them is inside.
@@ -1262,10 +1262,12 @@ bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q
         out.push_back(std::move(front));
         rest = std::move(back);
     }
+    if (inside)
+        inside->push_back(std::move(rest));
     return true;
 }
 
-bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces)
+bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces, Polygons &folds)
 {
     std::vector<signed char> sides;
     // Convex polygons on one plane share some area unless an edge of one has the other wholly on
@@ -1290,7 +1292,7 @@ bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces)
                     continue;
                 // The pieces take the pair's places, so that the tree is built in the same order.
                 Polygons mine, theirs;
-                if (!Outside(p, q, mine) || !Outside(q, p, theirs))
+                if (!Outside(p, q, mine, &folds) || !Outside(q, p, theirs, &folds))
                     return false;
                 faces.erase(faces.begin() + static_cast<std::ptrdiff_t>(j));
                 faces.insert(faces.begin() + static_cast<std::ptrdiff_t>(j), std::make_move_iterator(theirs.begin()),
@@ -1344,21 +1346,107 @@ bool CZNPlaneBoolean::FacesCross(const Polygons &faces, bool &crossed)
     return true;
 }
 
+bool CZNPlaneBoolean::Folds(Solid &s)
+{
+    if (s.FoldsKnown)
+        return true;
+    Polygons faces = s.Faces, folds;
+    if (!WithoutBackToBack(faces, folds))
+        return false;
+    // Most solids have no folds: their tree is built from their faces as they are.
+    if (!folds.empty())
+        s.Bounding = std::move(faces);
+    s.FoldAreas = std::move(folds);
+    s.FoldsKnown = true;
+    return true;
+}
+
 const CZNPlaneBSP *CZNPlaneBoolean::Tree(int solid)
 {
     Solid &s = m_Solids[static_cast<size_t>(solid)];
     if (!s.Tree) {
         auto tree = std::make_unique<CZNPlaneBSP>();
-        Polygons faces = s.Faces;
-        if (!WithoutBackToBack(faces) || !tree->Build(m_Table, std::move(faces)))
+        if (!Folds(s) || !tree->Build(m_Table, s.FoldAreas.empty() ? s.Faces : s.Bounding))
             return nullptr;
         s.Tree = std::move(tree);
     }
     return s.Tree.get();
 }
 
-bool CZNPlaneBoolean::ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in)
+bool CZNPlaneBoolean::HasPlane(const CZNPlaneBSP &tree, uint32_t plane) const
 {
+    std::vector<LONG> nodes;
+    if (tree.Root() >= 0)
+        nodes.push_back(tree.Root());
+    while (!nodes.empty()) {
+        const CZNPlaneBSP::Node &node = tree.NodeAt(nodes.back());
+        nodes.pop_back();
+        if (m_Table.Same(node.Plane, plane) || ZnPlaneRelation(m_Table[node.Plane], m_Table[plane]) != 0)
+            return true;
+        for (const LONG child : {node.Front, node.Back})
+            if (child >= 0)
+                nodes.push_back(child);
+    }
+    return false;
+}
+
+int CZNPlaneBoolean::ClipFolded(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, CZNPlanePolygon &&polygon,
+                                const Polygons &areas, Polygons &out)
+{
+    // The polygon cut into its parts off the folds and on them.
+    Polygons plain, folded;
+    for (const CZNPlanePolygon &a : areas) {
+        if (a.Source != polygon.Source || a.Support != polygon.Support || !a.BoxMeets(polygon.Lo, polygon.Hi))
+            continue;
+        if (plain.empty() && folded.empty())
+            plain.push_back(polygon);
+        Polygons next;
+        for (const CZNPlanePolygon &x : plain)
+            if (!Outside(x, a, next, &folded))
+                return -1;
+        plain = std::move(next);
+    }
+    if (folded.empty())
+        return tree.Clip(m_Table, std::move(polygon), rule, out);
+    // The two sides of a fold bound nothing: where it lies on a face of the tree, neither side is
+    // that face (which stays with the tree's solid, whose tree finds no face of this one there),
+    // nor touches it.
+    const CZNPlaneBSP::Rule onFold = {rule.KeepInside, !rule.KeepInside, !rule.KeepInside};
+    Polygons parts;
+    bool whole = true;
+    for (CZNPlanePolygon &x : plain) {
+        const int r = tree.Clip(m_Table, std::move(x), rule, parts);
+        if (r < 0)
+            return -1;
+        whole = whole && r == 1;
+    }
+    for (CZNPlanePolygon &x : folded) {
+        const int r = tree.Clip(m_Table, std::move(x), onFold, parts);
+        if (r < 0)
+            return -1;
+        whole = whole && r == 1;
+    }
+    // Nothing dropped: the polygon stays as it was, uncut.
+    if (whole) {
+        out.push_back(std::move(polygon));
+        return 1;
+    }
+    for (CZNPlanePolygon &x : parts)
+        out.push_back(std::move(x));
+    return 0;
+}
+
+bool CZNPlaneBoolean::ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in, Solid *own)
+{
+    // The folds of own the tree has a face on, in its box.
+    Polygons areas;
+    if (own && own->Closed && !own->Flat) {
+        if (!Folds(*own))
+            return false;
+        for (const CZNPlanePolygon &a : own->FoldAreas)
+            if (a.BoxMeets(tree.Lo, tree.Hi) && HasPlane(tree, a.Support))
+                areas.push_back(a);
+    }
     // Polygons whose boxes miss the solid's stay where they are (or go, when only what is inside
     // is kept); the pieces of the others are appended.
     Polygons added;
@@ -1373,7 +1461,8 @@ bool CZNPlaneBoolean::ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &
             }
             continue;
         }
-        if (tree.Clip(m_Table, std::move(p), rule, added) < 0)
+        if ((areas.empty() ? tree.Clip(m_Table, std::move(p), rule, added)
+                           : ClipFolded(tree, rule, std::move(p), areas, added)) < 0)
             return false;
     }
     in.resize(kept);
@@ -1392,7 +1481,7 @@ bool CZNPlaneBoolean::Union(const std::vector<int> &solids, Polygons &out)
                 continue;
             const CZNPlaneBSP *tree = Tree(b);
             // A face two solids share stays with the first; faces where two touch go.
-            if (!tree || !ClipAll(*tree, {false, j < i, true}, pieces))
+            if (!tree || !ClipAll(*tree, {false, j < i, true}, pieces, &m_Solids[static_cast<size_t>(solids[i])]))
                 return false;
         }
         for (CZNPlanePolygon &p : pieces)
@@ -1427,7 +1516,7 @@ bool CZNPlaneBoolean::Intersection(const std::vector<int> &solids, Polygons &out
             }
             const CZNPlaneBSP *tree = Tree(b);
             // A face two solids share stays with the first; faces where two touch go.
-            if (!tree || !ClipAll(*tree, {true, j > i, false}, pieces))
+            if (!tree || !ClipAll(*tree, {true, j > i, false}, pieces, &m_Solids[static_cast<size_t>(solids[i])]))
                 return false;
         }
         for (CZNPlanePolygon &p : pieces)
@@ -1503,11 +1592,21 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
         live.resize(kept);
         gone = 0;
     };
-    Polygons added;
+    Polygons added, areas;
+    Solid &carved = m_Solids[static_cast<size_t>(target)];
+    const bool folds = carved.Closed && !carved.Flat && !use.empty();
+    if (folds && !Folds(carved))
+        return false;
     for (int t : use) {
         const CZNPlaneBSP *tree = Tree(t);
         if (!tree)
             return false;
+        // The target's folds this tool has a face on.
+        areas.clear();
+        if (folds)
+            for (const CZNPlanePolygon &a : carved.FoldAreas)
+                if (a.BoxMeets(tree->Lo, tree->Hi) && HasPlane(*tree, a.Support))
+                    areas.push_back(a);
         const double *lo = tree->Lo, *hi = tree->Hi;
         const size_t count = pieces.size();
         for (size_t i = 0; i < count; ++i) {
@@ -1520,7 +1619,8 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
                 continue;
             live[i] = 0;
             ++gone;
-            if (tree->Clip(m_Table, std::move(pieces[i]), {false, true, false}, added) < 0)
+            if ((areas.empty() ? tree->Clip(m_Table, std::move(pieces[i]), {false, true, false}, added)
+                               : ClipFolded(*tree, {false, true, false}, std::move(pieces[i]), areas, added)) < 0)
                 return false;
         }
         for (CZNPlanePolygon &p : added) {
@@ -1586,7 +1686,7 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
         for (size_t n = 0; n < meeting[i].size() && !walls.empty(); ++n) {
             const size_t j = meeting[i][n];
             const CZNPlaneBSP *tree = Tree(use[j]);
-            if (!tree || !ClipAll(*tree, {false, j < i, true}, walls))
+            if (!tree || !ClipAll(*tree, {false, j < i, true}, walls, &m_Solids[static_cast<size_t>(use[i])]))
                 return false;
         }
         for (CZNPlanePolygon &p : walls) {

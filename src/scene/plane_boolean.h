@@ -104,6 +104,11 @@ private:
         bool Closed = false;
         bool Flat = false;
         double Lo[3], Hi[3];
+        // Faces less what two of them cover back to back (the tree's), and the areas so covered,
+        // each as the part of its face it is: found once, when first needed (Folds).
+        bool FoldsKnown = false;
+        Polygons Bounding;
+        Polygons FoldAreas;
     };
 
     // A face of a brush being added: its corners, plane and whether it is flat exactly; and the
@@ -121,11 +126,14 @@ private:
     // rounding, and may overlap by a sliver. False when a polygon cannot be split.
     bool JoinParts(const ZNBRUSH &brush, Solid &solid);
     const CZNPlaneBSP *Tree(int solid);
+    // Finds the folds of a solid once (Bounding, FoldAreas); false when a polygon cannot be split.
+    bool Folds(Solid &s);
     // Takes out of faces what two of them cover back to back on one plane (a face that is not flat
     // folded onto a neighbour by rounding): that area bounds nothing, and a tree whose node took
     // it as a side of the solid would take all the space behind it as inside. The surface stays
     // closed. False when a polygon cannot be split.
-    bool WithoutBackToBack(Polygons &faces);
+    // The areas taken out go to folds, each as a part of the face it was taken from.
+    bool WithoutBackToBack(Polygons &faces, Polygons &folds);
     // Whether two of faces cut through one another (a sliver that rounding to float folded
     // through itself): its faces may still close up, but no tree of them tells its inside from its
     // outside. False when a polygon cannot be split.
@@ -133,11 +141,18 @@ private:
     // Whether q cuts through p: the part of q over p (behind every plane of p's ring) has corners
     // on both sides of p's plane, and p on both sides of q's. False when a split fails.
     bool CutsThrough(const CZNPlanePolygon &p, const CZNPlanePolygon &q, bool &through);
-    // The pieces of p outside q, a convex polygon on p's plane, appended to out; false when a
-    // split fails.
-    bool Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out);
+    // The pieces of p outside q, a convex polygon on p's plane, appended to out, and the piece
+    // inside q (if any) to inside when given; false when a split fails.
+    bool Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out, Polygons *inside = nullptr);
     // Clips every polygon of in by tree with rule into out; unchanged polygons pass as they are.
-    bool ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in);
+    // With own (the closed solid the polygons are faces of), a part of a polygon on a fold of own
+    // goes wherever it lies on a face of the tree, whichever way it faces.
+    bool ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in, Solid *own = nullptr);
+    // Clips one polygon of own with folds on the tree's planes, as ClipAll; the result of Clip.
+    int ClipFolded(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, CZNPlanePolygon &&polygon,
+                   const Polygons &areas, Polygons &out);
+    // Whether a node of tree lies in the plane.
+    bool HasPlane(const CZNPlaneBSP &tree, uint32_t plane) const;
     // Splits a convex cell by plane q into front and back, taking its faces. A cell wholly on one
     // side is left as it is, with whole 1 (in front) or -1 (behind) and both sides empty; whole is 0
     // for a split.

@@ -73,12 +73,14 @@ std::vector<SavedScene> Scenes()
         // far from the origin (cells 0.02 thick of a sphere split at 100,000). Later commands
         // take it as holding nothing (open-edge-union.iwf above).
         {"folded-cell-carve-split.iwf", kSavedCarve, 1, {5}},
-        // The same union once that cell is gone (the run's scene two steps on): one brush fewer,
-        // and an edge of the result on the plane x = -77.78376, which many of the brushes share
-        // and where slivers of about 5e-5 and 3e-9 lie (brushes 23 and 7), runs once more one way
-        // than the other.
-        {"open-edge-group-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36},
-         "an edge of the 227-face result at y = -14.696436 on x = -77.78376 is open"},
+        // The same union once that cell is gone (the run's scene two steps on): one brush fewer.
+        // Brush 3's slanted face is not flat, and the thin triangle of its three corners on the
+        // plane x = -77.78376 lies back to back with its face there, a fold; brush 17's face on
+        // that plane covers it. Taken first, brush 3 kept the fold's side facing as brush 17's
+        // face as the face they share, while brush 17's face stayed there too (brush 3's tree has
+        // no face there), and an edge along the fold was open (PlaneBooleanInputTest has the two
+        // brushes alone).
+        {"open-edge-group-union.iwf", kSavedUnion, 0, {2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36}},
         // Brush 3 intersected with the scene. Brush 0's face along the tool's slanted side near
         // (111.03, 2.54, 167.45) is not flat and has no triangles of its own; three of its corners
         // lie in one line to within a float step. The triangle of its fan from corner 0 over those

@@ -755,3 +755,55 @@ TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedOverItselfIsClosed)
 }
 
 } // namespace
+
+// Two brushes of a random run's scene that meet on the plane x = -77.78376. The wedge's slanted
+// face is not flat: three of its corners lie on that plane, two of them about 1e-6 apart, and
+// the thin triangle of them lies back to back with the wedge's own face there, a fold that
+// bounds nothing. The block's face on the plane covers the fold. Whichever solid comes first,
+// the fold's side facing as the block's face does must not stay as the face the two share
+// while the block's face stays too (the wedge's tree finds no face of the wedge there): the
+// union left an edge open along the fold, and so did the wedge carved by the block.
+TEST(PlaneBooleanInputTest, AFoldLyingOnAnotherSolidsFaceLeavesEveryResultClosed)
+{
+    auto wedge = FromFaces({
+        {{-72.4854736f, -30, -4.49890661f}, {-72.4854736f, -30, -4.49890471f}, {-72.4854736f, -30, 21.8004608f}, {-77.7837601f, -30, 19.2642193f}, {-77.7837601f, -30, 8.26841736f}, {-72.4854736f, -30, -4.49890471f}},
+        {{-77.7837601f, -14.6964359f, 19.2642193f}, {-77.7837601f, -30, 19.2642193f}, {-72.4854736f, -30, 21.8004608f}},
+        {{-77.7837601f, -14.6964369f, -7.03514624f}, {-77.7837601f, -30, 8.26841736f}, {-77.7837601f, -30, 19.2642193f}, {-77.7837601f, -14.6964359f, 19.2642193f}, {-77.7837601f, -14.6964359f, -7.03514719f}},
+        {{-72.4854736f, -30, -4.49890471f}, {-77.7837601f, -30, 8.26841736f}, {-77.7837601f, -14.6964369f, -7.03514624f}},
+        {{-77.7837601f, -14.6964369f, -7.03514624f}, {-77.7837601f, -14.6964359f, -7.03514719f}, {-77.7837601f, -14.6964359f, 19.2642193f}, {-72.4854736f, -30, 21.8004608f}, {-72.4854736f, -30, -4.49890471f}},
+    });
+    auto block = FromFaces({
+        {{-77.7837601f, -30, 8.26841736f}, {-77.7837601f, -30, 19.2642193f}, {-79.7545853f, -30, 18.3208046f}, {-79.7545853f, -30, 13.0175304f}},
+        {{-79.7545853f, -9.00390625f, 18.3208046f}, {-79.7545853f, -30, 18.3208046f}, {-77.7837601f, -30, 19.2642193f}, {-77.7837601f, -14.6964359f, 19.2642193f}},
+        {{-77.7837601f, -14.6964359f, -7.03514719f}, {-77.7837601f, -14.6964359f, 19.2642193f}, {-77.7837601f, -30, 19.2642193f}, {-77.7837601f, -30, 8.26841736f}, {-77.7837601f, -14.6964369f, -7.03514624f}},
+        {{-79.7545853f, -9.00390625f, -7.97856283f}, {-79.7545853f, -30, 13.0175304f}, {-79.7545853f, -30, 18.3208046f}, {-79.7545853f, -9.00390625f, 18.3208046f}},
+        {{-77.7837601f, -14.6964369f, -7.03514624f}, {-77.7837601f, -30, 8.26841736f}, {-79.7545853f, -30, 13.0175304f}, {-79.7545853f, -9.00390625f, -7.97856283f}},
+        {{-79.7545853f, -9.00390625f, -7.97856283f}, {-79.7545853f, -9.00390625f, 18.3208046f}, {-77.7837601f, -14.6964359f, 19.2642193f}, {-77.7837601f, -14.6964359f, -7.03514719f}},
+        {{-77.7837601f, -14.6964359f, -7.03514719f}, {-77.7837601f, -14.6964369f, -7.03514624f}, {-79.7545853f, -9.00390625f, -7.97856283f}},
+    });
+    ASSERT_EQ(Open(*wedge), "");
+    ASSERT_EQ(Open(*block), "");
+    const double wedgeVolume = Volume(*wedge), blockVolume = Volume(*block);
+    for (const bool wedgeFirst : {true, false}) {
+        SCOPED_TRACE(wedgeFirst ? "wedge first" : "block first");
+        CZNPlaneBoolean engine;
+        const int w = engine.AddBrush(*wedge, true), b = engine.AddBrush(*block, true);
+        const std::vector<int> both = wedgeFirst ? std::vector<int>{w, b} : std::vector<int>{b, w};
+        Polygons joined, common;
+        ASSERT_TRUE(engine.Union(both, joined));
+        auto sum = Written(engine, joined);
+        EXPECT_EQ(Open(*sum), "");
+        EXPECT_NEAR(Volume(*sum), wedgeVolume + blockVolume, Rounding(*sum) + Rounding(*wedge) + Rounding(*block));
+        // They only touch: nothing in common.
+        ASSERT_TRUE(engine.Intersection(both, common));
+        EXPECT_EQ(Written(engine, common)->GetFaceCount(), 0u);
+    }
+    // Each carved by the other keeps all it had.
+    for (const bool wedgeCarved : {true, false}) {
+        SCOPED_TRACE(wedgeCarved ? "wedge carved" : "block carved");
+        ZNBRUSH &target = wedgeCarved ? *wedge : *block;
+        auto left = Carved(target, wedgeCarved ? *block : *wedge);
+        EXPECT_EQ(Open(*left), "");
+        EXPECT_NEAR(Volume(*left), Volume(target), Rounding(*left) + Rounding(target));
+    }
+}
