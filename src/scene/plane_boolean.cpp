@@ -1678,9 +1678,14 @@ bool CZNPlaneBoolean::Difference(int target, const std::vector<int> &tools, Poly
         for (std::vector<uint32_t> &list : meeting)
             std::sort(list.begin(), list.end());
     }
+    Polygons walls;
     for (size_t i = 0; i < use.size(); ++i) {
-        Polygons walls = Faces(use[i]);
-        // A tool's faces inside the target, not on its faces.
+        // A tool's faces inside the target, not on its faces. Only what inside is kept: a face
+        // whose box misses the target's would go straight away, so it is not copied.
+        walls.clear();
+        for (const CZNPlanePolygon &p : Faces(use[i]))
+            if (p.BoxMeets(own->Lo, own->Hi))
+                walls.push_back(p);
         if (!ClipAll(*own, {true, false, false}, walls))
             return false;
         for (size_t n = 0; n < meeting[i].size() && !walls.empty(); ++n) {
@@ -2117,21 +2122,26 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             size_t setSize = 16;
             while (setSize < 2 * keys.size())
                 setSize *= 2;
-            std::vector<uint64_t> set(setSize);
-            std::vector<char> used(setSize, 0);
+            // A slot's key and whether it is taken side by side: one look per probe.
+            struct Slot {
+                uint64_t Key;
+                bool Used;
+            };
+            std::vector<Slot> set(setSize, Slot{0, false});
             for (const uint64_t key : keys) {
                 size_t slot = slotOf(key, setSize - 1);
-                while (used[slot] && set[slot] != key)
+                while (set[slot].Used && set[slot].Key != key)
                     slot = (slot + 1) & (setSize - 1);
-                used[slot] = 1;
-                set[slot] = key;
+                set[slot] = {key, true};
             }
             const auto listed = [&](uint64_t key) {
-                for (size_t slot = slotOf(key, setSize - 1); used[slot]; slot = (slot + 1) & (setSize - 1))
-                    if (set[slot] == key)
+                for (size_t slot = slotOf(key, setSize - 1); set[slot].Used; slot = (slot + 1) & (setSize - 1))
+                    if (set[slot].Key == key)
                         return true;
                 return false;
             };
+            // Room for every corner at once: growing it by doubling copies the corners again.
+            line.reserve(all.size());
             for (size_t r = 0; r < all.size(); ++r) {
                 const OnLine c = onLineOf(all[r].Corner->P, d, static_cast<uint32_t>(r));
                 if (listed(c.Across))
@@ -2368,9 +2378,9 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // ones, which leaves what one covers of the other once. One side may be a face that came
     // through whole, when only the other was cut: rounding lays the cut piece onto it.
     {
-        // Each edge of a cut face by a hash of its ends in order, so that the edge run the other
-        // way is found by the hash of its ends turned round; positions equal as floats (0 and -0
-        // alike) hash alike, and a match is checked on the positions themselves.
+        // Each edge of a cut face by a hash of its two ends taken in either order, so that after
+        // one sort the runs of an edge both ways lie side by side; positions equal as floats (0
+        // and -0 alike) hash alike, and a match is checked on the positions themselves.
         const auto pointKey = [](const float p[3]) {
             ZNVERTEX v{};
             v.x = p[0] + 0.0f;
@@ -2378,8 +2388,9 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             v.z = p[2] + 0.0f;
             return Key(v);
         };
-        const auto edgeKey = [](uint64_t from, uint64_t to) {
-            return from * 0xD6E8FEB86659FD93ull + (to ^ (to >> 29)) * 0x9E3779B97F4A7C15ull;
+        const auto edgeKey = [](uint64_t a, uint64_t b) {
+            const uint64_t lo = std::min(a, b), hi = std::max(a, b);
+            return lo * 0xD6E8FEB86659FD93ull + (hi ^ (hi >> 29)) * 0x9E3779B97F4A7C15ull;
         };
         struct Half {
             uint64_t Key;
@@ -2420,6 +2431,33 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             return std::all_of(result[g].begin(), result[g].end(),
                                [&](const OutCorner &c) { return ZnSideOfPoint(c.P, plane) == 0; });
         };
+        // Every half h and every half run the other way along the same ends (what the folded set
+        // ends up holding does not depend on the order the pairs are looked at in). Pieces of
+        // different faces facing nearly opposite ways are rare: that is asked before the rings.
+        for (size_t begin = 0, end = 0; begin < halves.size(); begin = end) {
+            end = begin + 1;
+            while (end < halves.size() && halves[end].Key == halves[begin].Key)
+                ++end;
+            for (size_t x = begin; x < end; ++x)
+                for (size_t y = begin; y < end; ++y) {
+                    const Half &h = halves[x], &other = halves[y];
+                    const size_t f = h.Face, g = other.Face;
+                    if (g == f)
+                        continue;
+                    const double *kf = normals[f].data(), *kg = normals[g].data();
+                    const double dot = kf[0] * kg[0] + kf[1] * kg[1] + kf[2] * kg[2];
+                    if (!(dot < -0.5 * kf[3] * kg[3]))
+                        continue;
+                    const std::vector<OutCorner> &r = result[f], &q = result[g];
+                    const float *from = r[h.Corner].P, *to = r[(h.Corner + 1) % r.size()].P;
+                    if (!SamePoint(q[other.Corner].P, to) || !SamePoint(q[(other.Corner + 1) % q.size()].P, from))
+                        continue;
+                    if ((folded.count(groupOf(f)) && folded.count(groupOf(g))) || !onOnePlane(f, g))
+                        continue;
+                    folded[groupOf(f)] = true;
+                    folded[groupOf(g)] = true;
+                }
+        }
         // The cut halves run the other way from the edge of face f from corner `from` to `to`: each
         // that faces nearly opposite to f and lies on one plane with it makes a fin's pair.
         const auto pairsAcross = [&](size_t f, const float *from, const float *to) {
@@ -2442,10 +2480,6 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 folded[groupOf(g)] = true;
             }
         };
-        for (const Half &h : halves) {
-            const std::vector<OutCorner> &r = result[h.Face];
-            pairsAcross(h.Face, r[h.Corner].P, r[(h.Corner + 1) % r.size()].P);
-        }
         // The faces that came through whole, each edge against the cut halves alone.
         for (size_t f = 0; f < faces.size() && !halves.empty(); ++f) {
             if (faces[f].Polygon || result[f].size() < 3)
