@@ -21,6 +21,8 @@
 #include "scene/closed_surface.h"
 #include "scene/face.h"
 #include "scene/plane_predicates.h"
+#include "scene/position_hash.h"
+#include "scene/ring_spikes.h"
 
 namespace
 {
@@ -160,15 +162,32 @@ bool SupportOf(const float (*c)[3], size_t n, CZNExactPlane &out)
     return !out.MaybeDegenerate() || ZnPlaneRelation(out, out) != 0;
 }
 
-// A hash of a vertex's position, equal for equal positions (0 and -0 apart).
+// A hash of a position by its coordinates' bits: 0 and -0 apart, so that a vertex record is
+// found by its own bits.
 uint64_t Key(const ZNVERTEX &v)
 {
     uint32_t b[3];
     std::memcpy(&b[0], &v.x, 4);
     std::memcpy(&b[1], &v.y, 4);
     std::memcpy(&b[2], &v.z, 4);
-    return (uint64_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(b[1]) * 0xC2B2AE3D27D4EB4Full) ^
-           (uint64_t(b[2]) << 1) ^ (uint64_t(b[2]) >> 31);
+    return ZnPositionHash(b[0], b[1], b[2]);
+}
+
+// A hash of a position, equal for positions equal as floats (0 and -0 alike).
+uint64_t PositionKey(const float p[3])
+{
+    ZNVERTEX v{};
+    v.x = p[0] + 0.0f;
+    v.y = p[1] + 0.0f;
+    v.z = p[2] + 0.0f;
+    return Key(v);
+}
+
+// A hash of an edge run from one position to another, from the positions' keys: the edge run the
+// other way hashes apart.
+uint64_t EdgeKey(uint64_t from, uint64_t to)
+{
+    return from * 0xD6E8FEB86659FD93ull + (to ^ (to >> 29)) * 0x9E3779B97F4A7C15ull;
 }
 
 // A corner of an output face: its float point and, unless that point is the corner exactly (a
@@ -194,16 +213,9 @@ using Key3 = std::tuple<float, float, float>;
 struct EdgeHash {
     size_t operator()(const std::pair<Key3, Key3> &e) const
     {
-        const float v[6] = {std::get<0>(e.first),  std::get<1>(e.first),  std::get<2>(e.first),
-                            std::get<0>(e.second), std::get<1>(e.second), std::get<2>(e.second)};
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (const float x : v) {
-            uint32_t bits = 0;
-            const float w = x == 0 ? 0.0f : x;
-            std::memcpy(&bits, &w, sizeof(bits));
-            h = (h ^ bits) * 0xC2B2AE3D27D4EB4Full;
-        }
-        return static_cast<size_t>(h ^ (h >> 29));
+        const float a[3] = {std::get<0>(e.first), std::get<1>(e.first), std::get<2>(e.first)},
+                    b[3] = {std::get<0>(e.second), std::get<1>(e.second), std::get<2>(e.second)};
+        return static_cast<size_t>(EdgeKey(PositionKey(a), PositionKey(b)));
     }
 };
 
@@ -366,20 +378,7 @@ template <class Size, class At> bool OnOnePlane(size_t faces, Size &&size, At &&
 // of its equal neighbours go) until there are none or fewer than three corners are left.
 void DropSpikes(std::vector<OutCorner> &ring)
 {
-    bool changed = true;
-    while (changed && ring.size() >= 3) {
-        changed = false;
-        for (size_t k = 0; k < ring.size() && ring.size() >= 3; ++k) {
-            const size_t before = (k + ring.size() - 1) % ring.size(), after = (k + 1) % ring.size();
-            if (SamePoint(ring[before].P, ring[after].P)) {
-                const size_t hi = std::max(k, after), lo = std::min(k, after);
-                ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(hi));
-                ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(lo));
-                changed = true;
-                break;
-            }
-        }
-    }
+    ZnDropSpikes(ring, [](const OutCorner &a, const OutCorner &b) { return SamePoint(a.P, b.P); });
 }
 
 // Two planes that meet in the line through a and b, each through a point beside a off one of the
@@ -836,18 +835,10 @@ private:
         uint64_t Key;
         uint32_t Face, Corner;
     };
-    static uint64_t PointKey(const float p[3])
-    {
-        ZNVERTEX v{};
-        v.x = p[0] + 0.0f;
-        v.y = p[1] + 0.0f;
-        v.z = p[2] + 0.0f;
-        return Key(v);
-    }
     static uint64_t KeyOf(const float a[3], const float b[3])
     {
-        const uint64_t x = PointKey(a), y = PointKey(b);
-        return std::min(x, y) * 0xD6E8FEB86659FD93ull + std::max(x, y);
+        const uint64_t x = PositionKey(a), y = PositionKey(b);
+        return EdgeKey(std::min(x, y), std::max(x, y));
     }
 
     const std::vector<FacePlan> &m_Plans;
@@ -1241,16 +1232,15 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
     return true;
 }
 
-bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out)
+bool CZNPlaneBoolean::CutDown(CZNPlanePolygon &rest, const CZNPlanePolygon &q, Polygons *outside, bool &within)
 {
-    // p cut down q's edges: what lies in front of an edge is outside q; what is left behind all
-    // of them is inside.
-    CZNPlanePolygon rest = p;
+    within = false;
     std::vector<signed char> sides;
     for (uint32_t edge : q.Ring) {
         const int kind = rest.Classify(m_Table, m_Table[edge], sides, edge, m_Table.KnownFlip(edge));
         if (kind == ZNPLANE_FRONT || kind == ZNPLANE_ON) {
-            out.push_back(std::move(rest));
+            if (outside)
+                outside->push_back(std::move(rest));
             return true;
         }
         if (kind != ZNPLANE_SPANNING)
@@ -1258,10 +1248,20 @@ bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q
         CZNPlanePolygon front, back;
         if (!rest.Split(m_Table, sides, edge, m_Table.Flip(edge), front, back))
             return false;
-        out.push_back(std::move(front));
+        if (outside)
+            outside->push_back(std::move(front));
         rest = std::move(back);
     }
+    within = true;
     return true;
+}
+
+bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out)
+{
+    // What is left behind all of q's edges is inside q and goes.
+    CZNPlanePolygon rest = p;
+    bool within = false;
+    return CutDown(rest, q, &out, within);
 }
 
 bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces)
@@ -1313,19 +1313,11 @@ bool CZNPlaneBoolean::CutsThrough(const CZNPlanePolygon &p, const CZNPlanePolygo
     // q's line on p's plane lies in p where the part of q inside every edge plane of p still
     // reaches both sides of that plane.
     CZNPlanePolygon rest = q;
-    for (uint32_t edge : p.Ring) {
-        const int kind = rest.Classify(m_Table, m_Table[edge], sides, edge, m_Table.KnownFlip(edge));
-        if (kind == ZNPLANE_FRONT || kind == ZNPLANE_ON)
-            return true;
-        if (kind != ZNPLANE_SPANNING)
-            continue;
-        CZNPlanePolygon front, back;
-        if (!rest.Split(m_Table, sides, edge, m_Table.Flip(edge), front, back))
-            return false;
-        rest = std::move(back);
-    }
-    through = rest.Classify(m_Table, m_Table[p.Support], sides, p.Support, m_Table.KnownFlip(p.Support)) ==
-              ZNPLANE_SPANNING;
+    bool within = false;
+    if (!CutDown(rest, p, nullptr, within))
+        return false;
+    through = within && rest.Classify(m_Table, m_Table[p.Support], sides, p.Support, m_Table.KnownFlip(p.Support)) ==
+                            ZNPLANE_SPANNING;
     return true;
 }
 
@@ -2267,16 +2259,6 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         // Each edge of a cut face by a hash of its ends in order, so that the edge run the other
         // way is found by the hash of its ends turned round; positions equal as floats (0 and -0
         // alike) hash alike, and a match is checked on the positions themselves.
-        const auto pointKey = [](const float p[3]) {
-            ZNVERTEX v{};
-            v.x = p[0] + 0.0f;
-            v.y = p[1] + 0.0f;
-            v.z = p[2] + 0.0f;
-            return Key(v);
-        };
-        const auto edgeKey = [](uint64_t from, uint64_t to) {
-            return from * 0xD6E8FEB86659FD93ull + (to ^ (to >> 29)) * 0x9E3779B97F4A7C15ull;
-        };
         struct Half {
             uint64_t Key;
             uint32_t Face, Corner;
@@ -2298,9 +2280,9 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             const std::vector<OutCorner> &r = result[f];
             cornerKeys.resize(r.size());
             for (size_t i = 0; i < r.size(); ++i)
-                cornerKeys[i] = pointKey(r[i].P);
+                cornerKeys[i] = PositionKey(r[i].P);
             for (size_t i = 0; i < r.size(); ++i)
-                halves.push_back({edgeKey(cornerKeys[i], cornerKeys[(i + 1) % r.size()]), static_cast<uint32_t>(f),
+                halves.push_back({EdgeKey(cornerKeys[i], cornerKeys[(i + 1) % r.size()]), static_cast<uint32_t>(f),
                                   static_cast<uint32_t>(i)});
         }
         std::sort(halves.begin(), halves.end(), [](const Half &x, const Half &y) {
@@ -2319,7 +2301,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         for (const Half &h : halves) {
             const std::vector<OutCorner> &r = result[h.Face];
             const float *from = r[h.Corner].P, *to = r[(h.Corner + 1) % r.size()].P;
-            const uint64_t back = edgeKey(pointKey(to), pointKey(from));
+            const uint64_t back = EdgeKey(PositionKey(to), PositionKey(from));
             auto it = std::lower_bound(halves.begin(), halves.end(), back,
                                        [](const Half &x, uint64_t k) { return x.Key < k; });
             for (; it != halves.end() && it->Key == back; ++it) {
@@ -2575,13 +2557,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         if (result[f].size() < 3 || gone[f])
             continue;
         uint64_t sum = 0;
-        for (const OutCorner &c : result[f]) {
-            ZNVERTEX v{};
-            v.x = c.P[0] == 0 ? 0.0f : c.P[0];
-            v.y = c.P[1] == 0 ? 0.0f : c.P[1];
-            v.z = c.P[2] == 0 ? 0.0f : c.P[2];
-            sum += Key(v) * 0x9E3779B97F4A7C15ull + 1;
-        }
+        for (const OutCorner &c : result[f])
+            sum += PositionKey(c.P) * 0x9E3779B97F4A7C15ull + 1;
         sums.emplace_back(sum, f);
     }
     std::sort(sums.begin(), sums.end());
@@ -2624,13 +2601,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         for (size_t f = 0; f < faces.size(); ++f) {
             if (result[f].size() < 3 || gone[f])
                 continue;
-            for (const OutCorner &c : result[f]) {
-                ZNVERTEX v{};
-                v.x = c.P[0] + 0.0f;
-                v.y = c.P[1] + 0.0f;
-                v.z = c.P[2] + 0.0f;
-                at.emplace_back(Key(v), static_cast<uint32_t>(f));
-            }
+            for (const OutCorner &c : result[f])
+                at.emplace_back(PositionKey(c.P), static_cast<uint32_t>(f));
         }
         std::sort(at.begin(), at.end());
         for (size_t i = 1; i < at.size(); ++i)

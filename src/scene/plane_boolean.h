@@ -134,6 +134,11 @@ private:
     // The pieces of p outside q, a convex polygon on p's plane, appended to out; false when a
     // split fails.
     bool Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out);
+    // Cuts rest down the edges of q in turn: what lies in front of an edge is outside q and is
+    // appended to outside (when given). within says whether rest was left behind every edge,
+    // where q's edge planes bound it; otherwise it went wholly in front of one. False when a
+    // split fails.
+    bool CutDown(CZNPlanePolygon &rest, const CZNPlanePolygon &q, Polygons *outside, bool &within);
     // Clips every polygon of in by tree with rule into out; unchanged polygons pass as they are.
     bool ClipAll(const CZNPlaneBSP &tree, const CZNPlaneBSP::Rule &rule, Polygons &in);
     // Splits a convex cell by plane q into front and back, taking its faces. A cell wholly on one
