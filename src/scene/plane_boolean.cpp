@@ -1277,29 +1277,125 @@ bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces)
         }
         return false;
     };
-    // Pairs are looked for again after each cut, which is rare: only a fold makes one.
-    for (bool cut = true; cut;) {
-        cut = false;
-        for (size_t i = 0; i < faces.size() && !cut; ++i)
-            for (size_t j = i + 1; j < faces.size() && !cut; ++j) {
-                const CZNPlanePolygon &p = faces[i], &q = faces[j];
-                if (!p.BoxMeets(q.Lo, q.Hi) || m_Table.Same(p.Support, q.Support) ||
-                    ZnQuickNormalsAgree(m_Table[p.Support], m_Table[q.Support]) == 1 ||
-                    ZnPlaneRelation(m_Table[p.Support], m_Table[q.Support]) != -1 || apart(p, q) || apart(q, p))
-                    continue;
-                // The pieces take the pair's places, so that the tree is built in the same order.
-                Polygons mine, theirs;
-                if (!Outside(p, q, mine) || !Outside(q, p, theirs))
-                    return false;
-                faces.erase(faces.begin() + static_cast<std::ptrdiff_t>(j));
-                faces.insert(faces.begin() + static_cast<std::ptrdiff_t>(j), std::make_move_iterator(theirs.begin()),
-                             std::make_move_iterator(theirs.end()));
-                faces.erase(faces.begin() + static_cast<std::ptrdiff_t>(i));
-                faces.insert(faces.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(mine.begin()),
-                             std::make_move_iterator(mine.end()));
-                cut = true;
-            }
+    const auto backToBack = [&](const CZNPlanePolygon &p, const CZNPlanePolygon &q) {
+        return p.BoxMeets(q.Lo, q.Hi) && !m_Table.Same(p.Support, q.Support) &&
+               ZnQuickNormalsAgree(m_Table[p.Support], m_Table[q.Support]) != 1 &&
+               ZnPlaneRelation(m_Table[p.Support], m_Table[q.Support]) == -1 && !apart(p, q) && !apart(q, p);
+    };
+    // Only faces on one plane facing apart can lie back to back: faces are told apart by their
+    // plane's key and facing, and each is compared only with the faces of its plane facing the
+    // other way. A brush of few faces tries every pair instead, which costs less than the keys.
+    // groups[g][w]: the faces of group g facing way w, in order.
+    constexpr size_t kFewFaces = 64;
+    const size_t n = faces.size();
+    if (n < 2)
+        return true;
+    std::vector<std::array<std::vector<uint32_t>, 2>> groups;
+    std::vector<uint32_t> groupOf(n, UINT32_MAX);
+    std::vector<int> facing(n, 0);
+    std::vector<std::pair<uint64_t, uint32_t>> keyed; // (key of the plane, face)
+    bool everyPair = n <= kFewFaces;
+    if (!everyPair) {
+        struct PlaneKey {
+            uint64_t Key = 0;
+            int Facing = 0;
+            bool Known = false;
+        };
+        std::unordered_map<uint32_t, PlaneKey> known; // faces sharing a plane index
+        keyed.reserve(n);
+        for (size_t f = 0; f < n && !everyPair; ++f) {
+            const auto found = known.try_emplace(faces[f].Support);
+            PlaneKey &plane = found.first->second;
+            if (found.second)
+                plane.Known = ZnPlaneKey(m_Table[faces[f].Support], plane.Key, plane.Facing);
+            // A plane with a normal but no key can lie on any other.
+            everyPair = !plane.Known && plane.Facing != 0;
+            keyed.emplace_back(plane.Key, static_cast<uint32_t>(f));
+            facing[f] = plane.Known ? plane.Facing : 0;
+        }
     }
+    if (everyPair) {
+        std::vector<uint32_t> all(n);
+        for (size_t f = 0; f < n; ++f)
+            all[f] = static_cast<uint32_t>(f);
+        groups.push_back({all, all});
+        std::fill(groupOf.begin(), groupOf.end(), 0u);
+        std::fill(facing.begin(), facing.end(), 1);
+    } else {
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t lo = 0, hi = 0; lo < n; lo = hi) {
+            while (hi < n && keyed[hi].first == keyed[lo].first)
+                ++hi;
+            std::array<std::vector<uint32_t>, 2> ways;
+            for (size_t k = lo; k < hi; ++k) {
+                const uint32_t f = keyed[k].second;
+                if (facing[f] != 0)
+                    ways[facing[f] > 0 ? 0 : 1].push_back(f);
+            }
+            if (ways[0].empty() || ways[1].empty())
+                continue;
+            for (const std::vector<uint32_t> &way : ways)
+                for (const uint32_t f : way)
+                    groupOf[f] = static_cast<uint32_t>(groups.size());
+            groups.push_back(std::move(ways));
+        }
+        if (groups.empty())
+            return true;
+    }
+    // The later faces that f may lie back to back with.
+    const auto apartFrom = [&](size_t f) {
+        const std::vector<uint32_t> &way = groups[groupOf[f]][facing[f] > 0 ? 1 : 0];
+        return std::make_pair(std::upper_bound(way.begin(), way.end(), static_cast<uint32_t>(f)), way.end());
+    };
+    // Mostly there is no pair at all, and the faces stay where they are.
+    bool anyPair = false;
+    for (size_t f = 0; f < n && !anyPair; ++f) {
+        if (groupOf[f] == UINT32_MAX)
+            continue;
+        const auto [from, to] = apartFrom(f);
+        anyPair = std::any_of(from, to, [&](uint32_t g) { return backToBack(faces[f], faces[g]); });
+    }
+    if (!anyPair)
+        return true;
+    // Each face's pieces at its place. A pair is cut at the first face that has one, with the first
+    // face after it that it lies back to back with; its pieces take its place and are looked at
+    // next. Faces before it have no pair among the faces left, nor with pieces of them, which lie
+    // within them.
+    std::vector<Polygons> at(n);
+    for (size_t f = 0; f < n; ++f)
+        at[f].push_back(std::move(faces[f]));
+    for (size_t f = 0; f < n; ++f) {
+        if (groupOf[f] == UINT32_MAX)
+            continue;
+        const auto [from, to] = apartFrom(f);
+        for (size_t i = 0; i < at[f].size();) {
+            bool cut = false;
+            for (auto g = from; g != to && !cut; ++g) {
+                Polygons &others = at[*g];
+                for (size_t j = 0; j < others.size(); ++j) {
+                    if (!backToBack(at[f][i], others[j]))
+                        continue;
+                    Polygons mine, theirs;
+                    if (!Outside(at[f][i], others[j], mine) || !Outside(others[j], at[f][i], theirs))
+                        return false;
+                    others.erase(others.begin() + static_cast<std::ptrdiff_t>(j));
+                    others.insert(others.begin() + static_cast<std::ptrdiff_t>(j), std::make_move_iterator(theirs.begin()),
+                                  std::make_move_iterator(theirs.end()));
+                    at[f].erase(at[f].begin() + static_cast<std::ptrdiff_t>(i));
+                    at[f].insert(at[f].begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(mine.begin()),
+                                 std::make_move_iterator(mine.end()));
+                    cut = true;
+                    break;
+                }
+            }
+            if (!cut)
+                ++i;
+        }
+    }
+    faces.clear();
+    for (Polygons &pieces : at)
+        for (CZNPlanePolygon &p : pieces)
+            faces.push_back(std::move(p));
     return true;
 }
 
