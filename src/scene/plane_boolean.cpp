@@ -1379,8 +1379,8 @@ bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces)
                     if (!Outside(at[f][i], others[j], mine) || !Outside(others[j], at[f][i], theirs))
                         return false;
                     others.erase(others.begin() + static_cast<std::ptrdiff_t>(j));
-                    others.insert(others.begin() + static_cast<std::ptrdiff_t>(j), std::make_move_iterator(theirs.begin()),
-                                  std::make_move_iterator(theirs.end()));
+                    others.insert(others.begin() + static_cast<std::ptrdiff_t>(j),
+                                  std::make_move_iterator(theirs.begin()), std::make_move_iterator(theirs.end()));
                     at[f].erase(at[f].begin() + static_cast<std::ptrdiff_t>(i));
                     at[f].insert(at[f].begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(mine.begin()),
                                  std::make_move_iterator(mine.end()));

@@ -108,8 +108,8 @@ TEST_P(PlanePredicatesTest, OnePlaneHasOneKeyWhicheverCornersAndFacingGiveIt)
     const Keyed key = keyOf(abc);
     ASSERT_TRUE(key.known);
     EXPECT_NE(key.facing, 0);
-    const Keyed same = keyOf(CZNExactPlane::Through(b.v, c.v, d.v)), turned = keyOf(CZNExactPlane::Through(d.v, c.v, b.v)),
-                flipped = keyOf(abc.Flipped());
+    const Keyed same = keyOf(CZNExactPlane::Through(b.v, c.v, d.v)),
+                turned = keyOf(CZNExactPlane::Through(d.v, c.v, b.v)), flipped = keyOf(abc.Flipped());
     EXPECT_EQ(same.key, key.key);
     EXPECT_EQ(same.facing, key.facing);
     EXPECT_EQ(turned.key, key.key);

@@ -102,7 +102,8 @@ TEST(DropSpikesRandomTest, LeavesTheRingTheRescanningPassLeavesOnRandomRings)
 {
     std::mt19937 random(2024u);
     for (int round = 0; round < 20000; ++round) {
-        const int length = static_cast<int>(random() % (round % 10 == 0 ? 60 : 14)), letters = 2 + static_cast<int>(random() % 3);
+        const int length = static_cast<int>(random() % (round % 10 == 0 ? 60 : 14)),
+                  letters = 2 + static_cast<int>(random() % 3);
         std::string positions;
         for (int i = 0; i < length; ++i)
             positions += static_cast<char>('a' + random() % static_cast<unsigned>(letters));
