@@ -21,6 +21,8 @@
 #include "scene/closed_surface.h"
 #include "scene/face.h"
 #include "scene/plane_predicates.h"
+#include "scene/position_hash.h"
+#include "scene/ring_spikes.h"
 
 namespace
 {
@@ -160,15 +162,32 @@ bool SupportOf(const float (*c)[3], size_t n, CZNExactPlane &out)
     return !out.MaybeDegenerate() || ZnPlaneRelation(out, out) != 0;
 }
 
-// A hash of a vertex's position, equal for equal positions (0 and -0 apart).
+// A hash of a position by its coordinates' bits: 0 and -0 apart, so that a vertex record is
+// found by its own bits.
 uint64_t Key(const ZNVERTEX &v)
 {
     uint32_t b[3];
     std::memcpy(&b[0], &v.x, 4);
     std::memcpy(&b[1], &v.y, 4);
     std::memcpy(&b[2], &v.z, 4);
-    return (uint64_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(b[1]) * 0xC2B2AE3D27D4EB4Full) ^
-           (uint64_t(b[2]) << 1) ^ (uint64_t(b[2]) >> 31);
+    return ZnPositionHash(b[0], b[1], b[2]);
+}
+
+// A hash of a position, equal for positions equal as floats (0 and -0 alike).
+uint64_t PositionKey(const float p[3])
+{
+    ZNVERTEX v{};
+    v.x = p[0] + 0.0f;
+    v.y = p[1] + 0.0f;
+    v.z = p[2] + 0.0f;
+    return Key(v);
+}
+
+// A hash of an edge run from one position to another, from the positions' keys: the edge run the
+// other way hashes apart.
+uint64_t EdgeKey(uint64_t from, uint64_t to)
+{
+    return from * 0xD6E8FEB86659FD93ull + (to ^ (to >> 29)) * 0x9E3779B97F4A7C15ull;
 }
 
 // A corner of an output face: its float point and, unless that point is the corner exactly (a
@@ -195,16 +214,9 @@ using Key3 = std::tuple<float, float, float>;
 struct EdgeHash {
     size_t operator()(const std::pair<Key3, Key3> &e) const
     {
-        const float v[6] = {std::get<0>(e.first),  std::get<1>(e.first),  std::get<2>(e.first),
-                            std::get<0>(e.second), std::get<1>(e.second), std::get<2>(e.second)};
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (const float x : v) {
-            uint32_t bits = 0;
-            const float w = x == 0 ? 0.0f : x;
-            std::memcpy(&bits, &w, sizeof(bits));
-            h = (h ^ bits) * 0xC2B2AE3D27D4EB4Full;
-        }
-        return static_cast<size_t>(h ^ (h >> 29));
+        const float a[3] = {std::get<0>(e.first), std::get<1>(e.first), std::get<2>(e.first)},
+                    b[3] = {std::get<0>(e.second), std::get<1>(e.second), std::get<2>(e.second)};
+        return static_cast<size_t>(EdgeKey(PositionKey(a), PositionKey(b)));
     }
 };
 
@@ -367,20 +379,7 @@ template <class Size, class At> bool OnOnePlane(size_t faces, Size &&size, At &&
 // of its equal neighbours go) until there are none or fewer than three corners are left.
 void DropSpikes(std::vector<OutCorner> &ring)
 {
-    bool changed = true;
-    while (changed && ring.size() >= 3) {
-        changed = false;
-        for (size_t k = 0; k < ring.size() && ring.size() >= 3; ++k) {
-            const size_t before = (k + ring.size() - 1) % ring.size(), after = (k + 1) % ring.size();
-            if (SamePoint(ring[before].P, ring[after].P)) {
-                const size_t hi = std::max(k, after), lo = std::min(k, after);
-                ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(hi));
-                ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(lo));
-                changed = true;
-                break;
-            }
-        }
-    }
+    ZnDropSpikes(ring, [](const OutCorner &a, const OutCorner &b) { return SamePoint(a.P, b.P); });
 }
 
 // Two planes that meet in the line through a and b, each through a point beside a off one of the
@@ -837,18 +836,10 @@ private:
         uint64_t Key;
         uint32_t Face, Corner;
     };
-    static uint64_t PointKey(const float p[3])
-    {
-        ZNVERTEX v{};
-        v.x = p[0] + 0.0f;
-        v.y = p[1] + 0.0f;
-        v.z = p[2] + 0.0f;
-        return Key(v);
-    }
     static uint64_t KeyOf(const float a[3], const float b[3])
     {
-        const uint64_t x = PointKey(a), y = PointKey(b);
-        return std::min(x, y) * 0xD6E8FEB86659FD93ull + std::max(x, y);
+        const uint64_t x = PositionKey(a), y = PositionKey(b);
+        return EdgeKey(std::min(x, y), std::max(x, y));
     }
 
     const std::vector<FacePlan> &m_Plans;
@@ -1242,16 +1233,15 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
     return true;
 }
 
-bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out, Polygons *inside)
+bool CZNPlaneBoolean::CutDown(CZNPlanePolygon &rest, const CZNPlanePolygon &q, Polygons *outside, bool &within)
 {
-    // p cut down q's edges: what lies in front of an edge is outside q; what is left behind all
-    // of them is inside.
-    CZNPlanePolygon rest = p;
+    within = false;
     std::vector<signed char> sides;
     for (uint32_t edge : q.Ring) {
         const int kind = rest.Classify(m_Table, m_Table[edge], sides, edge, m_Table.KnownFlip(edge));
         if (kind == ZNPLANE_FRONT || kind == ZNPLANE_ON) {
-            out.push_back(std::move(rest));
+            if (outside)
+                outside->push_back(std::move(rest));
             return true;
         }
         if (kind != ZNPLANE_SPANNING)
@@ -1259,10 +1249,22 @@ bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q
         CZNPlanePolygon front, back;
         if (!rest.Split(m_Table, sides, edge, m_Table.Flip(edge), front, back))
             return false;
-        out.push_back(std::move(front));
+        if (outside)
+            outside->push_back(std::move(front));
         rest = std::move(back);
     }
-    if (inside)
+    within = true;
+    return true;
+}
+
+bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out, Polygons *inside)
+{
+    // What is left behind all of q's edges is inside q: it goes, or into inside when given.
+    CZNPlanePolygon rest = p;
+    bool within = false;
+    if (!CutDown(rest, q, &out, within))
+        return false;
+    if (within && inside)
         inside->push_back(std::move(rest));
     return true;
 }
@@ -1280,29 +1282,125 @@ bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces, Polygons &folds)
         }
         return false;
     };
-    // Pairs are looked for again after each cut, which is rare: only a fold makes one.
-    for (bool cut = true; cut;) {
-        cut = false;
-        for (size_t i = 0; i < faces.size() && !cut; ++i)
-            for (size_t j = i + 1; j < faces.size() && !cut; ++j) {
-                const CZNPlanePolygon &p = faces[i], &q = faces[j];
-                if (!p.BoxMeets(q.Lo, q.Hi) || m_Table.Same(p.Support, q.Support) ||
-                    ZnQuickNormalsAgree(m_Table[p.Support], m_Table[q.Support]) == 1 ||
-                    ZnPlaneRelation(m_Table[p.Support], m_Table[q.Support]) != -1 || apart(p, q) || apart(q, p))
-                    continue;
-                // The pieces take the pair's places, so that the tree is built in the same order.
-                Polygons mine, theirs;
-                if (!Outside(p, q, mine, &folds) || !Outside(q, p, theirs, &folds))
-                    return false;
-                faces.erase(faces.begin() + static_cast<std::ptrdiff_t>(j));
-                faces.insert(faces.begin() + static_cast<std::ptrdiff_t>(j), std::make_move_iterator(theirs.begin()),
-                             std::make_move_iterator(theirs.end()));
-                faces.erase(faces.begin() + static_cast<std::ptrdiff_t>(i));
-                faces.insert(faces.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(mine.begin()),
-                             std::make_move_iterator(mine.end()));
-                cut = true;
-            }
+    const auto backToBack = [&](const CZNPlanePolygon &p, const CZNPlanePolygon &q) {
+        return p.BoxMeets(q.Lo, q.Hi) && !m_Table.Same(p.Support, q.Support) &&
+               ZnQuickNormalsAgree(m_Table[p.Support], m_Table[q.Support]) != 1 &&
+               ZnPlaneRelation(m_Table[p.Support], m_Table[q.Support]) == -1 && !apart(p, q) && !apart(q, p);
+    };
+    // Only faces on one plane facing apart can lie back to back: faces are told apart by their
+    // plane's key and facing, and each is compared only with the faces of its plane facing the
+    // other way. A brush of few faces tries every pair instead, which costs less than the keys.
+    // groups[g][w]: the faces of group g facing way w, in order.
+    constexpr size_t kFewFaces = 64;
+    const size_t n = faces.size();
+    if (n < 2)
+        return true;
+    std::vector<std::array<std::vector<uint32_t>, 2>> groups;
+    std::vector<uint32_t> groupOf(n, UINT32_MAX);
+    std::vector<int> facing(n, 0);
+    std::vector<std::pair<uint64_t, uint32_t>> keyed; // (key of the plane, face)
+    bool everyPair = n <= kFewFaces;
+    if (!everyPair) {
+        struct PlaneKey {
+            uint64_t Key = 0;
+            int Facing = 0;
+            bool Known = false;
+        };
+        std::unordered_map<uint32_t, PlaneKey> known; // faces sharing a plane index
+        keyed.reserve(n);
+        for (size_t f = 0; f < n && !everyPair; ++f) {
+            const auto found = known.try_emplace(faces[f].Support);
+            PlaneKey &plane = found.first->second;
+            if (found.second)
+                plane.Known = ZnPlaneKey(m_Table[faces[f].Support], plane.Key, plane.Facing);
+            // A plane with a normal but no key can lie on any other.
+            everyPair = !plane.Known && plane.Facing != 0;
+            keyed.emplace_back(plane.Key, static_cast<uint32_t>(f));
+            facing[f] = plane.Known ? plane.Facing : 0;
+        }
     }
+    if (everyPair) {
+        std::vector<uint32_t> all(n);
+        for (size_t f = 0; f < n; ++f)
+            all[f] = static_cast<uint32_t>(f);
+        groups.push_back({all, all});
+        std::fill(groupOf.begin(), groupOf.end(), 0u);
+        std::fill(facing.begin(), facing.end(), 1);
+    } else {
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t lo = 0, hi = 0; lo < n; lo = hi) {
+            while (hi < n && keyed[hi].first == keyed[lo].first)
+                ++hi;
+            std::array<std::vector<uint32_t>, 2> ways;
+            for (size_t k = lo; k < hi; ++k) {
+                const uint32_t f = keyed[k].second;
+                if (facing[f] != 0)
+                    ways[facing[f] > 0 ? 0 : 1].push_back(f);
+            }
+            if (ways[0].empty() || ways[1].empty())
+                continue;
+            for (const std::vector<uint32_t> &way : ways)
+                for (const uint32_t f : way)
+                    groupOf[f] = static_cast<uint32_t>(groups.size());
+            groups.push_back(std::move(ways));
+        }
+        if (groups.empty())
+            return true;
+    }
+    // The later faces that f may lie back to back with.
+    const auto apartFrom = [&](size_t f) {
+        const std::vector<uint32_t> &way = groups[groupOf[f]][facing[f] > 0 ? 1 : 0];
+        return std::make_pair(std::upper_bound(way.begin(), way.end(), static_cast<uint32_t>(f)), way.end());
+    };
+    // Mostly there is no pair at all, and the faces stay where they are.
+    bool anyPair = false;
+    for (size_t f = 0; f < n && !anyPair; ++f) {
+        if (groupOf[f] == UINT32_MAX)
+            continue;
+        const auto [from, to] = apartFrom(f);
+        anyPair = std::any_of(from, to, [&](uint32_t g) { return backToBack(faces[f], faces[g]); });
+    }
+    if (!anyPair)
+        return true;
+    // Each face's pieces at its place. A pair is cut at the first face that has one, with the first
+    // face after it that it lies back to back with; its pieces take its place and are looked at
+    // next. Faces before it have no pair among the faces left, nor with pieces of them, which lie
+    // within them.
+    std::vector<Polygons> at(n);
+    for (size_t f = 0; f < n; ++f)
+        at[f].push_back(std::move(faces[f]));
+    for (size_t f = 0; f < n; ++f) {
+        if (groupOf[f] == UINT32_MAX)
+            continue;
+        const auto [from, to] = apartFrom(f);
+        for (size_t i = 0; i < at[f].size();) {
+            bool cut = false;
+            for (auto g = from; g != to && !cut; ++g) {
+                Polygons &others = at[*g];
+                for (size_t j = 0; j < others.size(); ++j) {
+                    if (!backToBack(at[f][i], others[j]))
+                        continue;
+                    Polygons mine, theirs;
+                    if (!Outside(at[f][i], others[j], mine, &folds) || !Outside(others[j], at[f][i], theirs, &folds))
+                        return false;
+                    others.erase(others.begin() + static_cast<std::ptrdiff_t>(j));
+                    others.insert(others.begin() + static_cast<std::ptrdiff_t>(j),
+                                  std::make_move_iterator(theirs.begin()), std::make_move_iterator(theirs.end()));
+                    at[f].erase(at[f].begin() + static_cast<std::ptrdiff_t>(i));
+                    at[f].insert(at[f].begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(mine.begin()),
+                                 std::make_move_iterator(mine.end()));
+                    cut = true;
+                    break;
+                }
+            }
+            if (!cut)
+                ++i;
+        }
+    }
+    faces.clear();
+    for (Polygons &pieces : at)
+        for (CZNPlanePolygon &p : pieces)
+            faces.push_back(std::move(p));
     return true;
 }
 
@@ -1316,19 +1414,11 @@ bool CZNPlaneBoolean::CutsThrough(const CZNPlanePolygon &p, const CZNPlanePolygo
     // q's line on p's plane lies in p where the part of q inside every edge plane of p still
     // reaches both sides of that plane.
     CZNPlanePolygon rest = q;
-    for (uint32_t edge : p.Ring) {
-        const int kind = rest.Classify(m_Table, m_Table[edge], sides, edge, m_Table.KnownFlip(edge));
-        if (kind == ZNPLANE_FRONT || kind == ZNPLANE_ON)
-            return true;
-        if (kind != ZNPLANE_SPANNING)
-            continue;
-        CZNPlanePolygon front, back;
-        if (!rest.Split(m_Table, sides, edge, m_Table.Flip(edge), front, back))
-            return false;
-        rest = std::move(back);
-    }
-    through = rest.Classify(m_Table, m_Table[p.Support], sides, p.Support, m_Table.KnownFlip(p.Support)) ==
-              ZNPLANE_SPANNING;
+    bool within = false;
+    if (!CutDown(rest, p, nullptr, within))
+        return false;
+    through = within && rest.Classify(m_Table, m_Table[p.Support], sides, p.Support, m_Table.KnownFlip(p.Support)) ==
+                            ZNPLANE_SPANNING;
     return true;
 }
 
@@ -2381,17 +2471,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         // Each edge of a cut face by a hash of its two ends taken in either order, so that after
         // one sort the runs of an edge both ways lie side by side; positions equal as floats (0
         // and -0 alike) hash alike, and a match is checked on the positions themselves.
-        const auto pointKey = [](const float p[3]) {
-            ZNVERTEX v{};
-            v.x = p[0] + 0.0f;
-            v.y = p[1] + 0.0f;
-            v.z = p[2] + 0.0f;
-            return Key(v);
-        };
-        const auto edgeKey = [](uint64_t a, uint64_t b) {
-            const uint64_t lo = std::min(a, b), hi = std::max(a, b);
-            return lo * 0xD6E8FEB86659FD93ull + (hi ^ (hi >> 29)) * 0x9E3779B97F4A7C15ull;
-        };
+        const auto edgeKey = [](uint64_t a, uint64_t b) { return EdgeKey(std::min(a, b), std::max(a, b)); };
         struct Half {
             uint64_t Key;
             uint32_t Face, Corner;
@@ -2413,7 +2493,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             const std::vector<OutCorner> &r = result[f];
             cornerKeys.resize(r.size());
             for (size_t i = 0; i < r.size(); ++i)
-                cornerKeys[i] = pointKey(r[i].P);
+                cornerKeys[i] = PositionKey(r[i].P);
             for (size_t i = 0; i < r.size(); ++i)
                 halves.push_back({edgeKey(cornerKeys[i], cornerKeys[(i + 1) % r.size()]), static_cast<uint32_t>(f),
                                   static_cast<uint32_t>(i)});
@@ -2461,7 +2541,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         // The cut halves run the other way from the edge of face f from corner `from` to `to`: each
         // that faces nearly opposite to f and lies on one plane with it makes a fin's pair.
         const auto pairsAcross = [&](size_t f, const float *from, const float *to) {
-            const uint64_t back = edgeKey(pointKey(to), pointKey(from));
+            const uint64_t back = edgeKey(PositionKey(to), PositionKey(from));
             auto it = std::lower_bound(halves.begin(), halves.end(), back,
                                        [](const Half &x, uint64_t k) { return x.Key < k; });
             for (; it != halves.end() && it->Key == back; ++it) {
@@ -2736,13 +2816,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         if (result[f].size() < 3 || gone[f])
             continue;
         uint64_t sum = 0;
-        for (const OutCorner &c : result[f]) {
-            ZNVERTEX v{};
-            v.x = c.P[0] == 0 ? 0.0f : c.P[0];
-            v.y = c.P[1] == 0 ? 0.0f : c.P[1];
-            v.z = c.P[2] == 0 ? 0.0f : c.P[2];
-            sum += Key(v) * 0x9E3779B97F4A7C15ull + 1;
-        }
+        for (const OutCorner &c : result[f])
+            sum += PositionKey(c.P) * 0x9E3779B97F4A7C15ull + 1;
         sums.emplace_back(sum, f);
     }
     std::sort(sums.begin(), sums.end());
@@ -2785,13 +2860,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         for (size_t f = 0; f < faces.size(); ++f) {
             if (result[f].size() < 3 || gone[f])
                 continue;
-            for (const OutCorner &c : result[f]) {
-                ZNVERTEX v{};
-                v.x = c.P[0] + 0.0f;
-                v.y = c.P[1] + 0.0f;
-                v.z = c.P[2] + 0.0f;
-                at.emplace_back(Key(v), static_cast<uint32_t>(f));
-            }
+            for (const OutCorner &c : result[f])
+                at.emplace_back(PositionKey(c.P), static_cast<uint32_t>(f));
         }
         std::sort(at.begin(), at.end());
         for (size_t i = 1; i < at.size(); ++i)

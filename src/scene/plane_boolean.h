@@ -144,6 +144,11 @@ private:
     // The pieces of p outside q, a convex polygon on p's plane, appended to out, and the piece
     // inside q (if any) to inside when given; false when a split fails.
     bool Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q, Polygons &out, Polygons *inside = nullptr);
+    // Cuts rest down the edges of q in turn: what lies in front of an edge is outside q and is
+    // appended to outside (when given). within says whether rest was left behind every edge,
+    // where q's edge planes bound it; otherwise it went wholly in front of one. False when a
+    // split fails.
+    bool CutDown(CZNPlanePolygon &rest, const CZNPlanePolygon &q, Polygons *outside, bool &within);
     // Clips every polygon of in by tree with rule into out; unchanged polygons pass as they are.
     // With own (the closed solid the polygons are faces of), a part of a polygon on a fold of own
     // goes wherever it lies on a face of the tree, whichever way it faces.

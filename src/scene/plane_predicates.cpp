@@ -557,6 +557,126 @@ int ZnPlaneRelation(const CZNExactPlane &p, const CZNExactPlane &q)
     return Sign(x[0] * y[0] + x[1] * y[1] + x[2] * y[2]);
 }
 
+namespace
+{
+// Arithmetic modulo the prime 2^61 - 1, in which the plane keys are worked out.
+constexpr uint64_t kKeyPrime = (uint64_t(1) << 61) - 1;
+
+uint64_t MulMod(uint64_t a, uint64_t b)
+{
+    const unsigned __int128 x = static_cast<unsigned __int128>(a) * b;
+    uint64_t r = static_cast<uint64_t>(x & kKeyPrime) + static_cast<uint64_t>(x >> 61);
+    r = (r & kKeyPrime) + (r >> 61);
+    return r >= kKeyPrime ? r - kKeyPrime : r;
+}
+
+uint64_t SubMod(uint64_t a, uint64_t b)
+{
+    return a >= b ? a - b : a + kKeyPrime - b;
+}
+
+uint64_t InverseMod(uint64_t a)
+{
+    uint64_t result = 1;
+    for (uint64_t e = kKeyPrime - 2; e; e >>= 1) {
+        if (e & 1)
+            result = MulMod(result, a);
+        a = MulMod(a, a);
+    }
+    return result;
+}
+
+// A float scaled by 2^kScale (an integer), modulo the prime.
+uint64_t ScaledMod(float v)
+{
+    if (v == 0)
+        return 0;
+    int e = 0;
+    const double m = std::frexp(double(v), &e); // v = m 2^e, 0.5 <= |m| < 1
+    // |m| 2^24 is an integer: v 2^kScale = (|m| 2^24) 2^(e - 24 + kScale), the power >= 0.
+    if (e - 24 + kScale < 0) // below the normal floats: v 2^kScale is a small integer
+        return v < 0 ? SubMod(0, static_cast<uint64_t>(std::ldexp(std::fabs(double(v)), kScale)))
+                     : static_cast<uint64_t>(std::ldexp(double(v), kScale));
+    uint64_t r = static_cast<uint64_t>(std::ldexp(std::fabs(m), 24));
+    for (int k = e - 24 + kScale; k > 0; k -= 60)
+        r = MulMod(r, uint64_t(1) << std::min(k, 60));
+    return v < 0 ? SubMod(0, r) : r;
+}
+} // namespace
+
+bool ZnPlaneKey(const CZNExactPlane &p, uint64_t &key, int &facing)
+{
+    // The exact row's entries modulo the prime, each divided by the first entry not 0: one row for
+    // every row of the plane (rows of one plane differ by a factor), whichever way it faces.
+    uint64_t row[4];
+    int sign[3] = {0, 0, 0};
+    if (p.AxisIndex() >= 0) {
+        for (int k = 0; k < 3; ++k) {
+            row[k] = k == p.AxisIndex() ? 1 : 0;
+            sign[k] = k == p.AxisIndex() ? 1 : 0;
+        }
+        row[3] = SubMod(0, ScaledMod(p.Point(0)[0]));
+        if (p.IsFlipped())
+            for (int k = 0; k < 3; ++k)
+                sign[k] = -sign[k];
+    } else {
+        // Which normal entries are 0 and the sign of the others, from double where its bound
+        // tells, else exactly.
+        const double *c = p.Coefficients(), *e = p.Errors();
+        bool exact = false;
+        for (int k = 0; k < 3; ++k) {
+            if (std::fabs(c[k]) > e[k])
+                sign[k] = c[k] > 0 ? 1 : -1;
+            else if (c[k] != 0 || e[k] != 0)
+                exact = true;
+        }
+        if (exact) {
+            mpz_class x[4];
+            ExactRow(p, x);
+            for (int k = 0; k < 3; ++k)
+                sign[k] = sgn(x[k]);
+            for (int k = 0; k < 4; ++k) {
+                const mpz_class r = x[k] % mpz_class(static_cast<unsigned long>(kKeyPrime)); // sign of x[k]
+                row[k] = static_cast<uint64_t>(mpz_get_ui(r.get_mpz_t()));
+                if (sgn(r) < 0)
+                    row[k] = SubMod(0, row[k]);
+            }
+        } else {
+            uint64_t a[3], e1[3], e2[3];
+            for (int k = 0; k < 3; ++k) {
+                a[k] = ScaledMod(p.Point(0)[k]);
+                e1[k] = SubMod(ScaledMod(p.Point(1)[k]), a[k]);
+                e2[k] = SubMod(ScaledMod(p.Point(2)[k]), a[k]);
+            }
+            for (int k = 0; k < 3; ++k) {
+                const int i = (k + 1) % 3, j = (k + 2) % 3;
+                row[k] = SubMod(MulMod(e1[i], e2[j]), MulMod(e1[j], e2[i]));
+            }
+            row[3] = SubMod(0, (MulMod(row[0], a[0]) + MulMod(row[1], a[1]) + MulMod(row[2], a[2])) % kKeyPrime);
+            // Turned over, every entry changes sign: the ratios below do not.
+        }
+    }
+    key = 0;
+    facing = 0;
+    int first = 0;
+    while (first < 3 && sign[first] == 0)
+        ++first;
+    if (first == 3)
+        return false; // no normal
+    facing = sign[first];
+    if (row[first] == 0)
+        return false; // the prime divides that entry: no key
+    const uint64_t inverse = InverseMod(row[first]);
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(first);
+    for (int k = 0; k < 4; ++k)
+        if (k != first) {
+            h = (h ^ MulMod(row[k], inverse)) * 0xC2B2AE3D27D4EB4Full;
+            h ^= h >> 29;
+        }
+    key = h;
+    return true;
+}
+
 int ZnQuickNormalsAgree(const CZNExactPlane &p, const CZNExactPlane &q)
 {
     const double *a = p.Coefficients(), *b = q.Coefficients(), *ea = p.Errors(), *eb = q.Errors();

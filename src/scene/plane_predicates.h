@@ -6,6 +6,8 @@
 // (GMP) only when the bound cannot tell; no tolerance decides a side. Points are taken as the
 // meet of three planes; a float point is the meet of its three axis planes. Functions of values:
 // nothing is owned or kept.
+#include <cstdint>
+
 #include "platform/export.h"
 #include "scene/exact_plane.h"
 
@@ -26,6 +28,13 @@ ZN_API int ZnSideOfPoint(const float p[3], const CZNExactPlane &q);
 // 1 when p and q are the same plane facing the same way, -1 the same plane facing the other way,
 // 0 when they are different planes (or either has no normal).
 ZN_API int ZnPlaneRelation(const CZNExactPlane &p, const CZNExactPlane &q);
+// A hash of the plane as a set of points (key): equal for two planes that are one
+// (ZnPlaneRelation not 0), whichever points give them and whichever way they face. facing
+// receives 1 or -1, alike for two such planes just when they face the same way, and 0 for a plane
+// without a normal. The key is worked out from the exact coefficients modulo a prime; false (no
+// key) for a plane without a normal, and, very rarely, when the prime divides a coefficient the
+// key is taken relative to: such a plane has to be compared with ZnPlaneRelation.
+ZN_API bool ZnPlaneKey(const CZNExactPlane &p, uint64_t &key, int &facing);
 // The sign of the dot product of the two planes' normals: for two planes known to be one, 1 when
 // they face the same way and -1 when they face apart.
 ZN_API int ZnNormalsAgree(const CZNExactPlane &p, const CZNExactPlane &q);

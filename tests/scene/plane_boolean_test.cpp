@@ -322,6 +322,64 @@ std::unique_ptr<ZNBRUSH> FromFaces(const std::vector<ZnPolygon> &faces)
     return brush;
 }
 
+// A box 4 x 1 x 4 whose top is sixteen strips, with a fin standing on each line where two strips
+// meet: the fin's two sides lie back to back on its plane, cut into strips at different heights
+// on either side, so that taking out what they cover of one another cuts pieces of pieces, on
+// fifteen planes (more faces than are simply tried in pairs). Taken as closed, the fins bound
+// nothing: a slab through them above the box is left whole, and what a slab has in common with the
+// brush is what it has with the box.
+TEST(PlaneBooleanInputTest, FinsWhoseSidesLieBackToBackCutNothing)
+{
+    auto finned = std::make_unique<ZNBRUSH>();
+    const D3DXVECTOR3 inside(2, 0.5f, 2);
+    ZnAddPolygon(*finned, {{0, 0, 0}, {0, 1, 0}, {0, 1, 4}, {0, 0, 4}}, inside);
+    ZnAddPolygon(*finned, {{4, 0, 0}, {4, 1, 0}, {4, 1, 4}, {4, 0, 4}}, inside);
+    ZnAddPolygon(*finned, {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}}, inside);
+    ZnAddPolygon(*finned, {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {0, 1, 0}}, inside);
+    ZnAddPolygon(*finned, {{0, 0, 4}, {4, 0, 4}, {4, 1, 4}, {0, 1, 4}}, inside);
+    for (int x = 0; x < 16; ++x) {
+        const float a = static_cast<float>(x) * 0.25f, b = a + 0.25f;
+        ZnAddPolygon(*finned, {{a, 1, 0}, {b, 1, 0}, {b, 1, 4}, {a, 1, 4}}, inside);
+    }
+    // One side of a fin at x = c, facing +x or -x, in strips between the heights given.
+    const auto side = [&](float c, bool plusX, const std::vector<float> &heights) {
+        for (size_t i = 0; i + 1 < heights.size(); ++i) {
+            const float lo = heights[i], hi = heights[i + 1];
+            const ZnPolygon strip = {{c, lo, 0}, {c, hi, 0}, {c, hi, 4}, {c, lo, 4}}; // facing +x
+            ZNFACE *face = finned->AddFace(4);
+            for (short k = 0; k < 4; ++k)
+                face->SetVertex(k, strip[static_cast<size_t>(plusX ? k : 3 - k)]);
+        }
+    };
+    const std::vector<std::vector<float>> heights = {{1, 3}, {1, 2, 3}, {1, 1.5f, 3}, {1, 1.5f, 2.5f, 3}};
+    for (int i = 1; i < 16; ++i) {
+        side(static_cast<float>(i) * 0.25f, true, heights[static_cast<size_t>(i % 4)]);
+        side(static_cast<float>(i) * 0.25f, false, heights[static_cast<size_t>((i + 1 + i / 4) % 4)]);
+    }
+    // Every edge runs as often one way as the other; the closedness rule still refuses the faces
+    // back to back, which the engine meets where rounding folds a face onto a neighbour.
+    ZnFinishBrush(*finned);
+
+    auto above = std::make_unique<ZNBRUSH>(), through = std::make_unique<ZNBRUSH>();
+    ZnBuildBox(*above, D3DXVECTOR3(-1, 1.25f, 1), D3DXVECTOR3(5, 2.75f, 3));
+    ZnBuildBox(*through, D3DXVECTOR3(-1, 0.5f, 1), D3DXVECTOR3(5, 2.5f, 3));
+    CZNPlaneBoolean engine;
+    const int tool = engine.AddBrush(*finned, true), slab = engine.AddBrush(*above, true),
+              cut = engine.AddBrush(*through, true);
+    ASSERT_GE(tool, 0);
+    Polygons left;
+    ASSERT_TRUE(engine.Difference(slab, {tool}, left));
+    auto rest = Written(engine, left);
+    EXPECT_EQ(Open(*rest), "");
+    EXPECT_EQ(rest->GetFaceCount(), 6u);
+    EXPECT_NEAR(Volume(*rest), 6.0 * 1.5 * 2.0, 1e-9);
+    Polygons common;
+    ASSERT_TRUE(engine.Intersection({tool, cut}, common));
+    auto part = Written(engine, common);
+    EXPECT_EQ(Open(*part), "");
+    EXPECT_NEAR(Volume(*part), 4.0 * 0.5 * 2.0, 1e-9);
+}
+
 TEST(PlaneBooleanInputTest, ABrushOfTwoPartsTurnedTogetherCutsAsTheUnionOfItsParts)
 {
     // Two boxes of one brush, from a random run: turned together, the corner of the second that

@@ -89,6 +89,78 @@ TEST_P(PlanePredicatesTest, OnePlaneFromAnyThreeOfAFlatFacesCorners)
     EXPECT_EQ(ZnPlaneRelation(line, line), 0);
 }
 
+// The key files a plane by the set of its points: any three corners of a face give one key, with
+// the facing telling the two ways apart; a float step off gives another.
+TEST_P(PlanePredicatesTest, OnePlaneHasOneKeyWhicheverCornersAndFacingGiveIt)
+{
+    const P3 a = Origin(), b = Add(a, 3, 1, 2), c = Add(a, 2, 5, 7), d = Add(a, -1, 4, 5);
+    struct Keyed {
+        uint64_t key = 0;
+        int facing = 0;
+        bool known = false;
+    };
+    const auto keyOf = [](const CZNExactPlane &p) {
+        Keyed k;
+        k.known = ZnPlaneKey(p, k.key, k.facing);
+        return k;
+    };
+    const CZNExactPlane abc = CZNExactPlane::Through(a.v, b.v, c.v);
+    const Keyed key = keyOf(abc);
+    ASSERT_TRUE(key.known);
+    EXPECT_NE(key.facing, 0);
+    const Keyed same = keyOf(CZNExactPlane::Through(b.v, c.v, d.v)),
+                turned = keyOf(CZNExactPlane::Through(d.v, c.v, b.v)), flipped = keyOf(abc.Flipped());
+    EXPECT_EQ(same.key, key.key);
+    EXPECT_EQ(same.facing, key.facing);
+    EXPECT_EQ(turned.key, key.key);
+    EXPECT_EQ(turned.facing, -key.facing);
+    EXPECT_EQ(flipped.key, key.key);
+    EXPECT_EQ(flipped.facing, -key.facing);
+    P3 bent = d;
+    bent.v[1] = std::nextafter(d.v[1], 1e30f);
+    EXPECT_NE(keyOf(CZNExactPlane::Through(b.v, c.v, bent.v)).key, key.key);
+    // A normal entry that is 0: told in double for the first three points, only exactly for the
+    // second (its products do not vanish).
+    const Keyed upright = keyOf(CZNExactPlane::Through(a.v, Add(a, 1, 2, 0).v, Add(a, 0, 0, 1).v)),
+                uprightToo = keyOf(CZNExactPlane::Through(a.v, Add(a, 1, 2, 0).v, Add(a, 2, 4, 5).v));
+    ASSERT_TRUE(upright.known);
+    EXPECT_EQ(uprightToo.key, upright.key);
+    EXPECT_EQ(uprightToo.facing, upright.facing);
+    // An axis plane and a plane through three of its points are one plane.
+    const CZNExactPlane axis = CZNExactPlane::Axis(1, a.v[1]);
+    const Keyed axisKey = keyOf(axis);
+    const CZNExactPlane through = CZNExactPlane::Through(a.v, Add(a, 0, 0, 3).v, Add(a, 5, 0, 1).v);
+    EXPECT_EQ(keyOf(through).key, axisKey.key);
+    EXPECT_EQ(keyOf(through).facing, ZnPlaneRelation(axis, through) * axisKey.facing);
+    EXPECT_EQ(keyOf(axis.Flipped()).key, axisKey.key);
+    EXPECT_NE(keyOf(CZNExactPlane::Axis(1, std::nextafter(a.v[1], 1e30f))).key, axisKey.key);
+    // Collinear points give no plane and no key.
+    const Keyed line = keyOf(CZNExactPlane::Through(a.v, b.v, Add(a, 6, 2, 4).v));
+    EXPECT_FALSE(line.known);
+    EXPECT_EQ(line.facing, 0);
+}
+
+// Planes near the ends of the float range and through points below the normal floats.
+TEST(PlanePredicatesFinePointsTest, OnePlaneHasOneKeyAtEveryScale)
+{
+    for (const float s : {0x1p-140f, 0x1p-100f, 1.0f, 0x1p100f}) {
+        SCOPED_TRACE(s);
+        const float a[3] = {s, 2 * s, -s}, b[3] = {4 * s, 3 * s, s}, c[3] = {2 * s, 7 * s, 6 * s};
+        float d[3]; // b + c - a: on the plane exactly
+        for (int k = 0; k < 3; ++k)
+            d[k] = b[k] + c[k] - a[k];
+        const CZNExactPlane abc = CZNExactPlane::Through(a, b, c), bcd = CZNExactPlane::Through(d, c, b);
+        const int relation = ZnPlaneRelation(abc, bcd);
+        ASSERT_NE(relation, 0);
+        uint64_t k1 = 0, k2 = 0;
+        int f1 = 0, f2 = 0;
+        ASSERT_TRUE(ZnPlaneKey(abc, k1, f1));
+        ASSERT_TRUE(ZnPlaneKey(bcd, k2, f2));
+        EXPECT_EQ(k1, k2);
+        EXPECT_EQ(f1, relation * f2);
+    }
+}
+
 TEST_P(PlanePredicatesTest, AMeetHalfAFloatStepFromTwoFloatsRoundsToTheEvenOne)
 {
     // A plane holding the y direction and the line from (x0 + 1, z0) to (x0 - 1, z0 + step) meets
