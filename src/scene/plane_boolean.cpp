@@ -975,6 +975,56 @@ static void PlanFace(const ZNFACE &face, std::unique_ptr<float[][3]> &corners, s
     count = static_cast<size_t>(n);
 }
 
+// The Newell normal of a ring of corners, and float rounding at its largest coordinate (2^-22 of
+// it, the closedness rule's).
+struct FanShape {
+    double Normal[3] = {0, 0, 0};
+    double Rounding = 0;
+};
+
+static FanShape ShapeOf(const float (*c)[3], int n)
+{
+    FanShape shape;
+    double far = 1;
+    for (int i = 0; i < n; ++i) {
+        const float *a = c[i], *b = c[(i + 1) % n];
+        shape.Normal[0] += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
+        shape.Normal[1] += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
+        shape.Normal[2] += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
+        for (int k = 0; k < 3; ++k)
+            far = std::max(far, std::fabs(double(a[k])));
+    }
+    shape.Rounding = std::ldexp(far, -22);
+    return shape;
+}
+
+// The smallest height of the triangles of the fan of a ring from corner apex; -1 when facing is
+// asked for and one faces away from the ring's normal. A triangle with an edge no longer than
+// rounding is weighed only with weighShort.
+static double FanThinnest(const float (*c)[3], int n, int apex, const FanShape &shape, bool facing, bool weighShort)
+{
+    double least = HUGE_VAL;
+    for (int t = 1; t + 1 < n; ++t) {
+        const float *p[3] = {c[apex], c[(apex + t) % n], c[(apex + t + 1) % n]};
+        double e[3][3], longest = 0, shortest = HUGE_VAL;
+        for (int k = 0; k < 3; ++k) {
+            for (int j = 0; j < 3; ++j)
+                e[k][j] = double(p[(k + 1) % 3][j]) - p[k][j];
+            const double length = std::sqrt(e[k][0] * e[k][0] + e[k][1] * e[k][1] + e[k][2] * e[k][2]);
+            longest = std::max(longest, length);
+            shortest = std::min(shortest, length);
+        }
+        const double x[3] = {e[0][1] * e[1][2] - e[0][2] * e[1][1], e[0][2] * e[1][0] - e[0][0] * e[1][2],
+                             e[0][0] * e[1][1] - e[0][1] * e[1][0]};
+        if (facing && x[0] * shape.Normal[0] + x[1] * shape.Normal[1] + x[2] * shape.Normal[2] <= 0)
+            return -1.0;
+        if (shortest <= shape.Rounding && !weighShort)
+            continue;
+        least = std::min(least, longest > 0 ? std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) / longest : 0.0);
+    }
+    return least;
+}
+
 // The corner a face without triangles of its own is fanned from: corner 0, as it is drawn, unless
 // a triangle of that fan has a corner within float rounding of the line through its other two
 // (the closedness rule takes such a corner as lying in that edge). Rounding alone makes that
@@ -986,52 +1036,84 @@ static int FanCorner(const float (*c)[3], int n)
 {
     if (n <= 3)
         return 0;
-    double normal[3] = {0, 0, 0}, far = 1;
-    for (int i = 0; i < n; ++i) {
-        const float *a = c[i], *b = c[(i + 1) % n];
-        normal[0] += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
-        normal[1] += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
-        normal[2] += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
-        for (int k = 0; k < 3; ++k)
-            far = std::max(far, std::fabs(double(a[k])));
-    }
-    const double rounding = std::ldexp(far, -22);
-    // The smallest height of the fan's triangles from corner apex; -1 when one faces away.
-    const auto thinnest = [&](int apex) {
-        double least = HUGE_VAL;
-        for (int t = 1; t + 1 < n; ++t) {
-            const float *p[3] = {c[apex], c[(apex + t) % n], c[(apex + t + 1) % n]};
-            double e[3][3], longest = 0, shortest = HUGE_VAL;
-            for (int k = 0; k < 3; ++k) {
-                for (int j = 0; j < 3; ++j)
-                    e[k][j] = double(p[(k + 1) % 3][j]) - p[k][j];
-                const double length = std::sqrt(e[k][0] * e[k][0] + e[k][1] * e[k][1] + e[k][2] * e[k][2]);
-                longest = std::max(longest, length);
-                shortest = std::min(shortest, length);
-            }
-            const double x[3] = {e[0][1] * e[1][2] - e[0][2] * e[1][1], e[0][2] * e[1][0] - e[0][0] * e[1][2],
-                                 e[0][0] * e[1][1] - e[0][1] * e[1][0]};
-            if (apex != 0 && x[0] * normal[0] + x[1] * normal[1] + x[2] * normal[2] <= 0)
-                return -1.0;
-            if (shortest <= rounding)
-                continue;
-            least = std::min(least, std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) / longest);
-        }
-        return least;
-    };
-    const double first = thinnest(0);
-    if (first > rounding)
+    const FanShape shape = ShapeOf(c, n);
+    const double first = FanThinnest(c, n, 0, shape, false, false);
+    if (first > shape.Rounding)
         return 0;
     int best = 0;
     double bestThinnest = first;
     for (int apex = 1; apex < n; ++apex) {
-        const double t = thinnest(apex);
+        const double t = FanThinnest(c, n, apex, shape, true, false);
         if (t > bestThinnest) {
             best = apex;
             bestThinnest = t;
         }
     }
     return best;
+}
+
+bool CZNPlaneBoolean::AddFan(const float (*c)[3], int n, int apex, LONG source, Polygons &out)
+{
+    for (int t = 1; t + 1 < n; ++t) {
+        const int idx[3] = {apex, (apex + t) % n, (apex + t + 1) % n};
+        float tri[3][3];
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(tri[k], c[static_cast<size_t>(idx[k])], sizeof(tri[k]));
+        if (!AddRing(tri, 3, source, -1, out))
+            return false;
+    }
+    return true;
+}
+
+bool CZNPlaneBoolean::Unfold(const FacePlan &plan, LONG source, Polygons &faces, size_t at, size_t &count)
+{
+    const ZNFACE &face = *m_Sources[static_cast<size_t>(source)].Face;
+    if (!plan.Corners || plan.Flat || face.m_TriIndices || plan.Count <= 3)
+        return true;
+    const float(*c)[3] = plan.Corners.get();
+    const int n = static_cast<int>(plan.Count);
+    const FanShape shape = ShapeOf(c, n);
+    const int apex = FanCorner(c, n);
+    // Triangles all thicker than rounding have planes of their own corners' making.
+    if (FanThinnest(c, n, apex, shape, false, true) > shape.Rounding)
+        return true;
+    // Whether a triangle of fan cuts through a polygon of the brush's other faces, or one of those
+    // through it.
+    const auto crosses = [&](const CZNPlanePolygon *fan, size_t size, bool &crossed) {
+        crossed = false;
+        for (size_t t = 0; t < size && !crossed; ++t)
+            for (size_t j = 0; j < faces.size() && !crossed; ++j) {
+                if (j >= at && j < at + count)
+                    continue;
+                const CZNPlanePolygon &p = faces[j];
+                if (!p.BoxMeets(fan[t].Lo, fan[t].Hi) || m_Table.Same(p.Support, fan[t].Support))
+                    continue;
+                if (!CutsThrough(p, fan[t], crossed) || (!crossed && !CutsThrough(fan[t], p, crossed)))
+                    return false;
+            }
+        return true;
+    };
+    bool crossed = false;
+    if (!crosses(faces.data() + at, count, crossed))
+        return false;
+    if (!crossed)
+        return true;
+    for (int other = 0; other < n; ++other) {
+        if (other == apex || FanThinnest(c, n, other, shape, true, true) < 0)
+            continue;
+        Polygons fan;
+        if (!AddFan(c, n, other, source, fan) || !crosses(fan.data(), fan.size(), crossed))
+            return false;
+        if (crossed)
+            continue;
+        const auto begin = faces.begin() + static_cast<std::ptrdiff_t>(at);
+        faces.erase(begin, begin + static_cast<std::ptrdiff_t>(count));
+        faces.insert(faces.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fan.begin()),
+                     std::make_move_iterator(fan.end()));
+        count = fan.size();
+        return true;
+    }
+    return true;
 }
 
 bool CZNPlaneBoolean::AddFace(const FacePlan &plan, LONG source, const EdgeOwners &owners, Polygons &out)
@@ -1058,13 +1140,13 @@ bool CZNPlaneBoolean::AddFace(const FacePlan &plan, LONG source, const EdgeOwner
     }
     // Not flat, or not convex: the triangles of the face's own triangulation (a fan when it has
     // none), each flat.
-    const int apex = tris ? 0 : FanCorner(c, n);
+    if (!tris)
+        return AddFan(c, n, FanCorner(c, n), source, out);
     const int triangles = n - 2;
     for (int t = 0; t < triangles; ++t) {
-        int idx[3] = {apex, (apex + t + 1) % n, (apex + t + 2) % n};
-        if (tris)
-            for (int k = 0; k < 3; ++k)
-                idx[k] = tris[t * 3 + k];
+        int idx[3];
+        for (int k = 0; k < 3; ++k)
+            idx[k] = tris[t * 3 + k];
         if (idx[0] >= n || idx[1] >= n || idx[2] >= n)
             continue;
         float tri[3][3];
@@ -1108,6 +1190,21 @@ int CZNPlaneBoolean::AddBrush(ZNBRUSH &brush, bool closed)
             return -1;
         m_Sources[first + k].Pieces = solid.Faces.size() - before;
     }
+    // A sliver thinner than a float step is left to the test for faces cut through one another
+    // below.
+    const bool pressed = closed && PressedFlat(brush, true);
+    if (closed && !pressed) {
+        // A fan whose triangle's plane rounding alone makes may stand through a neighbouring face,
+        // folding the surface through itself: no tree of the faces then tells inside from outside,
+        // near the fold or far from it.
+        size_t at = 0;
+        for (size_t k = 0; k < plans.size(); ++k) {
+            size_t &pieces = m_Sources[first + k].Pieces;
+            if (!Unfold(plans[k], static_cast<LONG>(first + k), solid.Faces, at, pieces))
+                return -1;
+            at += pieces;
+        }
+    }
     for (int k = 0; k < 3; ++k) {
         solid.Lo[k] = HUGE_VAL;
         solid.Hi[k] = -HUGE_VAL;
@@ -1130,7 +1227,7 @@ int CZNPlaneBoolean::AddBrush(ZNBRUSH &brush, bool closed)
         // takes space far outside them as inside. It is taken as pressed flat, with no faces, as
         // a cell rounding presses flat goes.
         bool crossed = false;
-        if (!solid.Flat && PressedFlat(brush, true) && !FacesCross(solid.Faces, crossed))
+        if (!solid.Flat && pressed && !FacesCross(solid.Faces, crossed))
             return -1;
         if (crossed) {
             solid.Flat = true;

@@ -103,10 +103,13 @@ std::vector<SavedScene> Scenes()
         // it; PlaneBooleanInputTest has a sheet and a block that do).
         {"overlapping-faces-union.iwf", kSavedUnion, 0, {0, 1, 2, 3, 4, 5, 6}},
         // Brush 0 intersected with the scene, from a later run of the same seed as
-        // open-edge-scene-intersection.iwf: an edge on z = 167.4525 is left open. It fails the
-        // same on older builds; the run reaches it once earlier steps changed. Not traced.
-        {"open-edge-scene-intersection-2.iwf", kSavedIntersection, 1, {0},
-         "an edge (91.871994,11.309523,167.452499)-(72.150017,20.339102,167.452499) of brush 2 is open"},
+        // open-edge-scene-intersection.iwf. Two faces of brush 0 that are not flat meet along a
+        // crease whose corners near (114.2, 1.087, 184.72) lie within float steps of one another;
+        // the fan of one of them from its first corner had a triangle whose plane rounding alone
+        // made, and its triangles cut through those of the other face. The tree of brush 0 then
+        // took space far outside it as inside, and brush 3's part kept its top face at
+        // z = 167.4525 on both sides of brush 0's face, leaving an edge open.
+        {"open-edge-scene-intersection-2.iwf", kSavedIntersection, 1, {0}},
         // Brush 0 intersected with the scene, from another seed's run: where the tool's part is a
         // few float steps thick, rounding leaves an edge about 1e-6 long run twice one way and once
         // the other. It fails the same on older builds. Not traced.
