@@ -103,11 +103,12 @@ std::vector<SavedScene> Scenes()
          "an edge (91.871994,11.309523,167.452499)-(72.150017,20.339102,167.452499) of brush 2 is open"},
         // A union of brushes 2, 3 and 5 (the band takes in brushes 0 and 1 of their group). Brushes 1
         // and 2 each end in a fin far thinner than a float step on z = 53.125 whose faces cut
-        // through one another (a triangle of a face that is not flat stands across the fin's other
-        // side), so that no tree of either tells inside from outside there: each tree takes a
-        // sliver wedge of the other's bottom near (-110.39, 27.2, 53.125) as inside, both sides of
-        // it go, and an edge is left open. Brushes 0 and 1 alone leave the edge (20, 0..30, -35)
-        // open the same way, where brush 0 lies inside brush 1.
+        // through one another (a triangle of a face that is not flat stands across the bend of the
+        // fin's top), so that no tree of either tells inside from outside there. Brush 2's tree
+        // takes a strip of brush 1's bottom near (-110.39, 27.0, 53.125), below its own, as inside;
+        // brush 2's bottom there lies above brush 1's and goes too, so that an edge is left open.
+        // Brushes 0 and 1 alone leave the edge (20, 0..30, -35) open, where brush 0 lies inside
+        // brush 1 (PlaneBooleanInputTest has brush 2 alone with a box through its fin).
         {"crossing-fins-union.iwf", kSavedUnion, 0, {2, 3, 5},
          "an edge (-110.338585,27.107929,53.125004)-(-110.447762,27.313433,53.125004) of the 68-face result is open"},
     };

@@ -696,16 +696,18 @@ TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedOverItselfIsClosed)
     }
 }
 
-// Two brushes of a scene of the random edit run, corners as stored: a slab at z = 53.125 .. 55
-// whose bottom runs on into a fin far thinner than a float step (z = 53.125 .. 53.1250038), and a
-// part of a second brush with a slab and fin of its own on the first's. Each fin's faces cut through
-// one another: a triangle of the face that is not flat under the fin stands across the fin's top.
-// A tree of such faces does not tell inside from outside along the fold: the union loses both
-// bottoms where they cross and leaves an edge open (a known fault, run with ZN_CSG_SAVED_ALL=1).
-TEST(PlaneBooleanInputTest, AUnionOfTwoFinsFoldedThroughThemselvesIsClosed)
+// A brush of a scene of the random edit run, corners as stored: a slab at z = 53.125 .. 55 whose
+// bottom runs on into a fin far thinner than a float step (z = 53.125 .. 53.1250038, corners at
+// x = -110 on the upper level and at x = -100 and beyond on the lower). The bottom is one face that
+// is not flat, and a triangle of it runs from x = -111.875 to -80 across the bend of the fin's top
+// at x = -110 .. -100, so that the fin's faces cut through one another. A tree of such faces does
+// not tell inside from outside by the fold: it took space far below the fin as inside, and the
+// union with a box through the fin lost faces of the box and was left open (a known fault, run
+// with ZN_CSG_SAVED_ALL=1; crossing-fins-union.iwf is the scene it came from).
+TEST(PlaneBooleanInputTest, AUnionWithAFinFoldedThroughItselfIsClosed)
 {
     if (!std::getenv("ZN_CSG_SAVED_ALL"))
-        GTEST_SKIP() << "known fault: the union leaves an edge open near (-90, 0, 53.125)";
+        GTEST_SKIP() << "known fault: the union with a box through the fin is open";
     auto slab = FromFaces({
         {{-120, -30, 53.125f}, {-111.875f, -30, 53.1250038f}, {-110, -30, 55.0000038f}, {-120, -30, 55.0000038f}},
         {{-110, -30, 55.0000038f}, {-111.875f, -30, 53.1250038f}, {-110, -30, 53.1250038f}},
@@ -726,49 +728,23 @@ TEST(PlaneBooleanInputTest, AUnionOfTwoFinsFoldedThroughThemselvesIsClosed)
         {{-110, -30, 55.0000038f}, {-110, -30, 53.1250038f}, {-110, 30, 53.1250038f}, {-110, 30, 55}, {-110, 0, 55}},
         {{-110, 0, 55}, {-110, 30, 55}, {-110, 30, 55.0000038f}},
     });
-    auto other = FromFaces({
-        {{-110, 25.1999874f, 55}, {-110.869568f, 30, 55}, {-110.869568f, -30, 55}, {-110, -30, 55}},
-        {{-110, 30, 55}, {-110.869568f, 30, 55}, {-110, 25.1999874f, 55}},
-        {{-120, -30, 53.125f}, {-117.02446f, -30, 53.125f}, {-120, -30, 55}},
-        {{-110, -30, 54.2307663f}, {-110.869568f, -30, 55}, {-120, -30, 55}, {-117.02446f, -30, 53.125f}, {-110, -30, 53.1250038f}},
-        {{-110, -30, 55}, {-110.869568f, -30, 55}, {-110, -30, 54.2307663f}},
-        {{-110.869568f, -30, 55}, {-110.869568f, 30, 55}, {-120, 30, 55}, {-120, -30, 55}},
-        {{-70, 30, 53.125f}, {-70, 12.9357805f, 53.1250038f}, {-70, -2.63157868f, 53.125f}, {-70, -30, 53.125f}, {-70, -2.63157868f, 53.125f}, {-70, 12.9357805f, 53.1250038f}},
-        {{-65.6521759f, 8.12062645f, 53.125f}, {-65.6521759f, -8.12062645f, 53.125f}, {-70, -30, 53.125f}, {-70, -2.63157868f, 53.125f}, {-70, 12.9357805f, 53.1250038f}, {-70, 30, 53.125f}, {-65.6521759f, 30, 53.125f}, {-65.6521759f, 9.26772976f, 53.1250038f}},
-        {{-80, -30, 53.125f}, {-88.2608719f, -30, 53.125f}, {-100, -30, 53.125f}, {-110, -30, 53.1250038f}, {-117.02446f, -30, 53.125f}, {-120, -30, 53.125f}, {-120, 30, 53.125f}, {-110, 30, 53.1250038f}, {-100, 30, 53.125f}, {-80, 30, 53.125f}, {-80, 10, 53.125f}, {-80, -1.37614655f, 53.125f}},
-        {{-110, 30, 53.1250038f}, {-110, -30, 53.1250038f}, {-100, -30, 53.125f}},
-        {{-65.6521759f, 9.26772976f, 53.1250038f}, {-70, -2.63157868f, 53.125f}, {-70, -30, 53.125f}, {-65.6521759f, -8.12062645f, 53.125f}, {-65.6521759f, 8.12062645f, 53.125f}},
-        {{-100, 30, 53.125f}, {-110, 30, 53.1250038f}, {-100, -30, 53.125f}, {-100, 19.1583538f, 53.1250038f}},
-        {{-80, 30, 53.125f}, {-100, 30, 53.125f}, {-100, 19.1583538f, 53.1250038f}, {-100, -30, 53.125f}, {-88.2608719f, 5.21738434f, 53.125f}},
-        {{-80, 30, 53.125f}, {-88.2608719f, 5.21738434f, 53.125f}, {-88.2608719f, -6.52174377f, 53.125f}, {-80, 10, 53.125f}},
-        {{-88.2608719f, 5.21738434f, 53.125f}, {-100, -30, 53.125f}, {-88.2608719f, -6.52174377f, 53.125f}},
-        {{-80, 10, 53.125f}, {-88.2608719f, -6.52174377f, 53.125f}, {-88.2608719f, -13.1990461f, 53.125f}, {-80, -1.37614655f, 53.125f}},
-        {{-88.2608719f, -6.52174377f, 53.125f}, {-100, -30, 53.125f}, {-88.2608719f, -13.1990461f, 53.125f}},
-        {{-80, -1.37614655f, 53.125f}, {-88.2608719f, -13.1990461f, 53.125f}, {-88.2608719f, -30, 53.125f}, {-80, -30, 53.125f}},
-        {{-88.2608719f, -13.1990461f, 53.125f}, {-100, -30, 53.125f}, {-88.2608719f, -30, 53.125f}},
-        {{-110, 30, 55}, {-110, 30, 53.1250038f}, {-120, 30, 53.125f}, {-120, 30, 55}, {-110.869568f, 30, 55}},
-        {{-120, 30, 55}, {-120, 30, 53.125f}, {-120, -30, 53.125f}, {-120, -30, 55}},
-        {{-110, -30, 55}, {-110, -30, 54.2307663f}, {-110, -30, 53.1250038f}, {-110, 30, 53.1250038f}, {-110, 30, 55}, {-110, 25.1999874f, 55}},
-        {{-100, 19.1583538f, 53.1250038f}, {-65.6521759f, 9.26772976f, 53.1250038f}, {-65.6521759f, 8.12062645f, 53.125f}, {-65.6521759f, -8.12062645f, 53.125f}, {-65.6521759f, -30, 53.125f}},
-        {{-100, 19.1583538f, 53.1250038f}, {-65.6521759f, -30, 53.125f}, {-65.6521759f, -8.12062645f, 53.125f}, {-65.6521759f, 8.12062645f, 53.125f}, {-65.6521759f, 9.26772976f, 53.1250038f}, {-65.6521759f, 30, 53.125f}},
-        {{-65.6521759f, 30, 53.125f}, {-70, 30, 53.125f}, {-70, 12.9357805f, 53.1250038f}},
-        {{-65.6521759f, 30, 53.125f}, {-70, 12.9357805f, 53.1250038f}, {-100, 19.1583538f, 53.1250038f}},
-        {{-100, 19.1583538f, 53.1250038f}, {-70, 12.9357805f, 53.1250038f}, {-70, -2.63157868f, 53.125f}},
-        {{-100, 19.1583538f, 53.1250038f}, {-70, -2.63157868f, 53.125f}, {-65.6521759f, 9.26772976f, 53.1250038f}},
-    });
     ASSERT_EQ(Open(*slab), "");
-    ASSERT_EQ(Open(*other), "");
     EXPECT_EQ(CZNPlaneBoolean::CutThroughItself(*slab), 1);
-    EXPECT_EQ(CZNPlaneBoolean::CutThroughItself(*other), 1);
-    CZNPlaneBoolean engine;
-    const int a = engine.AddBrush(*slab, true), b = engine.AddBrush(*other, true);
-    Polygons u;
-    ASSERT_TRUE(engine.Union({a, b}, u));
-    auto joined = Written(engine, u);
-    EXPECT_EQ(Open(*joined), "");
-    // The slabs overlap; the fins hold next to nothing.
-    EXPECT_GE(Volume(*joined), std::max(Volume(*slab), Volume(*other)) - Rounding(*joined));
-    EXPECT_LE(Volume(*joined), Volume(*slab) + Volume(*other) + Rounding(*joined));
+    // Boxes through the slab and fin, and through the fin alone.
+    for (const auto &[lo, hi] : {std::pair<D3DXVECTOR3, D3DXVECTOR3>{{-130, -40, 40}, {-105, 40, 54}},
+                                 std::pair<D3DXVECTOR3, D3DXVECTOR3>{{-105, -40, 40}, {-90, 40, 54}}}) {
+        SCOPED_TRACE(testing::Message() << "box to x = " << hi.x);
+        auto box = MakeBox(lo, hi);
+        CZNPlaneBoolean engine;
+        const int a = engine.AddBrush(*slab, true), b = engine.AddBrush(*box, true);
+        Polygons u;
+        ASSERT_TRUE(engine.Union({a, b}, u));
+        auto joined = Written(engine, u);
+        EXPECT_EQ(Open(*joined), "");
+        // The fin holds next to nothing; the slab above the box adds its part.
+        EXPECT_GE(Volume(*joined), Volume(*box) - Rounding(*joined));
+        EXPECT_LE(Volume(*joined), Volume(*box) + Volume(*slab) + Rounding(*joined));
+    }
 }
 
 } // namespace
