@@ -102,15 +102,13 @@ std::vector<SavedScene> Scenes()
         {"open-edge-scene-intersection-2.iwf", kSavedIntersection, 1, {0},
          "an edge (91.871994,11.309523,167.452499)-(72.150017,20.339102,167.452499) of brush 2 is open"},
         // A union of brushes 2, 3 and 5 (the band takes in brushes 0 and 1 of their group). Brushes 1
-        // and 2 each end in a fin far thinner than a float step on z = 53.125 whose faces cut
-        // through one another (a triangle of a face that is not flat stands across the bend of the
-        // fin's top), so that no tree of either tells inside from outside there. Brush 2's tree
-        // takes a strip of brush 1's bottom near (-110.39, 27.0, 53.125), below its own, as inside;
-        // brush 2's bottom there lies above brush 1's and goes too, so that an edge is left open.
-        // Brushes 0 and 1 alone leave the edge (20, 0..30, -35) open, where brush 0 lies inside
-        // brush 1 (PlaneBooleanInputTest has brush 2 alone with a box through its fin).
-        {"crossing-fins-union.iwf", kSavedUnion, 0, {2, 3, 5},
-         "an edge (-110.338585,27.107929,53.125004)-(-110.447762,27.313433,53.125004) of the 68-face result is open"},
+        // and 2 each end in a fin far thinner than a float step on z = 53.125 under a face that is
+        // not flat, whose own triangles ran across the lines where the fin's top bends and cut
+        // through it: no tree of such faces tells inside from outside there, and an edge near
+        // (-110.39, 27.2, 53.125) was left open (brushes 0 and 1 alone left (20, 0..30, -35) open).
+        // Such a face is cut along the edges of its neighbours that join two of its corners first
+        // (PlaneBooleanInputTest has brush 2 alone with boxes through its fin).
+        {"crossing-fins-union.iwf", kSavedUnion, 0, {2, 3, 5}},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {

@@ -699,15 +699,13 @@ TEST(PlaneBooleanInputTest, AUnionWithASliverFoldedOverItselfIsClosed)
 // A brush of a scene of the random edit run, corners as stored: a slab at z = 53.125 .. 55 whose
 // bottom runs on into a fin far thinner than a float step (z = 53.125 .. 53.1250038, corners at
 // x = -110 on the upper level and at x = -100 and beyond on the lower). The bottom is one face that
-// is not flat, and a triangle of it runs from x = -111.875 to -80 across the bend of the fin's top
-// at x = -110 .. -100, so that the fin's faces cut through one another. A tree of such faces does
-// not tell inside from outside by the fold: it took space far below the fin as inside, and the
-// union with a box through the fin lost faces of the box and was left open (a known fault, run
-// with ZN_CSG_SAVED_ALL=1; crossing-fins-union.iwf is the scene it came from).
-TEST(PlaneBooleanInputTest, AUnionWithAFinFoldedThroughItselfIsClosed)
+// is not flat; a triangle of its own triangulation runs from x = -111.875 to -80, across the lines
+// x = -110 and -100 where the fin's top bends, and cut through the top. A tree of such faces took
+// space far below the fin as inside, and a union with a box through the fin lost faces of the box
+// and was left open. Cut along the edges of the top that join two of its corners, the bottom
+// bends with the fin and cuts through nothing (crossing-fins-union.iwf is the scene it came from).
+TEST(PlaneBooleanInputTest, AFaceThatIsNotFlatBendsWhereItsBrushDoes)
 {
-    if (!std::getenv("ZN_CSG_SAVED_ALL"))
-        GTEST_SKIP() << "known fault: the union with a box through the fin is open";
     auto slab = FromFaces({
         {{-120, -30, 53.125f}, {-111.875f, -30, 53.1250038f}, {-110, -30, 55.0000038f}, {-120, -30, 55.0000038f}},
         {{-110, -30, 55.0000038f}, {-111.875f, -30, 53.1250038f}, {-110, -30, 53.1250038f}},
@@ -729,7 +727,7 @@ TEST(PlaneBooleanInputTest, AUnionWithAFinFoldedThroughItselfIsClosed)
         {{-110, 0, 55}, {-110, 30, 55}, {-110, 30, 55.0000038f}},
     });
     ASSERT_EQ(Open(*slab), "");
-    EXPECT_EQ(CZNPlaneBoolean::CutThroughItself(*slab), 1);
+    EXPECT_EQ(CZNPlaneBoolean::CutThroughItself(*slab), 0);
     // Boxes through the slab and fin, and through the fin alone.
     for (const auto &[lo, hi] : {std::pair<D3DXVECTOR3, D3DXVECTOR3>{{-130, -40, 40}, {-105, 40, 54}},
                                  std::pair<D3DXVECTOR3, D3DXVECTOR3>{{-105, -40, 40}, {-90, 40, 54}}}) {
