@@ -813,6 +813,60 @@ public:
         std::sort(m_Entries.begin(), m_Entries.end(), [](const Entry &x, const Entry &y) {
             return std::tie(x.Key, x.Face, x.Corner) < std::tie(y.Key, y.Face, y.Corner);
         });
+        // The corners of every face by position, for the faces that are not flat.
+        if (std::all_of(plans.begin(), plans.end(), [](const FacePlan &plan) { return plan.Flat || !plan.Corners; }))
+            return;
+        size_t corners = 0;
+        for (const FacePlan &plan : plans)
+            corners += plan.Corners ? plan.Count : 0;
+        m_Corners.reserve(corners);
+        for (size_t f = 0; f < plans.size(); ++f)
+            for (size_t i = 0; i < (plans[f].Corners ? plans[f].Count : 0); ++i)
+                m_Corners.push_back(
+                    {PositionKey(plans[f].Corners[i]), static_cast<uint32_t>(f), static_cast<uint32_t>(i)});
+        std::sort(m_Corners.begin(), m_Corners.end(), [](const Entry &x, const Entry &y) {
+            return std::tie(x.Key, x.Face, x.Corner) < std::tie(y.Key, y.Face, y.Corner);
+        });
+    }
+    // Calls take(i, j), i < j, for each two corners of plan's face that are not neighbours and
+    // that an edge of another face of the brush joins: a line the brush bends along.
+    template <class Take> void Creases(const FacePlan &plan, Take &&take) const
+    {
+        if (m_Corners.empty() || !plan.Corners)
+            return;
+        const uint32_t self = static_cast<uint32_t>(&plan - m_Plans.data());
+        const size_t n = plan.Count;
+        // The face's corners by position.
+        std::vector<std::pair<uint64_t, uint32_t>> mine(n);
+        for (size_t i = 0; i < n; ++i)
+            mine[i] = {PositionKey(plan.Corners[i]), static_cast<uint32_t>(i)};
+        std::sort(mine.begin(), mine.end());
+        std::vector<std::pair<uint32_t, uint32_t>> found;
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t key = PositionKey(plan.Corners[i]);
+            auto it = std::lower_bound(m_Corners.begin(), m_Corners.end(), key,
+                                       [](const Entry &e, uint64_t k) { return e.Key < k; });
+            for (; it != m_Corners.end() && it->Key == key; ++it) {
+                const FacePlan &other = m_Plans[it->Face];
+                if (it->Face == self || !SamePoint(other.Corners[it->Corner], plan.Corners[i]))
+                    continue;
+                for (size_t step : {size_t(1), other.Count - 1}) {
+                    const float *end = other.Corners[(it->Corner + step) % other.Count];
+                    const uint64_t endKey = PositionKey(end);
+                    for (auto m = std::lower_bound(mine.begin(), mine.end(), std::make_pair(endKey, uint32_t(0)));
+                         m != mine.end() && m->first == endKey; ++m) {
+                        const size_t j = m->second;
+                        if (j != i && (j + 1) % n != i && (i + 1) % n != j && SamePoint(plan.Corners[j], end))
+                            found.emplace_back(static_cast<uint32_t>(std::min(i, j)),
+                                               static_cast<uint32_t>(std::max(i, j)));
+                    }
+                }
+            }
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        for (const auto &[i, j] : found)
+            take(i, j);
     }
     // Calls take(support) with the plane of each flat face other than on the plane self that has
     // an edge from a to b or from b to a, in a fixed order, until take returns true.
@@ -844,6 +898,7 @@ private:
 
     const std::vector<FacePlan> &m_Plans;
     std::vector<Entry> m_Entries;
+    std::vector<Entry> m_Corners; // empty when every face is flat
 };
 
 CZNPlaneBoolean::CZNPlaneBoolean() = default;
@@ -1137,6 +1192,81 @@ bool CZNPlaneBoolean::AddFace(const FacePlan &plan, LONG source, const EdgeOwner
         // float step out, and stays one polygon.
         if (!tris)
             return AddRing(c, plan.Count, source, support, out, nullptr, &owners);
+    }
+    // Not flat, with edges of other faces of the brush joining two of its corners: the brush bends
+    // along those lines, and the face is cut along them before it is cut into triangles. A
+    // triangle across such a line (of its own triangulation or a fan) would stand over or under
+    // the faces on the far side of it, and cut through them where the brush is a fin far thinner
+    // than a float step, so that no tree of its faces tells inside from outside there.
+    if (!plan.Flat) {
+        std::vector<std::vector<int>> rings(1);
+        for (int i = 0; i < n; ++i)
+            rings[0].push_back(i);
+        const auto normalOf = [&](const std::vector<int> &ring, double out[3]) {
+            out[0] = out[1] = out[2] = 0;
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const float *a = c[ring[i]], *b = c[ring[(i + 1) % ring.size()]];
+                out[0] += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
+                out[1] += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
+                out[2] += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
+            }
+        };
+        double whole[3];
+        normalOf(rings[0], whole);
+        owners.Creases(plan, [&](uint32_t i, uint32_t j) {
+            for (std::vector<int> &ring : rings) {
+                const auto pi = std::find(ring.begin(), ring.end(), int(i)),
+                           pj = std::find(ring.begin(), ring.end(), int(j));
+                if (pi == ring.end() || pj == ring.end())
+                    continue;
+                const size_t a = size_t(pi - ring.begin()), b = size_t(pj - ring.begin()), m = ring.size();
+                const size_t lo = std::min(a, b), hi = std::max(a, b);
+                if (hi - lo < 2 || (lo == 0 && hi == m - 1))
+                    return; // neighbours in this piece already
+                std::vector<int> first(ring.begin() + std::ptrdiff_t(lo), ring.begin() + std::ptrdiff_t(hi) + 1),
+                    second;
+                second.insert(second.end(), ring.begin() + std::ptrdiff_t(hi), ring.end());
+                second.insert(second.end(), ring.begin(), ring.begin() + std::ptrdiff_t(lo) + 1);
+                // A line outside the face (seen along its normal) does not cut it.
+                double x[3], y[3];
+                normalOf(first, x);
+                normalOf(second, y);
+                if (x[0] * whole[0] + x[1] * whole[1] + x[2] * whole[2] <= 0 ||
+                    y[0] * whole[0] + y[1] * whole[1] + y[2] * whole[2] <= 0)
+                    return;
+                ring = std::move(first);
+                rings.push_back(std::move(second));
+                return;
+            }
+        });
+        if (rings.size() > 1) {
+            for (const std::vector<int> &ring : rings) {
+                const size_t m = ring.size();
+                std::unique_ptr<float[][3]> sub(new (std::nothrow) float[m][3]);
+                if (!sub)
+                    return false;
+                for (size_t k = 0; k < m; ++k)
+                    std::memcpy(sub[k], c[ring[k]], sizeof(sub[k]));
+                CZNExactPlane plane;
+                bool flat = m == 3 || SupportOf(sub.get(), m, plane);
+                for (size_t k = 0; k < m && flat && m > 3; ++k)
+                    flat = ZnSideOfPoint(sub[k], plane) == 0;
+                bool convex = false;
+                if (flat && !AddRing(sub.get(), m, source, -1, out, m > 3 ? &convex : nullptr))
+                    return false;
+                if (flat && (m == 3 || convex))
+                    continue;
+                const int apex = FanCorner(sub.get(), static_cast<int>(m));
+                for (size_t t = 0; t + 2 < m; ++t) {
+                    float tri[3][3];
+                    for (size_t k = 0; k < 3; ++k)
+                        std::memcpy(tri[k], sub[(size_t(apex) + (k ? t + k : 0)) % m], sizeof(tri[k]));
+                    if (!AddRing(tri, 3, source, -1, out))
+                        return false;
+                }
+            }
+            return true;
+        }
     }
     // Not flat, or not convex: the triangles of the face's own triangulation (a fan when it has
     // none), each flat.

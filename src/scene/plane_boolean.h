@@ -3,7 +3,8 @@
 // CZNPlaneBoolean: the booleans of brushes on exact planes. Each brush added becomes a solid:
 // its faces as convex plane polygons (CZNPlanePolygon) over one plane table (CZNPlaneTable),
 // every plane taken once from the corners as stored; a face that is not flat is cut into the
-// triangles of its own triangulation first. Union, intersection and difference clip the
+// triangles of its own triangulation first, or, where edges of other faces join two of its
+// corners, along those edges and then into triangles. Union, intersection and difference clip the
 // polygons of each solid against the BSP trees (CZNPlaneBSP) of the others; cells cut a solid
 // into convex pieces down its own planes and the tools'. Every side question is exact, so
 // pieces share corners because they share planes, and a piece is dropped only when it lies
@@ -87,8 +88,8 @@ public:
     // With floatStep, to within float rounding (2^-22 of the largest coordinate, the closedness
     // rule's): a cell thinner than a float step, whose corners rounding may fold through its faces.
     static bool PressedFlat(const ZNBRUSH &brush, bool floatStep = false);
-    // Whether two faces of a written brush cut through one another, its faces taken as they will
-    // be drawn (their triangles when they have them): 1 when they do, 0 when not, -1 when its
+    // Whether two faces of a written brush cut through one another, its faces taken as the
+    // booleans take them (AddBrush): 1 when they do, 0 when not, -1 when its
     // planes cannot be made or a split fails.
     static int CutThroughItself(ZNBRUSH &brush);
 

@@ -126,6 +126,14 @@ std::vector<SavedScene> Scenes()
         // overlapping on one plane, which this scene shows too once the fold is dealt with.
         {"moved-fin-folded-scene-intersection.iwf", kSavedIntersection, 1, {0},
          "an edge (133.275818,16.658844,32.565948)-(132.974869,17.754934,32.931313) of brush 2 is open"},
+        // A union of brushes 2, 3 and 5 (the band takes in brushes 0 and 1 of their group). Brushes 1
+        // and 2 each end in a fin far thinner than a float step on z = 53.125 under a face that is
+        // not flat, whose own triangles ran across the lines where the fin's top bends and cut
+        // through it: no tree of such faces tells inside from outside there, and an edge near
+        // (-110.39, 27.2, 53.125) was left open (brushes 0 and 1 alone left (20, 0..30, -35) open).
+        // Such a face is cut along the edges of its neighbours that join two of its corners first
+        // (PlaneBooleanInputTest has brush 2 alone with boxes through its fin).
+        {"crossing-fins-union.iwf", kSavedUnion, 0, {2, 3, 5}},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {

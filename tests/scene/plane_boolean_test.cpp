@@ -901,6 +901,55 @@ TEST(PlaneBooleanInputTest, ABrushWhoseFacesMeetAlongACreaseOfFloatStepsCutsOnly
     }
 }
 
+// A brush of a scene of the random edit run, corners as stored: a slab at z = 53.125 .. 55 whose
+// bottom runs on into a fin far thinner than a float step (z = 53.125 .. 53.1250038, corners at
+// x = -110 on the upper level and at x = -100 and beyond on the lower). The bottom is one face that
+// is not flat; a triangle of its own triangulation runs from x = -111.875 to -80, across the lines
+// x = -110 and -100 where the fin's top bends, and cut through the top. A tree of such faces took
+// space far below the fin as inside, and a union with a box through the fin lost faces of the box
+// and was left open. Cut along the edges of the top that join two of its corners, the bottom
+// bends with the fin and cuts through nothing (crossing-fins-union.iwf is the scene it came from).
+TEST(PlaneBooleanInputTest, AFaceThatIsNotFlatBendsWhereItsBrushDoes)
+{
+    auto slab = FromFaces({
+        {{-120, -30, 53.125f}, {-111.875f, -30, 53.1250038f}, {-110, -30, 55.0000038f}, {-120, -30, 55.0000038f}},
+        {{-110, -30, 55.0000038f}, {-111.875f, -30, 53.1250038f}, {-110, -30, 53.1250038f}},
+        {{-120, 30, 55.0000038f}, {-110, 30, 55.0000038f}, {-111.875f, 30, 53.1250038f}, {-120, 30, 53.125f}, {-120, 30, 55}},
+        {{-110, 30, 53.1250038f}, {-111.875f, 30, 53.1250038f}, {-110, 30, 55.0000038f}, {-110, 30, 55}},
+        {{-110, 30, 55.0000038f}, {-120, 30, 55.0000038f}, {-120, -30, 55.0000038f}},
+        {{-110, 30, 55.0000038f}, {-120, -30, 55.0000038f}, {-110, 0, 55}},
+        {{-110, 0, 55}, {-120, -30, 55.0000038f}, {-110, -30, 55.0000038f}},
+        {{-80, -30, 53.125f}, {-100, -30, 53.125f}, {-110, -30, 53.1250038f}, {-111.875f, -30, 53.1250038f}, {-120, -30, 53.125f}, {-120, 30, 53.125f}, {-111.875f, 30, 53.1250038f}, {-110, 30, 53.1250038f}, {-100, 30, 53.125f}, {-80, 30, 53.125f}, {-80, 10, 53.125f}, {-80, -1.37614655f, 53.125f}},
+        {{-110, 30, 53.1250038f}, {-110, -30, 53.1250038f}, {-100, -30, 53.125f}},
+        {{-100, 30, 53.125f}, {-110, 30, 53.1250038f}, {-100, -30, 53.125f}},
+        {{-80, 30, 53.125f}, {-100, 30, 53.125f}, {-100, -30, 53.125f}},
+        {{-80, 30, 53.125f}, {-100, -30, 53.125f}, {-80, 10, 53.125f}},
+        {{-80, 10, 53.125f}, {-100, -30, 53.125f}, {-80, -1.37614655f, 53.125f}},
+        {{-80, -1.37614655f, 53.125f}, {-100, -30, 53.125f}, {-80, -30, 53.125f}},
+        {{-120, 30, 55}, {-120, 30, 53.125f}, {-120, -30, 53.125f}, {-120, -30, 55.0000038f}},
+        {{-120, -30, 55.0000038f}, {-120, 30, 55.0000038f}, {-120, 30, 55}},
+        {{-110, -30, 55.0000038f}, {-110, -30, 53.1250038f}, {-110, 30, 53.1250038f}, {-110, 30, 55}, {-110, 0, 55}},
+        {{-110, 0, 55}, {-110, 30, 55}, {-110, 30, 55.0000038f}},
+    });
+    ASSERT_EQ(Open(*slab), "");
+    EXPECT_EQ(CZNPlaneBoolean::CutThroughItself(*slab), 0);
+    // Boxes through the slab and fin, and through the fin alone.
+    for (const auto &[lo, hi] : {std::pair<D3DXVECTOR3, D3DXVECTOR3>{{-130, -40, 40}, {-105, 40, 54}},
+                                 std::pair<D3DXVECTOR3, D3DXVECTOR3>{{-105, -40, 40}, {-90, 40, 54}}}) {
+        SCOPED_TRACE(testing::Message() << "box to x = " << hi.x);
+        auto box = MakeBox(lo, hi);
+        CZNPlaneBoolean engine;
+        const int a = engine.AddBrush(*slab, true), b = engine.AddBrush(*box, true);
+        Polygons u;
+        ASSERT_TRUE(engine.Union({a, b}, u));
+        auto joined = Written(engine, u);
+        EXPECT_EQ(Open(*joined), "");
+        // The fin holds next to nothing; the slab above the box adds its part.
+        EXPECT_GE(Volume(*joined), Volume(*box) - Rounding(*joined));
+        EXPECT_LE(Volume(*joined), Volume(*box) + Volume(*slab) + Rounding(*joined));
+    }
+}
+
 } // namespace
 
 // Two brushes of a random run's scene that meet on the plane x = -77.78376. The wedge's slanted
