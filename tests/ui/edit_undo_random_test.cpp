@@ -343,6 +343,17 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // A placement mode chosen and its click made. A click that is not made (its point beyond the
+    // Top pane) or places nothing leaves the mode waiting, and the next step's first click would
+    // place instead of doing that step's part: the step calls it off with Select.
+    void Place(UINT command, QPoint at)
+    {
+        Run(command);
+        Click(at);
+        if (GetEditorApp()->GetPlacementMode() != ZNPLACE_SELECT)
+            Run(ZNCMD_PLACE_SELECT);
+    }
+
     // A point on an edge of a face of some brush: a click there picks the brush, the face or (at
     // a corner) the vertex.
     D3DXVECTOR3 PointOnABrush(bool corner)
@@ -455,8 +466,7 @@ protected:
             break;
         case kPlace:
             // With whatever is selected: the placement's release leaves the band alone.
-            Run(ZNCMD_PLACE_PRIMITIVE);
-            Click(WindowPixel(AnyPoint()));
+            Place(ZNCMD_PLACE_PRIMITIVE, WindowPixel(AnyPoint()));
             break;
         case kCsg: {
             const UINT commands[] = {ZNCMD_CSG_UNION, ZNCMD_CSG_INTERSECTION, ZNCMD_CSG_CARVE, ZNCMD_CSG_HOLLOW};
@@ -501,8 +511,7 @@ protected:
             }
             break;
         case kOverlay:
-            Run(ZNCMD_PLACE_OVERLAY);
-            Click(WindowPixel(PointOnABrush(false)));
+            Place(ZNCMD_PLACE_OVERLAY, WindowPixel(PointOnABrush(false)));
             break;
         case kExtrude:
             Extrude();

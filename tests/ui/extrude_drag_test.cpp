@@ -3,7 +3,9 @@
 // inwards (or first one way, then through the face to the other), of a brush alone or in a group,
 // the drag makes one new brush one grid step deep whose faces point out, and one "Extrude Faces"
 // level, leaves the brush it came from as it was, and carves in place what it covers of it. A drag
-// that comes back to its start makes nothing and keeps no level. Undo gives back the scene.
+// that comes back to its start makes nothing and keeps no level. Undo gives back the scene. A
+// placement chosen earlier and not yet made is made by the first click of the gesture, as a level
+// of its own before the extrusion's.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -273,6 +275,51 @@ TEST_F(ExtrudeDragFixture, ADragAlongTheFaceMakesNothing)
         const IwfBytes after = IwfDocumentImage(*doc);
         EXPECT_TRUE(after == before) << "first difference " << IwfDifference(after, before);
     }
+}
+
+// Place Overlay chosen and its click never made: after a switch to face mode, a click on empty
+// ground places the overlay (its own level, back in select mode) and a face then selected, turned
+// to extrusion and dragged out after it makes one more level. Each Undo takes back one gesture.
+TEST_F(ExtrudeDragFixture, APlacementLeftWaitingIsALevelOfItsOwnBeforeTheExtrusion)
+{
+    GetEditorApp()->SetGridSize(10.0f);
+    GetEditorApp()->Options().m_SnapToGrid = 1;
+    ZNBRUSH *box = Box(kLow, kHigh);
+    const IwfBytes before = IwfDocumentImage(*doc);
+    frame->RunCommand(ZNCMD_PLACE_OVERLAY);
+    frame->RunCommand(ZNCMD_EDITMODE_FACE);
+    QWindow *window = frame->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, {}, TopPane()->mapTo(frame.get(), QPoint(8, 8)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Levels(), 1u);
+    EXPECT_STREQ(doc->GetUndoList()->Description, "Add Overlay");
+    EXPECT_NE(doc->GetOverlayList(), nullptr);
+    EXPECT_EQ(GetEditorApp()->GetPlacementMode(), ZNPLACE_SELECT);
+    EXPECT_EQ(BrushCount(), 1);
+    const IwfBytes placed = IwfDocumentImage(*doc);
+
+    // The box's face towards -z, which Top sees edge on (a click there picks the face above or
+    // below it as well).
+    Add(ZNSELECT_FACE, box, ViewFaceOf(box, 0));
+    const QPoint body = ToExtrudeHandles(0);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(Levels(), 1u) << "clicks that pick and turn handles keep no level";
+    Drag(body, {Leg(0, 10)});
+    ASSERT_EQ(Levels(), 2u);
+    EXPECT_STREQ(doc->GetUndoList()->Description, "Extrude Faces");
+    EXPECT_EQ(BrushCount(), 2);
+
+    frame->RunCommand(ZNCMD_EDIT_UNDO);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Levels(), 1u);
+    const IwfBytes extrusionUndone = IwfDocumentImage(*doc);
+    EXPECT_TRUE(extrusionUndone == placed) << "first difference " << IwfDifference(extrusionUndone, placed);
+    frame->RunCommand(ZNCMD_EDIT_UNDO);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Levels(), 0u);
+    EXPECT_EQ(doc->GetOverlayList(), nullptr);
+    const IwfBytes undone = IwfDocumentImage(*doc);
+    EXPECT_TRUE(undone == before) << "first difference " << IwfDifference(undone, before);
 }
 
 } // namespace
