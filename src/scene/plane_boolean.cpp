@@ -1111,13 +1111,18 @@ bool CZNPlaneBoolean::AddFan(const float (*c)[3], int n, int apex, LONG source, 
 {
     for (int t = 1; t + 1 < n; ++t) {
         const int idx[3] = {apex, (apex + t) % n, (apex + t + 1) % n};
-        float tri[3][3];
-        for (int k = 0; k < 3; ++k)
-            std::memcpy(tri[k], c[static_cast<size_t>(idx[k])], sizeof(tri[k]));
-        if (!AddRing(tri, 3, source, -1, out))
+        if (!AddTriangle(c, idx, source, out))
             return false;
     }
     return true;
+}
+
+bool CZNPlaneBoolean::AddTriangle(const float (*c)[3], const int index[3], LONG source, Polygons &out)
+{
+    float tri[3][3];
+    for (int k = 0; k < 3; ++k)
+        std::memcpy(tri[k], c[static_cast<size_t>(index[k])], sizeof(tri[k]));
+    return AddRing(tri, 3, source, -1, out);
 }
 
 bool CZNPlaneBoolean::Unfold(const FacePlan &plan, LONG source, Polygons &faces, size_t at, size_t &count)
@@ -1279,10 +1284,7 @@ bool CZNPlaneBoolean::AddFace(const FacePlan &plan, LONG source, const EdgeOwner
             idx[k] = tris[t * 3 + k];
         if (idx[0] >= n || idx[1] >= n || idx[2] >= n)
             continue;
-        float tri[3][3];
-        for (int k = 0; k < 3; ++k)
-            std::memcpy(tri[k], c[static_cast<size_t>(idx[k])], sizeof(tri[k]));
-        if (!AddRing(tri, 3, source, -1, out))
+        if (!AddTriangle(c, idx, source, out))
             return false;
     }
     return true;

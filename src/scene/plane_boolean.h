@@ -119,6 +119,8 @@ private:
     bool AddFace(const FacePlan &plan, LONG source, const EdgeOwners &owners, Polygons &out);
     // The triangles of the fan of a ring of count corners from corner apex.
     bool AddFan(const float (*corners)[3], int count, int apex, LONG source, Polygons &out);
+    // Adds the triangle of the corners at the three indices, as AddRing.
+    bool AddTriangle(const float (*corners)[3], const int index[3], LONG source, Polygons &out);
     // A face that is not flat, fanned into the count polygons of faces from at: where a triangle of
     // its fan has a plane that rounding alone makes (a corner within float rounding of the line
     // through its other two) and a triangle cuts through a polygon of another face of the brush,
