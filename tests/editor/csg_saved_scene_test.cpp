@@ -134,6 +134,19 @@ std::vector<SavedScene> Scenes()
         // Such a face is cut along the edges of its neighbours that join two of its corners first
         // (PlaneBooleanInputTest has brush 2 alone with boxes through its fin).
         {"crossing-fins-union.iwf", kSavedUnion, 0, {2, 3, 5}},
+        // Four scenes of random runs on further seeds, each failing the same on older builds; not
+        // traced. Intersection with the scene by brush 1 leaves a brush of one face.
+        {"one-face-scene-intersection.iwf", kSavedIntersection, 1, {1},
+         "brush 2 is left with fewer than four faces with three corners"},
+        // Brush 2 carved in place by brush 7.
+        {"open-edge-carve-in-place.iwf", kSavedCarve, 0, {2, 7},
+         "an edge (-30.927868,20.539854,-10)-(-0.927868,5.767619,-10) of brush 4 is open"},
+        // A union of 21 brushes into one of 728 faces.
+        {"open-edge-728-face-union.iwf", kSavedUnion, 1, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25},
+         "an edge (-28.047508,-8.525741,-116.117363)-(-28.047508,-9.508062,-116.117363) of the union is open"},
+        // Intersection with the scene by brush 2 leaves a sliver of 17 faces that encloses -1.3e-6.
+        {"inside-out-sliver-scene-intersection.iwf", kSavedIntersection, 0, {2},
+         "brush 6 encloses a negative volume, -1.28e-6"},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
