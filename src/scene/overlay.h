@@ -125,6 +125,9 @@ public:
     // same corners, for as long as the corners are still exactly those; null otherwise.
     void KeepFileFrame(const D3DXMATRIX &matrix, const D3DXVECTOR3 &half);
     const ZNOVERLAYFRAME *GetFileFrame() const;
+    // The kept frame as it stands, whether it still holds or not: for an exact copy of the overlay.
+    const ZNOVERLAYFRAME &GetKeptFrame() const { return m_FileFrame; }
+    void SetKeptFrame(const ZNOVERLAYFRAME &frame) { m_FileFrame = frame; }
     // Leaves the group, deleting the root group when it is left empty.
     void FreeFromParent();
 
