@@ -11,7 +11,8 @@
 namespace
 {
 
-constexpr uint64_t kOverlayBytes = sizeof(D3DXVECTOR3) * 8 + sizeof(ZNOVERLAYPLANE) * 6 + 4;
+constexpr uint64_t kFrameBytes = 1 + sizeof(D3DXMATRIX) + sizeof(D3DXVECTOR3) * 9;
+constexpr uint64_t kOverlayBytes = sizeof(D3DXVECTOR3) * 8 + sizeof(ZNOVERLAYPLANE) * 6 + kFrameBytes + 4;
 constexpr uint64_t kFaceBytes = sizeof(D3DXVECTOR3) * 3 + sizeof(float) * 4 + sizeof(D3DXVECTOR4) + 4;
 
 bool Put(CZNStreamIO &stream, const void *data, size_t size)
@@ -34,6 +35,25 @@ bool GetCountOf(CZNStreamIO &stream, uint64_t bytesEach, uint32_t &count)
     return static_cast<uint64_t>(count) * bytesEach <= left;
 }
 
+// The frame a file gave the overlay goes with its exact corners: it is what a save writes while
+// the corners are still those it gave.
+bool PutFrame(CZNStreamIO &stream, const ZNOVERLAYFRAME &frame)
+{
+    const uint8_t known = frame.Known ? 1 : 0;
+    return Put(stream, &known, 1) && Put(stream, &frame.Matrix, sizeof(frame.Matrix)) &&
+           Put(stream, &frame.Half, sizeof(frame.Half)) && Put(stream, frame.Corners, sizeof(frame.Corners));
+}
+
+bool GetFrame(CZNStreamIO &stream, ZNOVERLAYFRAME &frame)
+{
+    uint8_t known = 0;
+    if (!Get(stream, &known, 1) || !Get(stream, &frame.Matrix, sizeof(frame.Matrix)) ||
+        !Get(stream, &frame.Half, sizeof(frame.Half)) || !Get(stream, frame.Corners, sizeof(frame.Corners)))
+        return false;
+    frame.Known = known != 0;
+    return true;
+}
+
 } // namespace
 
 bool CZNOverlaySurfaceImage::Write(CZNStreamIO &stream, const std::vector<const CZNOverlay *> &overlays)
@@ -44,7 +64,8 @@ bool CZNOverlaySurfaceImage::Write(CZNStreamIO &stream, const std::vector<const 
     for (const CZNOverlay *overlay : overlays) {
         const uint32_t faces = overlay->GetFaceCount();
         if (!Put(stream, overlay->m_Corners, sizeof(overlay->m_Corners)) ||
-            !Put(stream, overlay->m_BoxPlanes, sizeof(overlay->m_BoxPlanes)) || !Put(stream, &faces, sizeof(faces)))
+            !Put(stream, overlay->m_BoxPlanes, sizeof(overlay->m_BoxPlanes)) ||
+            !PutFrame(stream, overlay->GetKeptFrame()) || !Put(stream, &faces, sizeof(faces)))
             return false;
         for (uint32_t f = 0; f < faces; ++f) {
             const ZNFACE *face = overlay->GetFace(f);
@@ -73,7 +94,7 @@ bool CZNOverlaySurfaceImage::Read(CZNStreamIO &stream)
     for (Overlay &o : overlays) {
         uint32_t faces = 0;
         if (!Get(stream, o.corners, sizeof(o.corners)) || !Get(stream, o.planes, sizeof(o.planes)) ||
-            !GetCountOf(stream, kFaceBytes, faces))
+            !GetFrame(stream, o.frame) || !GetCountOf(stream, kFaceBytes, faces))
             return false;
         o.faces.resize(faces);
         for (Face &f : o.faces) {
@@ -105,6 +126,7 @@ bool CZNOverlaySurfaceImage::Apply(size_t i, CZNOverlay &overlay) const
             return false;
     std::memcpy(overlay.m_Corners, kept.corners, sizeof(kept.corners));
     std::memcpy(overlay.m_BoxPlanes, kept.planes, sizeof(kept.planes));
+    overlay.SetKeptFrame(kept.frame);
     for (DWORD f = 0; f < overlay.GetFaceCount(); ++f) {
         ZNFACE *face = overlay.GetFace(f);
         const Face &k = kept.faces[f];

@@ -43,6 +43,7 @@ private:
     struct Overlay {
         D3DXVECTOR3 corners[8];
         ZNOVERLAYPLANE planes[6];
+        ZNOVERLAYFRAME frame{};
         std::vector<Face> faces;
     };
 

@@ -164,29 +164,37 @@ void CZNIWFScene::WriteDecalMesh(CZNOverlay *overlay)
     m_Out.U32(0);
     m_Out.U32(0);
     m_Out.U32(kDecalMaskWritten);
-    // The box frame spans from corner 7; its centre is that of the bounds as they are now.
-    const ZNBBOX bounds = overlay->GetBounds(1);
-    const D3DXVECTOR3 centre = (bounds.Min + bounds.Max) * 0.5f;
-    const D3DXVECTOR3 &origin = overlay->GetCorner(7);
-    D3DXVECTOR3 axes[3] = {overlay->GetCorner(6) - origin, overlay->GetCorner(4) - origin,
-                           overlay->GetCorner(3) - origin};
-    D3DXVECTOR3 half;
-    half.x = ZnLength(axes[0]) * 0.5f;
-    half.y = ZnLength(axes[1]) * 0.5f;
-    half.z = ZnLength(axes[2]) * 0.5f;
     D3DXMATRIX box;
-    D3DXMatrixIdentity(&box);
-    for (int a = 0; a < 3; ++a) {
-        D3DXVec3Normalize(&axes[a], &axes[a]);
-        box.m[a][0] = axes[a].x;
-        box.m[a][1] = axes[a].y;
-        box.m[a][2] = axes[a].z;
-        box.m[a][3] = 0.0f;
+    D3DXVECTOR3 half;
+    if (const ZNOVERLAYFRAME *kept = overlay->GetFileFrame()) {
+        // The frame as it was read: it gives back these very corners, where one made again from
+        // them could differ in the last bits.
+        box = kept->Matrix;
+        half = kept->Half;
+    } else {
+        // The box frame spans from corner 7; its centre is that of the bounds as they are now.
+        const ZNBBOX bounds = overlay->GetBounds(1);
+        const D3DXVECTOR3 centre = (bounds.Min + bounds.Max) * 0.5f;
+        const D3DXVECTOR3 &origin = overlay->GetCorner(7);
+        D3DXVECTOR3 axes[3] = {overlay->GetCorner(6) - origin, overlay->GetCorner(4) - origin,
+                               overlay->GetCorner(3) - origin};
+        half.x = ZnLength(axes[0]) * 0.5f;
+        half.y = ZnLength(axes[1]) * 0.5f;
+        half.z = ZnLength(axes[2]) * 0.5f;
+        D3DXMatrixIdentity(&box);
+        for (int a = 0; a < 3; ++a) {
+            D3DXVec3Normalize(&axes[a], &axes[a]);
+            box.m[a][0] = axes[a].x;
+            box.m[a][1] = axes[a].y;
+            box.m[a][2] = axes[a].z;
+            box.m[a][3] = 0.0f;
+        }
+        box.m[3][0] = centre.x;
+        box.m[3][1] = centre.y;
+        box.m[3][2] = centre.z;
+        box.m[3][3] = 1.0f;
     }
-    box.m[3][0] = centre.x;
-    box.m[3][1] = centre.y;
-    box.m[3][2] = centre.z;
-    box.m[3][3] = 1.0f;
+    const D3DXVECTOR3 centre(box.m[3][0], box.m[3][1], box.m[3][2]);
     for (const auto &row : box.m)
         for (float value : row)
             m_Out.F32(value);
@@ -455,6 +463,7 @@ void CZNIWFScene::ReadDecalMesh(IWFCHUNK *, IWFPARENTCONTEXT *context)
         D3DXVec3TransformCoord(&p, &p, &matrix);
         overlay->SetCorner(k, p);
     }
+    overlay->KeepFileFrame(matrix, half);
     if (mask & 0x08)
         in.Skip(in.U16());
 

@@ -125,6 +125,7 @@ void CZNOverlay::CopyFrom(const CZNOverlay *source)
     m_Bounds = source->m_Bounds;
     std::memcpy(m_BoxPlanes, source->m_BoxPlanes, sizeof(m_BoxPlanes));
     std::memcpy(m_Corners, source->m_Corners, sizeof(m_Corners));
+    m_FileFrame = source->m_FileFrame;
     if (m_FaceCount != source->m_FaceCount) {
         ClearFaces();
         if (source->m_FaceCount) {
@@ -143,6 +144,22 @@ void CZNOverlay::CopyFrom(const CZNOverlay *source)
         m_Faces[i]->m_FaceFlag = source->m_Faces[i]->m_FaceFlag;
     }
     m_SharedFaceInfo.InitFromContainer(&source->m_SharedFaceInfo);
+}
+
+void CZNOverlay::KeepFileFrame(const D3DXMATRIX &matrix, const D3DXVECTOR3 &half)
+{
+    m_FileFrame.Matrix = matrix;
+    m_FileFrame.Half = half;
+    std::memcpy(m_FileFrame.Corners, m_Corners, sizeof(m_Corners));
+    m_FileFrame.Known = true;
+}
+
+const ZNOVERLAYFRAME *CZNOverlay::GetFileFrame() const
+{
+    // Bit for bit: any move, however small, needs a frame made from the new corners.
+    if (!m_FileFrame.Known || std::memcmp(m_FileFrame.Corners, m_Corners, sizeof(m_Corners)) != 0)
+        return nullptr;
+    return &m_FileFrame;
 }
 
 void CZNOverlay::SetAutoRebuildFlag(int flag)

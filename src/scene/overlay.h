@@ -35,6 +35,15 @@ struct ZNOVERLAYPLANE {
     D3DXVECTOR3 Point;
 };
 
+// The box frame a file gave an overlay: unit axes and centre as a matrix, half extents along the
+// axes, and the corners the reader made of them.
+struct ZNOVERLAYFRAME {
+    D3DXMATRIX Matrix;
+    D3DXVECTOR3 Half;
+    D3DXVECTOR3 Corners[8];
+    bool Known;
+};
+
 class ZN_API CZNOverlay
 {
 public:
@@ -111,6 +120,14 @@ public:
     // known of where overlays lie holds while the count has not moved.
     static uint64_t GetShapeStamp();
     static void NoteShapeChange();
+    // The frame read from a file, kept with the corners made of it. A frame made again from those
+    // corners can differ in the last bits, so a writer stores the kept one, which reads back as the
+    // same corners, for as long as the corners are still exactly those; null otherwise.
+    void KeepFileFrame(const D3DXMATRIX &matrix, const D3DXVECTOR3 &half);
+    const ZNOVERLAYFRAME *GetFileFrame() const;
+    // The kept frame as it stands, whether it still holds or not: for an exact copy of the overlay.
+    const ZNOVERLAYFRAME &GetKeptFrame() const { return m_FileFrame; }
+    void SetKeptFrame(const ZNOVERLAYFRAME &frame) { m_FileFrame = frame; }
     // Leaves the group, deleting the root group when it is left empty.
     void FreeFromParent();
 
@@ -194,6 +211,8 @@ public:
     char *m_Name; // made with new[], owned; null when unnamed
 
 private:
+    ZNOVERLAYFRAME m_FileFrame{};
+
     // The drag idiom: restore the snapshot in this mode when there is one, else take it.
     void BeginDragStep(DWORD mode, int fromCache);
     // Calls f(position) for every corner and every face vertex position.

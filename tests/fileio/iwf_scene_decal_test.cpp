@@ -222,6 +222,46 @@ TEST_F(DecalTest, AGroupedOverlayIsWrittenInsideItsGroupAndJoinsIt)
     groups.clear(); // deleted with the overlay's leaving
 }
 
+// A turned overlay in a group, saved, opened and saved again, gives the same bytes: its box frame
+// goes back as it was read, not as a frame made again from the corners read, which can differ in
+// the last bits. Once the overlay moves, the frame follows its new corners. (The overlay lies away
+// from the brush: it has no faces.)
+TEST_F(DecalTest, AReadGroupedOverlaySavesAgainByteForByte)
+{
+    const float turns[][3] = {{20, 35, 10}, {0, 45, 0}, {33, 71, 12}, {-17, 8, 59}};
+    for (const auto &turn : turns) {
+        SCOPED_TRACE(std::to_string(turn[0]) + " " + std::to_string(turn[1]) + " " + std::to_string(turn[2]));
+        CZNOverlay *overlay = document.NewOverlay({317.3f, -1.7f, -411.9f});
+        overlay->m_Name = NewName("Grouped");
+        overlay->Rotate(turn[0], turn[1], turn[2], nullptr, 0);
+        overlay->Rebuild();
+        ASSERT_EQ(overlay->GetFaceCount(), 0u);
+        CZNGROUP *group = Group("Signs");
+        group->AddChild(overlay);
+        const IwfBytes bytes = Save({overlay}, IWFSAVE_ALL);
+
+        CZNIWFScene scene(Context());
+        ASSERT_EQ(Load(scene, bytes, true), 0);
+        ASSERT_EQ(scene.m_Overlays.size(), 1u);
+        CZNOverlay *read = scene.m_Overlays[0];
+        ASSERT_EQ(read->GetGroup(), scene.m_Groups.at(0));
+        const IwfBytes again = Save({read}, IWFSAVE_ALL);
+        EXPECT_TRUE(again == bytes) << "first difference " << IwfDifference(again, bytes);
+
+        const D3DXVECTOR3 step(16, 0, 0);
+        read->Move(&step, 0);
+        const IwfBytes moved = Save({read}, IWFSAVE_ALL);
+        CZNIWFScene second(Context());
+        ASSERT_EQ(Load(second, moved, true), 0);
+        for (int k = 0; k < 8; ++k)
+            ExpectNear(second.m_Overlays.at(0)->GetCorner(k), overlay->GetCorner(k) + step, 1e-3f);
+        second.Clear(IWFSAVE_ALL);
+        scene.Clear(IWFSAVE_ALL);
+        overlay->FreeFromParent();
+        groups.clear(); // deleted with the overlay's leaving
+    }
+}
+
 struct PlacementCase {
     const char *name;
     uint16_t parent;
