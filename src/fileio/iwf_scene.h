@@ -25,6 +25,7 @@
 #include "fileio/iwf_body_writer.h"
 #include "fileio/iwf_file.h"
 
+class CZNBoxFrameInverse;
 class CZN3D;
 class CZNMemoryStreamIO;
 class CZNImage;
@@ -173,9 +174,10 @@ protected:
     // without a plug-in or a block, or when the plug-in gives 0 bytes to save. A save buffer that
     // cannot be allocated throws 0x896707D0 (iwf_scene_entity.cpp).
     void WriteEntity(CZNEntity *entity);
-    void WriteSurface(ZNFACE **faces, DWORD count, BYTE overlayFaces, const D3DXMATRIX *matrix);
+    // local takes an overlay's faces into its box frame (null for a brush's).
+    void WriteSurface(ZNFACE **faces, DWORD count, BYTE overlayFaces, const CZNBoxFrameInverse *local);
     void WriteExtraFaceInfo(ZNFACE **faces, DWORD count);
-    void WriteVertexComponents(ZNFACE **faces, DWORD count, DWORD vertexTotal, const D3DXMATRIX *matrix);
+    void WriteVertexComponents(ZNFACE **faces, DWORD count, DWORD vertexTotal, const CZNBoxFrameInverse *local);
     void WriteIndices(ZNFACE **faces, DWORD count, DWORD indexTotal);
     // Writes the gathered body and empties it; a failed write throws the stream's code.
     void FlushBody();

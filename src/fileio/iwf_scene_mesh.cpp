@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "fileio/box_frame_inverse.h"
 #include "fileio/iwf_body_reader.h"
 #include "fileio/iwf_scene.h"
 #include "fileio/mesh_finisher.h"
@@ -214,22 +215,21 @@ void CZNIWFScene::WriteDecalMesh(CZNOverlay *overlay)
     // A box with an edge of no length has no inverse: its faces are then stored relative to its
     // centre.
     D3DXMATRIX inverse;
-    if (half.x <= 0.0f || half.y <= 0.0f || half.z <= 0.0f || !D3DXMatrixInverse(&inverse, nullptr, &box))
+    const bool inverted = half.x > 0.0f && half.y > 0.0f && half.z > 0.0f && D3DXMatrixInverse(&inverse, nullptr, &box);
+    if (!inverted)
         D3DXMatrixTranslation(&inverse, -centre.x, -centre.y, -centre.z);
-    WriteChunk(CHUNK_SURFACE, [&] { WriteSurface(overlay->m_Faces, overlay->GetFaceCount(), 1, &inverse); });
+    const CZNBoxFrameInverse local(box, inverse, inverted);
+    WriteChunk(CHUNK_SURFACE, [&] { WriteSurface(overlay->m_Faces, overlay->GetFaceCount(), 1, &local); });
 }
 
-void CZNIWFScene::WriteSurface(ZNFACE **faces, DWORD count, BYTE overlayFaces, const D3DXMATRIX *matrix)
+void CZNIWFScene::WriteSurface(ZNFACE **faces, DWORD count, BYTE overlayFaces, const CZNBoxFrameInverse *local)
 {
     uint64_t vertexTotal = 0, indexTotal = 0;
     m_Out.U32(count);
     for (DWORD i = 0; i < count; ++i) {
         const ZNFACE *face = faces[i];
         m_Out.U32(overlayFaces ? kOverlayFaceMask : kBrushFaceMask);
-        D3DXVECTOR3 normal = face->m_Normal;
-        if (matrix)
-            D3DXVec3TransformNormal(&normal, &normal, matrix);
-        PutVector(m_Out, normal);
+        PutVector(m_Out, local ? local->Direction(face->m_Normal) : face->m_Normal);
         if (overlayFaces)
             m_Out.U8(face->m_FaceFlag);
         m_Out.U32(FaceStyleToFile(face->m_Style));
@@ -257,7 +257,7 @@ void CZNIWFScene::WriteSurface(ZNFACE **faces, DWORD count, BYTE overlayFaces, c
     }
     if (vertexTotal > 0) {
         WriteChunk(CHUNK_VERTEXCOMPONENTS,
-                   [&] { WriteVertexComponents(faces, count, static_cast<DWORD>(vertexTotal), matrix); });
+                   [&] { WriteVertexComponents(faces, count, static_cast<DWORD>(vertexTotal), local); });
     }
     if ((m_SaveFlags & IWFSAVE_INDICES) && indexTotal > 0) {
         WriteChunk(CHUNK_INDICES, [&] { WriteIndices(faces, count, static_cast<DWORD>(indexTotal)); });
@@ -282,7 +282,8 @@ void CZNIWFScene::WriteExtraFaceInfo(ZNFACE **faces, DWORD count)
     FlushBody();
 }
 
-void CZNIWFScene::WriteVertexComponents(ZNFACE **faces, DWORD count, DWORD vertexTotal, const D3DXMATRIX *matrix)
+void CZNIWFScene::WriteVertexComponents(ZNFACE **faces, DWORD count, DWORD vertexTotal,
+                                        const CZNBoxFrameInverse *local)
 {
     m_Out.U8(1);
     m_Out.U32(vertexTotal);
@@ -297,9 +298,9 @@ void CZNIWFScene::WriteVertexComponents(ZNFACE **faces, DWORD count, DWORD verte
         for (short j = 0; j < vertices; ++j) {
             D3DXVECTOR3 position(v[j].x, v[j].y, v[j].z);
             D3DXVECTOR3 normal(v[j].nx, v[j].ny, v[j].nz);
-            if (matrix) {
-                D3DXVec3TransformCoord(&position, &position, matrix);
-                D3DXVec3TransformNormal(&normal, &normal, matrix);
+            if (local) {
+                position = local->Point(position);
+                normal = local->Direction(normal);
             }
             PutVector(m_Out, position);
             PutVector(m_Out, normal);

@@ -262,6 +262,53 @@ TEST_F(DecalTest, AReadGroupedOverlaySavesAgainByteForByte)
     }
 }
 
+// A turned overlay's faces are stored in its box frame, and a frame in float cannot take every
+// point there and back exactly. Opened again, the faces lie where they were saved from (most of
+// them exactly), and from then on saving and opening again gives the same bytes: the point stored
+// is one that the frame takes back to the very corner wherever there is one, not merely the
+// nearest float to the inverse, which moved corners a float step back and forth on every save.
+TEST_F(DecalTest, TurnedOverlayFacesSaveAgainToTheSameBytes)
+{
+    const float turns[][3] = {{20, 35, 10}, {0, 45, 0}, {33, 71, 12}, {-17, 8, 59}, {0, 0, 1}};
+    const D3DXVECTOR3 places[] = {{3, 0, -4}, {41.7f, 0, -23.3f}};
+    int corners = 0, exact = 0;
+    for (const D3DXVECTOR3 &place : places) {
+        for (const auto &turn : turns) {
+            SCOPED_TRACE(std::to_string(place.x) + ": " + std::to_string(turn[0]) + " " + std::to_string(turn[1]) +
+                         " " + std::to_string(turn[2]));
+            CZNOverlay *overlay = document.NewOverlay(place);
+            overlay->Rotate(turn[0], turn[1], turn[2], nullptr, 0);
+            overlay->Rebuild();
+            ASSERT_GT(overlay->GetFaceCount(), 0u);
+            const IwfBytes first = Save({overlay}, IWFSAVE_ALL);
+
+            CZNIWFScene scene(Context());
+            ASSERT_EQ(Load(scene, first, true), 0);
+            CZNOverlay *read = scene.m_Overlays.at(0);
+            ASSERT_EQ(read->GetFaceCount(), overlay->GetFaceCount());
+            for (DWORD i = 0; i < read->GetFaceCount(); ++i) {
+                const ZNFACE *a = overlay->GetFace(i);
+                const ZNFACE *b = read->GetFace(i);
+                ASSERT_EQ(b->GetVertexCount(), a->GetVertexCount());
+                for (short k = 0; k < a->GetVertexCount(); ++k) {
+                    ExpectNear(b->GetVector(k), a->GetVector(k), 1e-5f);
+                    ++corners;
+                    exact += b->GetVector(k) == a->GetVector(k);
+                }
+            }
+            const IwfBytes second = Save({read}, IWFSAVE_ALL);
+            CZNIWFScene again(Context());
+            ASSERT_EQ(Load(again, second, true), 0);
+            const IwfBytes third = Save({again.m_Overlays.at(0)}, IWFSAVE_ALL);
+            EXPECT_TRUE(third == second) << "first difference " << IwfDifference(third, second);
+            again.Clear(IWFSAVE_ALL);
+            scene.Clear(IWFSAVE_ALL);
+            document.DeleteOverlay(overlay);
+        }
+    }
+    EXPECT_GT(exact * 4, corners * 3) << exact << " of " << corners << " corners came back exactly";
+}
+
 struct PlacementCase {
     const char *name;
     uint16_t parent;
