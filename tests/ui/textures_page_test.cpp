@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,57 @@ TEST_F(TexturesPageTest, UndoOfApplyAndRemoveGivesBackTheTextureCoordinates)
     ASSERT_EQ(doc->OnEditUndo(), 1);
     EXPECT_EQ(cube->GetFace(2)->GetTexture(), nullptr);
     EXPECT_EQ(coordinates(), plain);
+}
+
+// Coordinates a file gave the faces (here set by hand, not what the faces' mapping gives) come
+// back on Undo of each mapping edit, not as the old mapping computes them again.
+TEST_F(TexturesPageTest, UndoOfEachMappingEditGivesBackTheTextureCoordinates)
+{
+    ZNBRUSH *cube = Cube();
+    for (DWORD f = 0; f < cube->GetFaceCount(); ++f) {
+        ZNFACE *face = cube->GetFace(f);
+        face->SetTexture(FindTexture("brick"));
+        for (short v = 0; v < face->GetVertexCount(); ++v) {
+            face->m_Vertices[v].tu = 0.125f * static_cast<float>(v + 1);
+            face->m_Vertices[v].tv = 0.75f - 0.25f * static_cast<float>(f);
+        }
+    }
+    auto coordinates = [cube] {
+        std::vector<float> out;
+        for (DWORD f = 0; f < cube->GetFaceCount(); ++f)
+            for (short v = 0; v < cube->GetFace(f)->GetVertexCount(); ++v)
+                out.insert(out.end(), {cube->GetFace(f)->m_Vertices[v].tu, cube->GetFace(f)->m_Vertices[v].tv});
+        return out;
+    };
+    const std::vector<float> stored = coordinates();
+    auto up = [](QWidget *widget) {
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_Up);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> edit;
+    } edits[] = {
+        {"Modify Texture UPos", [&] { up(Page()->GetSpin(CZNTexturesPage::SPIN_UOFFSET)); }},
+        {"Modify Texture VWrap", [&] { up(Page()->GetSpin(CZNTexturesPage::SPIN_VSCALE)); }},
+        {"Modify Texture Rotation", [&] { up(Page()->GetSpin(CZNTexturesPage::SPIN_ROTATION)); }},
+        {"Modify Texture Mode",
+         [&] {
+             Page()->GetMappingCombo()->setFocus();
+             QTest::keyClick(Page()->GetMappingCombo(), Qt::Key_Down);
+         }},
+        {"Set Mapping Origin", [&] { QTest::mouseClick(Page()->GetSetOriginButton(), Qt::LeftButton); }},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.name);
+        SelectFaces(cube, {0, 4});
+        e.edit();
+        ASSERT_EQ(UndoLevels(), std::vector<std::string>{e.name});
+        ASSERT_NE(coordinates(), stored);
+        ASSERT_EQ(doc->OnEditUndo(), 1);
+        EXPECT_EQ(coordinates(), stored);
+        EXPECT_EQ(doc->GetUndoList(), nullptr);
+    }
 }
 
 // A copy of a cube whose texture is mapped by world position, pasted elsewhere, is mapped where

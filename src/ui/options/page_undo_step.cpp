@@ -11,23 +11,28 @@
 namespace
 {
 
-// The faces a texture change reaches: the band's entries, each vertex standing for its face.
-std::vector<ZNSELECTIONENTRY> TexturedEntries(const CZNSelectionBand &band)
+// The objects whose texture coordinates a mapping change and its Undo compute again: Undo maps
+// every face of each brush or overlay it reaches, not only the selected faces.
+std::vector<ZNSELECTIONENTRY> MappedObjects(const CZNSelectionBand &band)
 {
-    std::vector<ZNSELECTIONENTRY> entries, faces;
+    std::vector<ZNSELECTIONENTRY> entries, objects;
     band.GetEntries(entries);
-    for (ZNSELECTIONENTRY e : entries) {
-        if (e.Type == ZNSELECT_VERTEX) {
-            e.Type = ZNSELECT_FACE;
-            e.Vertex = 0;
-        }
-        const bool listed = std::any_of(faces.begin(), faces.end(), [&e](const ZNSELECTIONENTRY &f) {
-            return f.Type == e.Type && f.Object == e.Object && f.Face == e.Face && f.Vertex == e.Vertex;
+    for (const ZNSELECTIONENTRY &e : entries) {
+        ZNSELECTIONENTRY object{};
+        object.Object = e.Object;
+        if (e.Type == ZNSELECT_BRUSH || e.Type == ZNSELECT_FACE || e.Type == ZNSELECT_VERTEX)
+            object.Type = ZNSELECT_BRUSH;
+        else if (e.Type == ZNSELECT_OVERLAY || e.Type == ZNSELECT_OVERLAYFACE)
+            object.Type = ZNSELECT_OVERLAY;
+        else
+            continue;
+        const bool listed = std::any_of(objects.begin(), objects.end(), [&object](const ZNSELECTIONENTRY &o) {
+            return o.Type == object.Type && o.Object == object.Object;
         });
         if (!listed)
-            faces.push_back(e);
+            objects.push_back(object);
     }
-    return faces;
+    return objects;
 }
 
 } // namespace
@@ -36,12 +41,13 @@ void ZnPageUndoStep(DWORD kind, const char *text, const std::function<bool(CZNSe
 {
     CZNEDITORApp *app = GetEditorApp();
     CZNUndoLevel level(app->GetDocument(), text);
-    // A new texture computes the faces' texture coordinates again, which the old one cannot give
-    // back when it is none or of unknown size: they are kept first, so that Undo puts them back
-    // after the old texture.
-    if (kind == ZNUNDO_TEXTURE) {
-        std::vector<ZNSELECTIONENTRY> faces = TexturedEntries(*app->GetSelectionBand());
-        level.Record(ZNUNDO_TEXTURECOORDS, faces, 0);
+    // A mapping change computes the faces' texture coordinates again, which the old mapping cannot
+    // give back: not when the old texture is none or of unknown size, nor coordinates a file or
+    // an import gave. They are kept first, so that Undo puts them back after the old mapping.
+    const bool remaps = (kind >= ZNUNDO_TEXTURE && kind <= ZNUNDO_TEXTUREMODE) || kind == ZNUNDO_MAPPINGORIGIN;
+    if (remaps) {
+        std::vector<ZNSELECTIONENTRY> objects = MappedObjects(*app->GetSelectionBand());
+        level.Record(ZNUNDO_TEXTURECOORDS, objects, 0);
     }
     level.RecordSelection(kind, 0);
     if (change(app->GetSelectionBand()))
