@@ -382,6 +382,17 @@ void DropSpikes(std::vector<OutCorner> &ring)
     ZnDropSpikes(ring, [](const OutCorner &a, const OutCorner &b) { return SamePoint(a.P, b.P); });
 }
 
+// True when a ring turns straight back at some corner: the corners before and after it are one
+// position.
+bool HasSpike(const std::vector<OutCorner> &ring)
+{
+    const size_t n = ring.size();
+    for (size_t i = 0; n >= 3 && i < n; ++i)
+        if (SamePoint(ring[(i + n - 1) % n].P, ring[(i + 1) % n].P))
+            return true;
+    return false;
+}
+
 // Two planes that meet in the line through a and b, each through a point beside a off one of the
 // axes across the axis the line runs furthest along, which it returns. The point steps towards
 // zero so that a coordinate near the float range's end cannot overflow.
@@ -2655,6 +2666,12 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         while (kept > 1 && SamePoint(ring[0].P, ring[kept - 1].P))
             --kept;
         result[f].assign(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(kept));
+        // Where rounding put a corner taken into an edge of a cut piece onto another of its
+        // corners, the ring turns straight back there: it runs that stretch once each way and
+        // bounds nothing along it, and the spike goes (a sliver pressed flat whose end the cuts
+        // had split may leave nothing else).
+        if (face.Polygon && HasSpike(result[f]))
+            DropSpikes(result[f]);
     }
 
     // What found the corners inside edges is done with: its memory goes back to the heap for the

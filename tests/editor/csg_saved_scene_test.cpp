@@ -134,11 +134,13 @@ std::vector<SavedScene> Scenes()
         // Such a face is cut along the edges of its neighbours that join two of its corners first
         // (PlaneBooleanInputTest has brush 2 alone with boxes through its fin).
         {"crossing-fins-union.iwf", kSavedUnion, 0, {2, 3, 5}},
-        // Four scenes of random runs on further seeds, each failing the same on older builds; not
-        // traced. Intersection with the scene by brush 1 leaves a brush of one face.
-        {"one-face-scene-intersection.iwf", kSavedIntersection, 1, {1},
-         "brush 2 is left with fewer than four faces with three corners"},
-        // Brush 2 carved in place by brush 7.
+        // Brush 4 was carved in place by brush 1 the step before: its slanted faces are brush 1's
+        // rounded to float. Intersected with the scene by brush 1, it keeps only a sliver along
+        // them a tenth of a float step thick, which rounding presses flat: brush 4 goes
+        // (PlaneBooleanInputTest has the carve and the intersection alone).
+        {"one-face-scene-intersection.iwf", kSavedIntersection, 1, {1}},
+        // Three scenes of random runs on further seeds, each failing the same on older builds; not
+        // traced. Brush 2 carved in place by brush 7.
         {"open-edge-carve-in-place.iwf", kSavedCarve, 0, {2, 7},
          "an edge (-30.927868,20.539854,-10)-(-0.927868,5.767619,-10) of brush 4 is open"},
         // A union of 21 brushes into one of 728 faces.

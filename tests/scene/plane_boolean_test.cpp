@@ -950,6 +950,45 @@ TEST(PlaneBooleanInputTest, AFaceThatIsNotFlatBendsWhereItsBrushDoes)
     }
 }
 
+// A tool of a random run's scene, whose slanted top is two faces meeting in a crease, and a box
+// carved by it as the scene's was: the carved box's slanted faces are the tool's rounded to float,
+// up to half a float step off the tool's planes. Carved again, the box keeps all it has.
+// Intersected with the tool, it keeps a sliver along the slant at most 3.5e-7 thick (a tenth of a
+// float step), which rounding presses flat: nothing is left. The plane of one of the tool's
+// slanted faces cuts the sliver's end on x = -30 in two; the corner of the tool's crease inside
+// an edge of one piece rounded onto another corner of that piece, whose ring then turned straight
+// back, and the piece was written as a brush of one face.
+TEST(PlaneBooleanInputTest, ABoxCarvedByAToolAndIntersectedWithItPressesFlatToNothing)
+{
+    auto tool = FromFaces({
+        {{20, -30, -50}, {20, 30, -50}, {20, 30, 16.6666679f}, {20, -30, 16.6666679f}},
+        {{-62.5f, -30, -50}, {20, -30, -50}, {20, -30, 16.6666679f}, {-90, -30, 38.8888893f}},
+        {{-62.5f, 30, 50}, {20, 30, 16.6666679f}, {20, 30, -50}, {-62.5f, 30, -50}},
+        {{-62.5f, 30, -50}, {20, 30, -50}, {20, -30, -50}, {-62.5f, -30, -50}},
+        {{-90, -30, 38.8888893f}, {-62.5f, 30, 50}, {-62.5f, 30, -50}},
+        {{-90, -30, 38.8888893f}, {-62.5f, 30, -50}, {-62.5f, -30, -50}},
+        {{-90, -30, 38.8888893f}, {20, -30, 16.6666679f}, {20, 30, 16.6666679f}},
+        {{-90, -30, 38.8888893f}, {20, 30, 16.6666679f}, {-62.5f, 30, 50}},
+    });
+    ASSERT_EQ(Open(*tool), "");
+    auto box = MakeBox({-30, -30, -10}, {30, 30, 50});
+    auto carved = Carved(*box, *tool);
+    ASSERT_EQ(Open(*carved), "");
+    auto again = Carved(*carved, *tool);
+    EXPECT_EQ(Open(*again), "");
+    EXPECT_NEAR(Volume(*again), Volume(*carved), Rounding(*again) + Rounding(*carved));
+    for (const bool toolFirst : {false, true}) {
+        SCOPED_TRACE(toolFirst ? "tool first" : "box first");
+        CZNPlaneBoolean engine;
+        const int b = engine.AddBrush(*carved, true), t = engine.AddBrush(*tool, true);
+        Polygons common;
+        ASSERT_TRUE(engine.Intersection(toolFirst ? std::vector<int>{t, b} : std::vector<int>{b, t}, common));
+        EXPECT_FALSE(common.empty()); // the exact sliver
+        auto part = Written(engine, common);
+        EXPECT_EQ(part->GetFaceCount(), 0u) << Open(*part);
+    }
+}
+
 } // namespace
 
 // Two brushes of a random run's scene that meet on the plane x = -77.78376. The wedge's slanted
