@@ -121,7 +121,8 @@ std::vector<SavedScene> Scenes()
         // face; rounding the move's corners folded the fin's sides through one another near
         // (133.28, 16.66, 32.57). Brush 3 still closes up by the editor's rule, but its tree takes
         // parts of its own faces there as outside, so the pieces of brush 3 and of brush 0 kept by
-        // the intersection do not meet. The same command before the move (brush 3 not folded)
+        // the intersection do not meet (PlaneBooleanInputTest has brush 3 alone with boxes through
+        // its fin). The same command before the move (brush 3 not folded)
         // leaves two faces of a sliver at the notch's corner near x = 130.9856, z = -13.692
         // overlapping on one plane, which this scene shows too once the fold is dealt with.
         {"moved-fin-folded-scene-intersection.iwf", kSavedIntersection, 1, {0},
