@@ -1457,10 +1457,15 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
         parts[partOf[faceOf(p)]].push_back(p);
     // The parts' union, as Union makes it of solids: a face of one part inside another would
     // make its plane divide space there wrongly in the solid's tree, and stay in every result.
+    // Each part's tree is built as a solid's is (Tree), from its faces less what two of them cover
+    // back to back: a tree that took one side of a fold as a side of the part would take the space
+    // behind it as inside, and drop the faces of another part lying there.
     std::vector<CZNPlaneBSP> trees(parts.size());
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (!trees[i].Build(m_Table, parts[i]))
+    for (size_t i = 0; i < parts.size(); ++i) {
+        Polygons bounding = parts[i], folds;
+        if (!WithoutBackToBack(bounding, folds) || !trees[i].Build(m_Table, folds.empty() ? parts[i] : bounding))
             return false;
+    }
     Polygons joined;
     for (size_t i = 0; i < parts.size(); ++i) {
         for (size_t j = 0; j < parts.size() && !parts[i].empty(); ++j)

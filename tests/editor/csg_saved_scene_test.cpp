@@ -140,11 +140,15 @@ std::vector<SavedScene> Scenes()
         // them a tenth of a float step thick, which rounding presses flat: brush 4 goes
         // (PlaneBooleanInputTest has the carve and the intersection alone).
         {"one-face-scene-intersection.iwf", kSavedIntersection, 1, {1}},
-        // Three scenes of random runs on further seeds, each failing the same on older builds; not
-        // traced. Brush 2 carved in place by brush 7.
-        {"open-edge-carve-in-place.iwf", kSavedCarve, 0, {2, 7},
-         "an edge (-30.927868,20.539854,-10)-(-0.927868,5.767619,-10) of brush 4 is open"},
-        // A union of 21 brushes into one of 728 faces.
+        // Brush 2 (a detail brush, no carver) and brush 7 carve in place. Brush 1 is of three parts
+        // sharing no corner; rounding after a scale left one of them with a sliver face on y = 30
+        // back to back with its neighbour. The tree of that part alone took space behind the fold
+        // as inside, and joining the parts dropped faces of another part lying there: brush 1's
+        // tree then took a sliver under two of its nearly parallel faces as inside, down to the
+        // carver's top on z = -10, whose piece there was kept with an edge open.
+        {"open-edge-carve-in-place.iwf", kSavedCarve, 0, {2, 7}},
+        // Two scenes of random runs on further seeds, each failing the same on older builds; not
+        // traced. A union of 21 brushes into one of 728 faces.
         {"open-edge-728-face-union.iwf", kSavedUnion, 1, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25},
          "an edge (-28.047508,-8.525741,-116.117363)-(-28.047508,-9.508062,-116.117363) of the union is open"},
         // Intersection with the scene by brush 2 leaves a sliver of 17 faces that encloses -1.3e-6.

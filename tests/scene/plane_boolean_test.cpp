@@ -431,6 +431,64 @@ TEST(PlaneBooleanInputTest, ABrushOfTwoPartsTurnedTogetherCutsAsTheUnionOfItsPar
     EXPECT_TRUE(engine.Unchanged(a, left));
 }
 
+// A brush of two parts sharing no corner: a box 4 x 1 x 4 with a fin standing on its top, whose
+// two sides lie back to back on x = 2 (a fold, as rounding leaves them), and a block over the top
+// beside the fin, inside the box's part's bounds. The fin bounds nothing: a tree of the box's part
+// that took a side of it as a side of the solid would take the space over the top on that side as
+// inside, and joining the parts would drop the block's faces there. A box over the block's top half
+// takes half of it: every edge of the rest runs as often one way as the other (the fin's sides
+// still lie back to back, which the closedness rule's overlap test refuses), and it holds the box
+// and the rest of the block.
+TEST(PlaneBooleanInputTest, ABrushOfTwoPartsOneWithAFinCutsAsItsParts)
+{
+    const struct {
+        const char *name;
+        float x0; // the block spans x0 .. x0 + 1, y 1.5 .. 2.5, z 1 .. 3
+    } blocks[] = {{"a block behind the fin's plane", 0.5f}, {"a block in front of the fin's plane", 2.5f}};
+    for (const auto &block : blocks)
+        for (bool plusFirst : {true, false}) {
+            SCOPED_TRACE(std::string(block.name) + (plusFirst ? ", the fin's +x side first" : ", its -x side first"));
+            auto brush = std::make_unique<ZNBRUSH>();
+            const D3DXVECTOR3 inside(1, 0.5f, 2);
+            ZnAddPolygon(*brush, {{0, 0, 0}, {0, 1, 0}, {0, 1, 4}, {0, 0, 4}}, inside);
+            ZnAddPolygon(*brush, {{4, 0, 0}, {4, 1, 0}, {4, 1, 4}, {4, 0, 4}}, inside);
+            ZnAddPolygon(*brush, {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}}, inside);
+            ZnAddPolygon(*brush, {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {0, 1, 0}}, inside);
+            ZnAddPolygon(*brush, {{0, 0, 4}, {4, 0, 4}, {4, 1, 4}, {0, 1, 4}}, inside);
+            ZnAddPolygon(*brush, {{0, 1, 0}, {2, 1, 0}, {2, 1, 4}, {0, 1, 4}}, inside);
+            ZnAddPolygon(*brush, {{2, 1, 0}, {4, 1, 0}, {4, 1, 4}, {2, 1, 4}}, inside);
+            const ZnPolygon fin = {{2, 1, 0}, {2, 3, 0}, {2, 3, 4}, {2, 1, 4}}; // facing +x
+            for (bool plusX : {plusFirst, !plusFirst}) {
+                ZNFACE *face = brush->AddFace(4);
+                for (short k = 0; k < 4; ++k)
+                    face->SetVertex(k, fin[static_cast<size_t>(plusX ? k : 3 - k)]);
+            }
+            const float x0 = block.x0, x1 = x0 + 1;
+            const D3DXVECTOR3 centre(x0 + 0.5f, 2, 2);
+            ZnAddPolygon(*brush, {{x0, 1.5f, 1}, {x0, 2.5f, 1}, {x0, 2.5f, 3}, {x0, 1.5f, 3}}, centre);
+            ZnAddPolygon(*brush, {{x1, 1.5f, 1}, {x1, 2.5f, 1}, {x1, 2.5f, 3}, {x1, 1.5f, 3}}, centre);
+            ZnAddPolygon(*brush, {{x0, 1.5f, 1}, {x1, 1.5f, 1}, {x1, 1.5f, 3}, {x0, 1.5f, 3}}, centre);
+            ZnAddPolygon(*brush, {{x0, 2.5f, 1}, {x1, 2.5f, 1}, {x1, 2.5f, 3}, {x0, 2.5f, 3}}, centre);
+            ZnAddPolygon(*brush, {{x0, 1.5f, 1}, {x1, 1.5f, 1}, {x1, 2.5f, 1}, {x0, 2.5f, 1}}, centre);
+            ZnAddPolygon(*brush, {{x0, 1.5f, 3}, {x1, 1.5f, 3}, {x1, 2.5f, 3}, {x0, 2.5f, 3}}, centre);
+            ZnFinishBrush(*brush);
+            auto tool = MakeBox({x0 - 0.25f, 2, 0.5f}, {x1 + 0.25f, 3.5f, 3.5f});
+            CZNPlaneBoolean engine;
+            const int t = engine.AddBrush(*brush, true), k = engine.AddBrush(*tool, true);
+            Polygons left;
+            ASSERT_TRUE(engine.Difference(t, {k}, left));
+            auto rest = Written(engine, left);
+            CZNClosedSurface surface;
+            for (DWORD f = 0; f < rest->GetFaceCount(); ++f) {
+                const ZnPolygon ring = PolygonOf(rest->GetFace(f)->m_Vertices, rest->GetFace(f)->GetVertexCount());
+                surface.AddFace(ring.data(), static_cast<int>(ring.size()));
+            }
+            std::string why;
+            EXPECT_TRUE(surface.Balanced(true, &why)) << why;
+            EXPECT_NEAR(Volume(*rest), 16.0 + 2.0 / 2, 1e-9); // the box, and half the block
+        }
+}
+
 TEST(PlaneBooleanInputTest, AFinThinnerThanAFloatStepLeftByAUnionIsPressedAway)
 {
     // Three brushes of a random run's scene. The sliver, about 1e-6 thick, stands across the gap
