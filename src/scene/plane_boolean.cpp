@@ -375,6 +375,30 @@ template <class Size, class At> bool OnOnePlane(size_t faces, Size &&size, At &&
     return true;
 }
 
+// The volume some faces enclose, measured about the first corner (faces wound as a brush's are);
+// size(f) and at(f, i) give the faces' corners as OnOnePlane takes them.
+template <class Size, class At> double EnclosedVolume(size_t faces, Size &&size, At &&at)
+{
+    const float *o = nullptr;
+    double volume = 0.0;
+    for (size_t f = 0; f < faces; ++f) {
+        const size_t n = size(f);
+        if (n < 3)
+            continue;
+        if (!o)
+            o = at(f, 0);
+        const float *a = at(f, 0);
+        const double ax = double(a[0]) - o[0], ay = double(a[1]) - o[1], az = double(a[2]) - o[2];
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const float *b = at(f, i), *c = at(f, i + 1);
+            const double bx = double(b[0]) - o[0], by = double(b[1]) - o[1], bz = double(b[2]) - o[2];
+            const double cx = double(c[0]) - o[0], cy = double(c[1]) - o[1], cz = double(c[2]) - o[2];
+            volume += ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx);
+        }
+    }
+    return volume / 6.0;
+}
+
 // Takes out the spikes of a ring (a corner whose neighbours are one position: the corner and one
 // of its equal neighbours go) until there are none or fewer than three corners are left.
 void DropSpikes(std::vector<OutCorner> &ring)
@@ -3094,8 +3118,10 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // A part (faces joined by shared corners) that rounding pressed onto one plane bounds
     // nothing, while its polygons lay on more than one plane: a sliver far thinner than a float
     // step. It goes whole; what is left of it would be faces without area and faces lying back to
-    // back with a corner of the others inside an edge. A part whose polygons lie on one plane (a
-    // flat brush's) is written as it is.
+    // back with a corner of the others inside an edge. So does a part that rounding left within a
+    // float step of one plane but turned inside out (its faces enclose no volume): a sliver whose
+    // corners rounding moved across one another, its faces cutting through one another. A part
+    // whose polygons lie on one plane (a flat brush's) is written as it is.
     {
         std::vector<size_t> parent(faces.size());
         for (size_t f = 0; f < faces.size(); ++f)
@@ -3129,9 +3155,12 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             const bool onePlane = std::all_of(part.begin(), part.end(), [&](size_t f) {
                 return ZnPlaneRelation(plane, m_Table[faces[f].Support]) != 0;
             });
-            if (onePlane || !OnOnePlane(
-                                part.size(), [&](size_t k) { return result[part[k]].size(); },
-                                [&](size_t k, size_t i) { return result[part[k]][i].P; }))
+            const auto sizeOf = [&](size_t k) { return result[part[k]].size(); };
+            const auto cornerAt = [&](size_t k, size_t i) { return result[part[k]][i].P; };
+            // Within a float step of one plane first: most parts are not, and cost one pass.
+            if (onePlane || !OnOnePlane(part.size(), sizeOf, cornerAt, 22))
+                continue;
+            if (!OnOnePlane(part.size(), sizeOf, cornerAt) && EnclosedVolume(part.size(), sizeOf, cornerAt) > 0.0)
                 continue;
             for (size_t f : part)
                 gone[f] = true;

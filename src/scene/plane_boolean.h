@@ -79,8 +79,10 @@ public:
     // goes. Pieces that rounding folds over a neighbour or turns onto its plane are joined with
     // it into one face; so is a piece that rounding lays back to back onto a face that came
     // through whole, which the join then keeps as the face that gave its plane (what one covers
-    // of the other goes). Faces take the properties of the face that gave their plane. False (brush
-    // unchanged) when memory runs out or a face would have more corners than a face holds.
+    // of the other goes). A part that rounding presses onto one plane, or leaves within a float
+    // step of one but turned inside out, bounds nothing and goes. Faces take the properties of
+    // the face that gave their plane. False (brush unchanged) when memory runs out or a face
+    // would have more corners than a face holds.
     bool Write(const Polygons &polygons, ZNBRUSH &brush) const;
     // True when the corners of a written brush lie on one plane to within the double rounding of
     // its coordinates: rounding to float pressed it flat, so it bounds nothing (a cell far thinner

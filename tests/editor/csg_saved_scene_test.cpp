@@ -151,9 +151,14 @@ std::vector<SavedScene> Scenes()
         // traced. A union of 21 brushes into one of 728 faces.
         {"open-edge-728-face-union.iwf", kSavedUnion, 1, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25},
          "an edge (-28.047508,-8.525741,-116.117363)-(-28.047508,-9.508062,-116.117363) of the union is open"},
-        // Intersection with the scene by brush 2 leaves a sliver of 17 faces that encloses -1.3e-6.
-        {"inside-out-sliver-scene-intersection.iwf", kSavedIntersection, 0, {2},
-         "brush 6 encloses a negative volume, -1.28e-6"},
+        // Brush 2 intersected with the scene. Brush 7 touches it on the plane through
+        // (-9.74, 50, -98.42) and (-13.07, 30, -91.45) that runs along z, where brush 2's side is
+        // a face and triangles whose planes rounding tilted off that plane and brush 7's a face
+        // that is not flat: what they hold in common is a sliver of about 1e-10, far thinner than
+        // a float step. Rounding turned it inside out (-1.3e-6, faces cutting through one
+        // another); it holds nothing, and brush 7 goes as a brush with nothing inside
+        // (PlaneBooleanInputTest has the two brushes alone).
+        {"inside-out-sliver-scene-intersection.iwf", kSavedIntersection, 0, {2}},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
