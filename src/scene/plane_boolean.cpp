@@ -601,6 +601,40 @@ void SortOnLines(std::vector<OnLine> &line)
     }
 }
 
+// Sorts items by a 64-bit key, keeping the order of items with equal keys: by bytes from the
+// lowest, a pass skipped where every key shares that byte. Keys such as position hashes are
+// spread at random, which makes each comparison of a sort by comparison a branch no processor
+// foresees; this sort has none.
+template <class T, class KeyOf> void SortByKey(std::vector<T> &items, KeyOf &&keyOf)
+{
+    constexpr size_t kFew = 64;
+    if (items.size() < kFew) {
+        std::stable_sort(items.begin(), items.end(), [&](const T &a, const T &b) { return keyOf(a) < keyOf(b); });
+        return;
+    }
+    std::array<std::array<uint32_t, 256>, 8> counts{};
+    for (const T &x : items) {
+        const uint64_t key = keyOf(x);
+        for (int k = 0; k < 8; ++k)
+            ++counts[static_cast<size_t>(k)][(key >> (8 * k)) & 0xFFu];
+    }
+    std::vector<T> other(items.size());
+    for (int k = 0; k < 8; ++k) {
+        std::array<uint32_t, 256> &count = counts[static_cast<size_t>(k)];
+        if (count[(keyOf(items.front()) >> (8 * k)) & 0xFFu] == items.size())
+            continue;
+        uint32_t at = 0;
+        for (uint32_t &c : count) {
+            const uint32_t n = c;
+            c = at;
+            at += n;
+        }
+        for (const T &x : items)
+            other[count[(keyOf(x) >> (8 * k)) & 0xFFu]++] = x;
+        items.swap(other);
+    }
+}
+
 // Points bucketed in a grid of boxes over their box, about as many boxes as points, so that a
 // query of a small box visits only the points in the boxes it touches. An axis along which the
 // points hardly spread gets one box across. A point's box follows from its coordinates by a
@@ -2727,9 +2761,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 halves.push_back({edgeKey(cornerKeys[i], cornerKeys[(i + 1) % r.size()]), static_cast<uint32_t>(f),
                                   static_cast<uint32_t>(i)});
         }
-        std::sort(halves.begin(), halves.end(), [](const Half &x, const Half &y) {
-            return x.Key < y.Key || (x.Key == y.Key && (x.Face < y.Face || (x.Face == y.Face && x.Corner < y.Corner)));
-        });
+        // Made in the order of face and corner: kept for equal keys.
+        SortByKey(halves, [](const Half &x) { return x.Key; });
         const auto onOnePlane = [&](size_t f, size_t g) {
             std::vector<std::array<float, 3>> points;
             for (const OutCorner &c : result[f])
@@ -3049,7 +3082,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             sum += PositionKey(c.P) * 0x9E3779B97F4A7C15ull + 1;
         sums.emplace_back(sum, f);
     }
-    std::sort(sums.begin(), sums.end());
+    SortByKey(sums, [](const std::pair<uint64_t, size_t> &x) { return x.first; });
     std::vector<bool> shared(faces.size(), false);
     for (size_t i = 0; i + 1 < sums.size(); ++i)
         if (sums[i].first == sums[i + 1].first)
@@ -3092,7 +3125,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             for (const OutCorner &c : result[f])
                 at.emplace_back(PositionKey(c.P), static_cast<uint32_t>(f));
         }
-        std::sort(at.begin(), at.end());
+        SortByKey(at, [](const std::pair<uint64_t, uint32_t> &x) { return x.first; });
         for (size_t i = 1; i < at.size(); ++i)
             if (at[i].first == at[i - 1].first && at[i].second != at[i - 1].second)
                 parent[root(at[i].second)] = root(at[i - 1].second);
