@@ -31,7 +31,9 @@ using Polygons = CZNPlaneBoolean::Polygons;
 
 bool SamePoint(const float a[3], const float b[3])
 {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    // All three compared at once: which coordinate differs first follows no pattern a processor
+    // could foresee.
+    return (a[0] == b[0]) & (a[1] == b[1]) & (a[2] == b[2]);
 }
 
 // n values of T: on the stack for up to N of them (a face of a few corners), else on the heap.
@@ -2285,16 +2287,16 @@ bool CZNPlaneBoolean::Unchanged(int solid, const Polygons &polygons) const
 bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
 {
     // Faces that came through whole, every piece of them uncut.
-    std::unordered_map<LONG, size_t> whole;
+    std::vector<size_t> whole(m_Sources.size(), 0);
     for (const CZNPlanePolygon &p : polygons)
         if (p.Whole && p.Source >= 0)
-            ++whole[p.Source];
+            ++whole[static_cast<size_t>(p.Source)];
     std::vector<OutFace> faces;
     faces.reserve(polygons.size());
     std::vector<bool> copied(m_Sources.size(), false);
     for (const CZNPlanePolygon &p : polygons) {
         const ZNFACE *sourceFace = p.Source >= 0 ? m_Sources[static_cast<size_t>(p.Source)].Face : nullptr;
-        if (p.Whole && p.Source >= 0 && whole[p.Source] == m_Sources[static_cast<size_t>(p.Source)].Pieces) {
+        if (p.Whole && p.Source >= 0 && whole[static_cast<size_t>(p.Source)] == m_Sources[static_cast<size_t>(p.Source)].Pieces) {
             if (copied[static_cast<size_t>(p.Source)])
                 continue;
             copied[static_cast<size_t>(p.Source)] = true;
@@ -2415,7 +2417,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // first edge along its axis looks.
     const auto order = [](float v) {
         uint32_t bits = 0;
-        const float w = v == 0 ? 0.0f : v;
+        const float w = v + 0.0f; // -0 becomes 0
         std::memcpy(&bits, &w, sizeof(bits));
         return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
     };
