@@ -321,19 +321,25 @@ int CZNPlaneBSP::Clip(CZNPlaneTable &table, CZNPlanePolygon &&polygon, const Rul
         out.push_back(std::move(polygon));
         return 1;
     }
-    // In the plane of node or cut by it: the walk from there places its pieces.
-    std::vector<std::pair<CZNPlanePolygon, bool>> pieces;
-    if (!Walk(table, node, polygon, rule, pieces))
+    // In the plane of node or cut by it: the walk from there places its pieces. The list is kept
+    // between calls (a walk calls no clip), emptied again before it returns.
+    thread_local std::vector<std::pair<CZNPlanePolygon, bool>> pieces;
+    pieces.clear();
+    if (!Walk(table, node, polygon, rule, pieces)) {
+        pieces.clear();
         return -1;
+    }
     bool dropped = false;
     for (const std::pair<CZNPlanePolygon, bool> &piece : pieces)
         dropped = dropped || piece.second != rule.KeepInside;
     if (!dropped) {
+        pieces.clear();
         out.push_back(std::move(polygon));
         return 1;
     }
     for (std::pair<CZNPlanePolygon, bool> &piece : pieces)
         if (piece.second == rule.KeepInside)
             out.push_back(std::move(piece.first));
+    pieces.clear();
     return 0;
 }
