@@ -1534,8 +1534,9 @@ bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q
     return true;
 }
 
-bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces, Polygons &folds)
+bool CZNPlaneBoolean::WithoutBackToBack(const Polygons &faces, Polygons &out, Polygons &folds)
 {
+    out.clear();
     std::vector<signed char> sides;
     // Convex polygons on one plane share some area unless an edge of one has the other wholly on
     // its outer side.
@@ -1633,7 +1634,7 @@ bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces, Polygons &folds)
     // within them.
     std::vector<Polygons> at(n);
     for (size_t f = 0; f < n; ++f)
-        at[f].push_back(std::move(faces[f]));
+        at[f].push_back(faces[f]);
     for (size_t f = 0; f < n; ++f) {
         if (groupOf[f] == UINT32_MAX)
             continue;
@@ -1662,10 +1663,9 @@ bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces, Polygons &folds)
                 ++i;
         }
     }
-    faces.clear();
     for (Polygons &pieces : at)
         for (CZNPlanePolygon &p : pieces)
-            faces.push_back(std::move(p));
+            out.push_back(std::move(p));
     return true;
 }
 
@@ -1705,8 +1705,8 @@ bool CZNPlaneBoolean::Folds(Solid &s)
 {
     if (s.FoldsKnown)
         return true;
-    Polygons faces = s.Faces, folds;
-    if (!WithoutBackToBack(faces, folds))
+    Polygons faces, folds;
+    if (!WithoutBackToBack(s.Faces, faces, folds))
         return false;
     // Most solids have no folds: their tree is built from their faces as they are.
     if (!folds.empty())
