@@ -1444,6 +1444,11 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
     };
     // The corners sorted by position lie in runs of one position each.
     std::vector<std::pair<Key3, DWORD>> corners;
+    size_t total = 0;
+    for (DWORD f = 0; f < count; ++f)
+        if (const ZNFACE *face = brush.GetFace(f); face && face->m_Vertices)
+            total += static_cast<size_t>(std::max<int>(face->m_VertexCount, 0));
+    corners.reserve(total);
     for (DWORD f = 0; f < count; ++f) {
         const ZNFACE *face = brush.GetFace(f);
         if (!face || !face->m_Vertices)
