@@ -2463,6 +2463,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     };
     std::vector<uint64_t> edgeLines[3]; // the Across of every edge along each axis
     bool linesKnown = false, lineMade[3] = {false, false, false};
+    std::vector<std::array<uint32_t, 3>> orders;
+    bool ordersMade = false;
     const auto lineOrder = [&](int d) -> const std::vector<OnLine> & {
         if (!linesKnown) {
             linesKnown = true;
@@ -2500,10 +2502,20 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                         return true;
                 return false;
             };
+            // Each corner's coordinates in that order, worked out once for the three axes.
+            if (!ordersMade) {
+                ordersMade = true;
+                orders.resize(all.size());
+                for (size_t r = 0; r < all.size(); ++r)
+                    for (int k = 0; k < 3; ++k)
+                        orders[r][static_cast<size_t>(k)] = order(all[r].Corner->P[k]);
+            }
             // Room for every corner at once: growing it by doubling copies the corners again.
             line.reserve(all.size());
             for (size_t r = 0; r < all.size(); ++r) {
-                const OnLine c = onLineOf(all[r].Corner->P, d, static_cast<uint32_t>(r));
+                const std::array<uint32_t, 3> &o = orders[r];
+                const OnLine c{(uint64_t(o[static_cast<size_t>((d + 1) % 3)]) << 32) | o[static_cast<size_t>((d + 2) % 3)],
+                               o[static_cast<size_t>(d)], static_cast<uint32_t>(r)};
                 if (listed(c.Across))
                     line.push_back(c);
             }
@@ -2710,6 +2722,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         release(splitAxis);
         for (std::vector<OnLine> &line : lines)
             release(line);
+        release(orders);
         release(all);
         release(storedCorners);
     }
