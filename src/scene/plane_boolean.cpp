@@ -2552,6 +2552,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         }
     };
     std::vector<uint32_t> near; // the corners in an edge's box
+    std::vector<uint32_t> scan; // room to look at every corner
     // Appends to near every corner inside lo..hi.
     const auto gather = [&](const float lo[3], const float hi[3]) {
         const auto inside = [&](const Listed &c) {
@@ -2610,12 +2611,18 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             const int along = alongOf(a.P, b.P, lo, hi);
             near.clear();
             if (all.size() <= kLeaf * kLeaf || (along < 0 && scanSlanted)) {
-                // Few corners, or few edges to look for them: each is looked at.
+                // Few corners, or few edges to look for them: each is looked at. Whether a corner is
+                // in the box follows no pattern, so it is stored either way and kept by the count,
+                // without a branch.
+                scan.resize(all.size());
+                size_t inBox = 0;
                 for (size_t r = 0; r < all.size(); ++r) {
                     const float *p = all[r].Corner->P;
-                    if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] && p[2] <= hi[2])
-                        near.push_back(static_cast<uint32_t>(r));
+                    scan[inBox] = static_cast<uint32_t>(r);
+                    inBox += (p[0] >= lo[0]) & (p[0] <= hi[0]) & (p[1] >= lo[1]) & (p[1] <= hi[1]) & (p[2] >= lo[2]) &
+                             (p[2] <= hi[2]);
                 }
+                near.assign(scan.begin(), scan.begin() + static_cast<std::ptrdiff_t>(inBox));
             } else if (along >= 0) {
                 // Only the corners strictly between the ends: one at an end is the end's point.
                 const std::vector<OnLine> &line = lineOrder(along);
@@ -2717,6 +2724,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         release(making);
         release(on);
         release(near);
+        release(scan);
         grid = PointGrid();
         release(tree);
         release(splitAxis);
