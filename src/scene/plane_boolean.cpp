@@ -2292,16 +2292,16 @@ bool CZNPlaneBoolean::Unchanged(int solid, const Polygons &polygons) const
 bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
 {
     // Faces that came through whole, every piece of them uncut.
-    std::vector<size_t> whole(m_Sources.size(), 0);
+    std::unordered_map<LONG, size_t> whole;
     for (const CZNPlanePolygon &p : polygons)
         if (p.Whole && p.Source >= 0)
-            ++whole[static_cast<size_t>(p.Source)];
+            ++whole[p.Source];
     std::vector<OutFace> faces;
     faces.reserve(polygons.size());
     std::vector<bool> copied(m_Sources.size(), false);
     for (const CZNPlanePolygon &p : polygons) {
         const ZNFACE *sourceFace = p.Source >= 0 ? m_Sources[static_cast<size_t>(p.Source)].Face : nullptr;
-        if (p.Whole && p.Source >= 0 && whole[static_cast<size_t>(p.Source)] == m_Sources[static_cast<size_t>(p.Source)].Pieces) {
+        if (p.Whole && p.Source >= 0 && whole[p.Source] == m_Sources[static_cast<size_t>(p.Source)].Pieces) {
             if (copied[static_cast<size_t>(p.Source)])
                 continue;
             copied[static_cast<size_t>(p.Source)] = true;
