@@ -31,7 +31,9 @@ using Polygons = CZNPlaneBoolean::Polygons;
 
 bool SamePoint(const float a[3], const float b[3])
 {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    // All three compared at once: which coordinate differs first follows no pattern a processor
+    // could foresee.
+    return (a[0] == b[0]) & (a[1] == b[1]) & (a[2] == b[2]);
 }
 
 // n values of T: on the stack for up to N of them (a face of a few corners), else on the heap.
@@ -633,6 +635,40 @@ void SortOnLines(std::vector<OnLine> &line)
         for (const OnLine &c : line)
             other[count[byteOf(c, k)]++] = c;
         line.swap(other);
+    }
+}
+
+// Sorts items by a 64-bit key, keeping the order of items with equal keys: by bytes from the
+// lowest, a pass skipped where every key shares that byte. Keys such as position hashes are
+// spread at random, which makes each comparison of a sort by comparison a branch no processor
+// foresees; this sort has none.
+template <class T, class KeyOf> void SortByKey(std::vector<T> &items, KeyOf &&keyOf)
+{
+    constexpr size_t kFew = 64;
+    if (items.size() < kFew) {
+        std::stable_sort(items.begin(), items.end(), [&](const T &a, const T &b) { return keyOf(a) < keyOf(b); });
+        return;
+    }
+    std::array<std::array<uint32_t, 256>, 8> counts{};
+    for (const T &x : items) {
+        const uint64_t key = keyOf(x);
+        for (int k = 0; k < 8; ++k)
+            ++counts[static_cast<size_t>(k)][(key >> (8 * k)) & 0xFFu];
+    }
+    std::vector<T> other(items.size());
+    for (int k = 0; k < 8; ++k) {
+        std::array<uint32_t, 256> &count = counts[static_cast<size_t>(k)];
+        if (count[(keyOf(items.front()) >> (8 * k)) & 0xFFu] == items.size())
+            continue;
+        uint32_t at = 0;
+        for (uint32_t &c : count) {
+            const uint32_t n = c;
+            c = at;
+            at += n;
+        }
+        for (const T &x : items)
+            other[count[(keyOf(x) >> (8 * k)) & 0xFFu]++] = x;
+        items.swap(other);
     }
 }
 
@@ -1443,6 +1479,11 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
     };
     // The corners sorted by position lie in runs of one position each.
     std::vector<std::pair<Key3, DWORD>> corners;
+    size_t total = 0;
+    for (DWORD f = 0; f < count; ++f)
+        if (const ZNFACE *face = brush.GetFace(f); face && face->m_Vertices)
+            total += static_cast<size_t>(std::max<int>(face->m_VertexCount, 0));
+    corners.reserve(total);
     for (DWORD f = 0; f < count; ++f) {
         const ZNFACE *face = brush.GetFace(f);
         if (!face || !face->m_Vertices)
@@ -1538,8 +1579,9 @@ bool CZNPlaneBoolean::Outside(const CZNPlanePolygon &p, const CZNPlanePolygon &q
     return true;
 }
 
-bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces, Polygons &folds)
+bool CZNPlaneBoolean::WithoutBackToBack(const Polygons &faces, Polygons &out, Polygons &folds)
 {
+    out.clear();
     std::vector<signed char> sides;
     // Convex polygons on one plane share some area unless an edge of one has the other wholly on
     // its outer side.
@@ -1637,7 +1679,7 @@ bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces, Polygons &folds)
     // within them.
     std::vector<Polygons> at(n);
     for (size_t f = 0; f < n; ++f)
-        at[f].push_back(std::move(faces[f]));
+        at[f].push_back(faces[f]);
     for (size_t f = 0; f < n; ++f) {
         if (groupOf[f] == UINT32_MAX)
             continue;
@@ -1666,10 +1708,9 @@ bool CZNPlaneBoolean::WithoutBackToBack(Polygons &faces, Polygons &folds)
                 ++i;
         }
     }
-    faces.clear();
     for (Polygons &pieces : at)
         for (CZNPlanePolygon &p : pieces)
-            faces.push_back(std::move(p));
+            out.push_back(std::move(p));
     return true;
 }
 
@@ -1709,8 +1750,8 @@ bool CZNPlaneBoolean::Folds(Solid &s)
 {
     if (s.FoldsKnown)
         return true;
-    Polygons faces = s.Faces, folds;
-    if (!WithoutBackToBack(faces, folds))
+    Polygons faces, folds;
+    if (!WithoutBackToBack(s.Faces, faces, folds))
         return false;
     // Most solids have no folds: their tree is built from their faces as they are.
     if (!folds.empty())
@@ -2421,7 +2462,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     // first edge along its axis looks.
     const auto order = [](float v) {
         uint32_t bits = 0;
-        const float w = v == 0 ? 0.0f : v;
+        const float w = v + 0.0f; // -0 becomes 0
         std::memcpy(&bits, &w, sizeof(bits));
         return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
     };
@@ -2462,6 +2503,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
     };
     std::vector<uint64_t> edgeLines[3]; // the Across of every edge along each axis
     bool linesKnown = false, lineMade[3] = {false, false, false};
+    std::vector<std::array<uint32_t, 3>> orders;
+    bool ordersMade = false;
     const auto lineOrder = [&](int d) -> const std::vector<OnLine> & {
         if (!linesKnown) {
             linesKnown = true;
@@ -2499,10 +2542,20 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                         return true;
                 return false;
             };
+            // Each corner's coordinates in that order, worked out once for the three axes.
+            if (!ordersMade) {
+                ordersMade = true;
+                orders.resize(all.size());
+                for (size_t r = 0; r < all.size(); ++r)
+                    for (int k = 0; k < 3; ++k)
+                        orders[r][static_cast<size_t>(k)] = order(all[r].Corner->P[k]);
+            }
             // Room for every corner at once: growing it by doubling copies the corners again.
             line.reserve(all.size());
             for (size_t r = 0; r < all.size(); ++r) {
-                const OnLine c = onLineOf(all[r].Corner->P, d, static_cast<uint32_t>(r));
+                const std::array<uint32_t, 3> &o = orders[r];
+                const OnLine c{(uint64_t(o[static_cast<size_t>((d + 1) % 3)]) << 32) | o[static_cast<size_t>((d + 2) % 3)],
+                               o[static_cast<size_t>(d)], static_cast<uint32_t>(r)};
                 if (listed(c.Across))
                     line.push_back(c);
             }
@@ -2539,6 +2592,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         }
     };
     std::vector<uint32_t> near; // the corners in an edge's box
+    std::vector<uint32_t> scan; // room to look at every corner
     // Appends to near every corner inside lo..hi.
     const auto gather = [&](const float lo[3], const float hi[3]) {
         const auto inside = [&](const Listed &c) {
@@ -2597,12 +2651,18 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             const int along = alongOf(a.P, b.P, lo, hi);
             near.clear();
             if (all.size() <= kLeaf * kLeaf || (along < 0 && scanSlanted)) {
-                // Few corners, or few edges to look for them: each is looked at.
+                // Few corners, or few edges to look for them: each is looked at. Whether a corner is
+                // in the box follows no pattern, so it is stored either way and kept by the count,
+                // without a branch.
+                scan.resize(all.size());
+                size_t inBox = 0;
                 for (size_t r = 0; r < all.size(); ++r) {
                     const float *p = all[r].Corner->P;
-                    if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] && p[2] <= hi[2])
-                        near.push_back(static_cast<uint32_t>(r));
+                    scan[inBox] = static_cast<uint32_t>(r);
+                    inBox += (p[0] >= lo[0]) & (p[0] <= hi[0]) & (p[1] >= lo[1]) & (p[1] <= hi[1]) & (p[2] >= lo[2]) &
+                             (p[2] <= hi[2]);
                 }
+                near.assign(scan.begin(), scan.begin() + static_cast<std::ptrdiff_t>(inBox));
             } else if (along >= 0) {
                 // Only the corners strictly between the ends: one at an end is the end's point.
                 const std::vector<OnLine> &line = lineOrder(along);
@@ -2710,11 +2770,13 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
         release(making);
         release(on);
         release(near);
+        release(scan);
         grid = PointGrid();
         release(tree);
         release(splitAxis);
         for (std::vector<OnLine> &line : lines)
             release(line);
+        release(orders);
         release(all);
         release(storedCorners);
     }
@@ -2773,9 +2835,8 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
                 halves.push_back({edgeKey(cornerKeys[i], cornerKeys[(i + 1) % r.size()]), static_cast<uint32_t>(f),
                                   static_cast<uint32_t>(i)});
         }
-        std::sort(halves.begin(), halves.end(), [](const Half &x, const Half &y) {
-            return x.Key < y.Key || (x.Key == y.Key && (x.Face < y.Face || (x.Face == y.Face && x.Corner < y.Corner)));
-        });
+        // Made in the order of face and corner: kept for equal keys.
+        SortByKey(halves, [](const Half &x) { return x.Key; });
         const auto onOnePlane = [&](size_t f, size_t g) {
             std::vector<std::array<float, 3>> points;
             for (const OutCorner &c : result[f])
@@ -3095,7 +3156,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             sum += PositionKey(c.P) * 0x9E3779B97F4A7C15ull + 1;
         sums.emplace_back(sum, f);
     }
-    std::sort(sums.begin(), sums.end());
+    SortByKey(sums, [](const std::pair<uint64_t, size_t> &x) { return x.first; });
     std::vector<bool> shared(faces.size(), false);
     for (size_t i = 0; i + 1 < sums.size(); ++i)
         if (sums[i].first == sums[i + 1].first)
@@ -3140,7 +3201,7 @@ bool CZNPlaneBoolean::Write(const Polygons &polygons, ZNBRUSH &brush) const
             for (const OutCorner &c : result[f])
                 at.emplace_back(PositionKey(c.P), static_cast<uint32_t>(f));
         }
-        std::sort(at.begin(), at.end());
+        SortByKey(at, [](const std::pair<uint64_t, uint32_t> &x) { return x.first; });
         for (size_t i = 1; i < at.size(); ++i)
             if (at[i].first == at[i - 1].first && at[i].second != at[i - 1].second)
                 parent[root(at[i].second)] = root(at[i - 1].second);

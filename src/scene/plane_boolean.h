@@ -145,8 +145,9 @@ private:
     // folded onto a neighbour by rounding): that area bounds nothing, and a tree whose node took
     // it as a side of the solid would take all the space behind it as inside. The surface stays
     // closed. False when a polygon cannot be split.
-    // The areas taken out go to folds, each as a part of the face it was taken from.
-    bool WithoutBackToBack(Polygons &faces, Polygons &folds);
+    // The areas taken out go to folds, each as a part of the face it was taken from. The faces
+    // left go to out, which stays empty when no two faces lie back to back (faces stay as they are).
+    bool WithoutBackToBack(const Polygons &faces, Polygons &out, Polygons &folds);
     // Whether two of faces cut through one another (a sliver that rounding to float folded
     // through itself): its faces may still close up, but no tree of them tells its inside from its
     // outside. False when a polygon cannot be split.

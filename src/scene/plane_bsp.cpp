@@ -121,7 +121,7 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
     uint32_t nextNumber = static_cast<uint32_t>(jobs.back().List.size());
     m_Nodes.reserve(jobs.back().List.size());
     SideMemo memo;
-    std::vector<signed char> sides;
+    std::vector<signed char> sides, kinds;
     while (!jobs.empty()) {
         Job job = std::move(jobs.back());
         jobs.pop_back();
@@ -154,15 +154,30 @@ bool CZNPlaneBSP::Build(CZNPlaneTable &table, std::vector<CZNPlanePolygon> polyg
         // The flip bounds the front pieces of a split: made when a polygon is split.
         uint32_t flipped = table.KnownFlip(plane);
         const CZNExactPlane q = table[plane];
+        // The side of every polygon first, so that each side's lists are made at their size at
+        // once. Only the first kSample of a list were ever weighed here or above (a list keeps its
+        // parent's order), so only they can be in the memo.
+        kinds.resize(list.size());
+        size_t frontCount = 0, backCount = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            int side = i < kSample ? memo.Find(numbers[i], plane) : 0;
+            if (side == 0)
+                side = list[i].Classify(table, q, sides, plane, flipped);
+            kinds[i] = static_cast<signed char>(side);
+            frontCount += side == ZNPLANE_FRONT || side == ZNPLANE_SPANNING;
+            backCount += side == ZNPLANE_BACK || side == ZNPLANE_SPANNING;
+        }
         std::vector<CZNPlanePolygon> front, back;
         std::vector<uint32_t> frontNumbers, backNumbers;
+        front.reserve(frontCount);
+        frontNumbers.reserve(frontCount);
+        back.reserve(backCount);
+        backNumbers.reserve(backCount);
         for (size_t i = 0; i < list.size(); ++i) {
             CZNPlanePolygon &p = list[i];
-            // A split needs the sides of the corners: a polygon known to span is classified again.
-            // Only the first kSample of a list were ever weighed here or above (a list keeps its
-            // parent's order), so only they can be in the memo.
-            int side = i < kSample ? memo.Find(numbers[i], plane) : 0;
-            if (side == 0 || side == ZNPLANE_SPANNING)
+            // A split needs the sides of the corners: a polygon that spans is classified again.
+            int side = kinds[i];
+            if (side == ZNPLANE_SPANNING)
                 side = p.Classify(table, q, sides, plane, flipped);
             switch (side) {
             case ZNPLANE_FRONT:
@@ -321,19 +336,25 @@ int CZNPlaneBSP::Clip(CZNPlaneTable &table, CZNPlanePolygon &&polygon, const Rul
         out.push_back(std::move(polygon));
         return 1;
     }
-    // In the plane of node or cut by it: the walk from there places its pieces.
-    std::vector<std::pair<CZNPlanePolygon, bool>> pieces;
-    if (!Walk(table, node, polygon, rule, pieces))
+    // In the plane of node or cut by it: the walk from there places its pieces. The list is kept
+    // between calls (a walk calls no clip), emptied again before it returns.
+    thread_local std::vector<std::pair<CZNPlanePolygon, bool>> pieces;
+    pieces.clear();
+    if (!Walk(table, node, polygon, rule, pieces)) {
+        pieces.clear();
         return -1;
+    }
     bool dropped = false;
     for (const std::pair<CZNPlanePolygon, bool> &piece : pieces)
         dropped = dropped || piece.second != rule.KeepInside;
     if (!dropped) {
+        pieces.clear();
         out.push_back(std::move(polygon));
         return 1;
     }
     for (std::pair<CZNPlanePolygon, bool> &piece : pieces)
         if (piece.second == rule.KeepInside)
             out.push_back(std::move(piece.first));
+    pieces.clear();
     return 0;
 }
