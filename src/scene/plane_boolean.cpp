@@ -1527,8 +1527,8 @@ bool CZNPlaneBoolean::JoinParts(const ZNBRUSH &brush, Solid &solid)
     // behind it as inside, and drop the faces of another part lying there.
     std::vector<CZNPlaneBSP> trees(parts.size());
     for (size_t i = 0; i < parts.size(); ++i) {
-        Polygons bounding = parts[i], folds;
-        if (!WithoutBackToBack(bounding, folds) || !trees[i].Build(m_Table, folds.empty() ? parts[i] : bounding))
+        Polygons bounding, folds;
+        if (!WithoutBackToBack(parts[i], bounding, folds) || !trees[i].Build(m_Table, folds.empty() ? parts[i] : bounding))
             return false;
     }
     Polygons joined;
