@@ -1125,6 +1125,55 @@ bool CZNPlaneBoolean::AddTriangle(const float (*c)[3], const int index[3], LONG 
     return AddRing(tri, 3, source, -1, out);
 }
 
+// A face that is not flat only because one corner lies within float rounding of the line
+// through its two neighbours (the closedness rule takes it as lying in that edge), its other
+// corners on one plane exactly, and the sliver triangle of that corner and its neighbours on the
+// plane of the flat faces beside it (onNeighbours(a, p, b) says so): rings becomes the flat ring
+// of the others and that triangle, which fills the neighbours' plane up to the face. A
+// triangulation through that corner would tilt triangles across the whole face by its offset,
+// and where the face is one wall of a crack far thinner than a float step they cut through the
+// other wall, so that no tree of the faces tells inside from outside there. Unchanged when no
+// corner does.
+template <class OnNeighbours>
+static void SplitOffNearLineCorner(const float (*c)[3], int n, std::vector<std::vector<int>> &rings,
+                                   OnNeighbours &&onNeighbours)
+{
+    if (n < 4)
+        return;
+    const double rounding = ShapeOf(c, n).Rounding;
+    for (int k = 0; k < n; ++k) {
+        const float *a = c[(k + n - 1) % n], *p = c[k], *b = c[(k + 1) % n];
+        double e[3], f[3];
+        for (int j = 0; j < 3; ++j) {
+            e[j] = double(b[j]) - a[j];
+            f[j] = double(p[j]) - a[j];
+        }
+        const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+        const double t = f[0] * e[0] + f[1] * e[1] + f[2] * e[2];
+        if (ee <= 0 || t <= 0 || t >= ee)
+            continue;
+        const double x[3] = {f[1] * e[2] - f[2] * e[1], f[2] * e[0] - f[0] * e[2], f[0] * e[1] - f[1] * e[0]};
+        if (x[0] * x[0] + x[1] * x[1] + x[2] * x[2] > rounding * rounding * ee || !onNeighbours(a, p, b))
+            continue;
+        std::vector<int> rest;
+        for (int i = 1; i < n; ++i)
+            rest.push_back((k + i) % n);
+        std::unique_ptr<float[][3]> sub(new (std::nothrow) float[rest.size()][3]);
+        if (!sub)
+            return;
+        for (size_t i = 0; i < rest.size(); ++i)
+            std::memcpy(sub[i], c[rest[i]], sizeof(sub[i]));
+        CZNExactPlane plane;
+        bool flat = SupportOf(sub.get(), rest.size(), plane);
+        for (size_t i = 0; i < rest.size() && flat; ++i)
+            flat = ZnSideOfPoint(sub[i], plane) == 0;
+        if (!flat)
+            continue;
+        rings = {std::move(rest), {(k + n - 1) % n, k, (k + 1) % n}};
+        return;
+    }
+}
+
 bool CZNPlaneBoolean::Unfold(const FacePlan &plan, LONG source, Polygons &faces, size_t at, size_t &count)
 {
     const ZNFACE &face = *m_Sources[static_cast<size_t>(source)].Face;
@@ -1244,6 +1293,19 @@ bool CZNPlaneBoolean::AddFace(const FacePlan &plan, LONG source, const EdgeOwner
                 return;
             }
         });
+        if (rings.size() == 1)
+            SplitOffNearLineCorner(c, n, rings, [&](const float *a, const float *p, const float *b) {
+                bool before = false, after = false;
+                owners.Each(a, p, UINT32_MAX, [&](uint32_t other) {
+                    before = ZnSideOfPoint(b, m_Table[other]) == 0;
+                    return before;
+                });
+                owners.Each(p, b, UINT32_MAX, [&](uint32_t other) {
+                    after = ZnSideOfPoint(a, m_Table[other]) == 0;
+                    return after;
+                });
+                return before && after;
+            });
         if (rings.size() > 1) {
             for (const std::vector<int> &ring : rings) {
                 const size_t m = ring.size();

@@ -148,18 +148,17 @@ std::vector<SavedScene> Scenes()
         {"inside-out-sliver-scene-intersection.iwf", kSavedIntersection, 0, {2},
          "brush 6 encloses a negative volume, -1.28e-6"},
         // A union of two brushes: brush 0 is the union of seven boxes and wedges of an earlier
-        // step, and brush 1 a copy of it stretched by about 1.12 across x and z. Brush 0 has a
+        // step, and brush 1 a copy of it stretched by about 1.12 across x and z. Brush 1 has a
         // crack about a float step wide between its face on the slanted plane through
-        // (-61.01, y, -8.63) and (-56.20, y, 84.94) in brush 1 (face 2) and the wall of the part
-        // beside it (face 41, a quad with a fifth corner E = (-60.0858, 0, 9.354) inside its bottom
-        // edge, where faces 47 and 54 meet). Rounding the stretch put E a float step through
-        // face 2 into the part behind it, so face 41's triangles cut through face 2 whichever
-        // corner they are fanned from. Brush 1 still closes up by the editor's rule, but its
-        // tree takes space behind face 2 (x < -63.14 at z = -50, inside brush 1) as outside, so
-        // the union keeps part of brush 0's face on z = -50 inside brush 1 and leaves its edge on
-        // the slanted plane open.
-        {"folded-crack-union.iwf", kSavedUnion, 1, {1, 0},
-         "an edge (-63.138462,30,-50)-(-63.138462,0,-50) of the union is open"},
+        // (-61.01, y, -8.63) and (-56.20, y, 84.94) (face 2) and the wall of the part beside it
+        // (face 41, a flat quad but for a fifth corner E = (-60.0858, 0, 9.354) within a float
+        // step of its bottom edge, where the faces on y = 0 beside it meet). Rounding the stretch
+        // put E a float step through face 2, and the face's triangles through E cut through
+        // face 2 whichever corner they are fanned from: brush 1's tree took space behind face 2
+        // (x < -63.14 at z = -50) as outside, and the union kept part of brush 0's face on
+        // z = -50 inside brush 1, its edge on the slanted plane open. The face is the flat quad
+        // and the sliver triangle at E on y = 0.
+        {"folded-crack-union.iwf", kSavedUnion, 1, {1, 0}},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
