@@ -1174,18 +1174,14 @@ static void SplitOffNearLineCorner(const float (*c)[3], int n, std::vector<std::
     }
 }
 
-bool CZNPlaneBoolean::Unfold(const FacePlan &plan, LONG source, Polygons &faces, size_t at, size_t &count)
+bool CZNPlaneBoolean::Unfold(const FacePlan &plan, LONG source, const EdgeOwners &owners, Polygons &faces, size_t at,
+                             size_t &count)
 {
     const ZNFACE &face = *m_Sources[static_cast<size_t>(source)].Face;
-    if (!plan.Corners || plan.Flat || face.m_TriIndices || plan.Count <= 3)
+    if (!plan.Corners || plan.Flat || plan.Count <= 3)
         return true;
     const float(*c)[3] = plan.Corners.get();
     const int n = static_cast<int>(plan.Count);
-    const FanShape shape = ShapeOf(c, n);
-    const int apex = FanCorner(c, n);
-    // Triangles all thicker than rounding have planes of their own corners' making.
-    if (FanThinnest(c, n, apex, shape, false, true) > shape.Rounding)
-        return true;
     // Whether a triangle of fan cuts through a polygon of the brush's other faces, or one of those
     // through it.
     const auto crosses = [&](const CZNPlanePolygon *fan, size_t size, bool &crossed) {
@@ -1202,6 +1198,64 @@ bool CZNPlaneBoolean::Unfold(const FacePlan &plan, LONG source, Polygons &faces,
             }
         return true;
     };
+    const auto replace = [&](Polygons &pieces) {
+        const auto begin = faces.begin() + static_cast<std::ptrdiff_t>(at);
+        faces.erase(begin, begin + static_cast<std::ptrdiff_t>(count));
+        faces.insert(faces.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(pieces.begin()),
+                     std::make_move_iterator(pieces.end()));
+        count = pieces.size();
+    };
+    // A face not flat only by a corner within rounding of its edge, whose triangles cut through
+    // another face: the flat ring of its other corners and that corner's sliver triangle, when
+    // they cut through none.
+    std::vector<std::vector<int>> rings(1);
+    for (int i = 0; i < n; ++i)
+        rings[0].push_back(i);
+    SplitOffNearLineCorner(c, n, rings, [&](const float *a, const float *p, const float *b) {
+        bool before = false, after = false;
+        owners.Each(a, p, UINT32_MAX, [&](uint32_t other) {
+            before = ZnSideOfPoint(b, m_Table[other]) == 0;
+            return before;
+        });
+        owners.Each(p, b, UINT32_MAX, [&](uint32_t other) {
+            after = ZnSideOfPoint(a, m_Table[other]) == 0;
+            return after;
+        });
+        return before && after;
+    });
+    if (rings.size() > 1) {
+        bool crossed = false;
+        if (!crosses(faces.data() + at, count, crossed))
+            return false;
+        if (!crossed)
+            return true;
+        Polygons pieces;
+        for (const std::vector<int> &ring : rings) {
+            const size_t m = ring.size();
+            std::unique_ptr<float[][3]> sub(new (std::nothrow) float[m][3]);
+            if (!sub)
+                return false;
+            for (size_t k = 0; k < m; ++k)
+                std::memcpy(sub[k], c[ring[k]], sizeof(sub[k]));
+            bool convex = true;
+            if (!AddRing(sub.get(), m, source, -1, pieces, m > 3 ? &convex : nullptr))
+                return false;
+            if (!convex)
+                return true;
+        }
+        if (!crosses(pieces.data(), pieces.size(), crossed))
+            return false;
+        if (!crossed)
+            replace(pieces);
+        return true;
+    }
+    if (face.m_TriIndices)
+        return true;
+    const FanShape shape = ShapeOf(c, n);
+    const int apex = FanCorner(c, n);
+    // Triangles all thicker than rounding have planes of their own corners' making.
+    if (FanThinnest(c, n, apex, shape, false, true) > shape.Rounding)
+        return true;
     bool crossed = false;
     if (!crosses(faces.data() + at, count, crossed))
         return false;
@@ -1293,19 +1347,6 @@ bool CZNPlaneBoolean::AddFace(const FacePlan &plan, LONG source, const EdgeOwner
                 return;
             }
         });
-        if (rings.size() == 1)
-            SplitOffNearLineCorner(c, n, rings, [&](const float *a, const float *p, const float *b) {
-                bool before = false, after = false;
-                owners.Each(a, p, UINT32_MAX, [&](uint32_t other) {
-                    before = ZnSideOfPoint(b, m_Table[other]) == 0;
-                    return before;
-                });
-                owners.Each(p, b, UINT32_MAX, [&](uint32_t other) {
-                    after = ZnSideOfPoint(a, m_Table[other]) == 0;
-                    return after;
-                });
-                return before && after;
-            });
         if (rings.size() > 1) {
             for (const std::vector<int> &ring : rings) {
                 const size_t m = ring.size();
@@ -1394,7 +1435,7 @@ int CZNPlaneBoolean::AddBrush(ZNBRUSH &brush, bool closed)
         size_t at = 0;
         for (size_t k = 0; k < plans.size(); ++k) {
             size_t &pieces = m_Sources[first + k].Pieces;
-            if (!Unfold(plans[k], static_cast<LONG>(first + k), solid.Faces, at, pieces))
+            if (!Unfold(plans[k], static_cast<LONG>(first + k), owners, solid.Faces, at, pieces))
                 return -1;
             at += pieces;
         }
