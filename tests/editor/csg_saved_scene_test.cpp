@@ -159,6 +159,12 @@ std::vector<SavedScene> Scenes()
         // z = -50 inside brush 1, its edge on the slanted plane open. The face is the flat quad
         // and the sliver triangle at E on y = 0.
         {"folded-crack-union.iwf", kSavedUnion, 1, {1, 0}},
+        // A union of brushes 3, 1 and 2 from another run. Three faces of brush 3 are not flat only
+        // by a corner within a float step of their edge, on the plane of the faces beside it, but
+        // their triangles cut through no other face: they keep them. Cut as the flat ring of their
+        // other corners and the sliver triangle instead, the union left an edge on y = -30 open
+        // (not traced further).
+        {"corner-near-edge-faces-union.iwf", kSavedUnion, 0, {3, 1, 2}},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
