@@ -1196,18 +1196,63 @@ bool CZNPlaneBoolean::AddTriangle(const float (*c)[3], const int index[3], LONG 
     return AddRing(tri, 3, source, -1, out);
 }
 
-bool CZNPlaneBoolean::Unfold(const FacePlan &plan, LONG source, Polygons &faces, size_t at, size_t &count)
+// A face that is not flat only because one corner lies within float rounding of the line
+// through its two neighbours (the closedness rule takes it as lying in that edge), its other
+// corners on one plane exactly, and the sliver triangle of that corner and its neighbours on the
+// plane of the flat faces beside it (onNeighbours(a, p, b) says so): rings becomes the flat ring
+// of the others and that triangle, which fills the neighbours' plane up to the face. A
+// triangulation through that corner would tilt triangles across the whole face by its offset,
+// and where the face is one wall of a crack far thinner than a float step they cut through the
+// other wall, so that no tree of the faces tells inside from outside there. Unchanged when no
+// corner does.
+template <class OnNeighbours>
+static void SplitOffNearLineCorner(const float (*c)[3], int n, std::vector<std::vector<int>> &rings,
+                                   OnNeighbours &&onNeighbours)
+{
+    if (n < 4)
+        return;
+    const double rounding = ShapeOf(c, n).Rounding;
+    for (int k = 0; k < n; ++k) {
+        const float *a = c[(k + n - 1) % n], *p = c[k], *b = c[(k + 1) % n];
+        double e[3], f[3];
+        for (int j = 0; j < 3; ++j) {
+            e[j] = double(b[j]) - a[j];
+            f[j] = double(p[j]) - a[j];
+        }
+        const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+        const double t = f[0] * e[0] + f[1] * e[1] + f[2] * e[2];
+        if (ee <= 0 || t <= 0 || t >= ee)
+            continue;
+        const double x[3] = {f[1] * e[2] - f[2] * e[1], f[2] * e[0] - f[0] * e[2], f[0] * e[1] - f[1] * e[0]};
+        if (x[0] * x[0] + x[1] * x[1] + x[2] * x[2] > rounding * rounding * ee || !onNeighbours(a, p, b))
+            continue;
+        std::vector<int> rest;
+        for (int i = 1; i < n; ++i)
+            rest.push_back((k + i) % n);
+        std::unique_ptr<float[][3]> sub(new (std::nothrow) float[rest.size()][3]);
+        if (!sub)
+            return;
+        for (size_t i = 0; i < rest.size(); ++i)
+            std::memcpy(sub[i], c[rest[i]], sizeof(sub[i]));
+        CZNExactPlane plane;
+        bool flat = SupportOf(sub.get(), rest.size(), plane);
+        for (size_t i = 0; i < rest.size() && flat; ++i)
+            flat = ZnSideOfPoint(sub[i], plane) == 0;
+        if (!flat)
+            continue;
+        rings = {std::move(rest), {(k + n - 1) % n, k, (k + 1) % n}};
+        return;
+    }
+}
+
+bool CZNPlaneBoolean::Unfold(const FacePlan &plan, LONG source, const EdgeOwners &owners, Polygons &faces, size_t at,
+                             size_t &count)
 {
     const ZNFACE &face = *m_Sources[static_cast<size_t>(source)].Face;
-    if (!plan.Corners || plan.Flat || face.m_TriIndices || plan.Count <= 3)
+    if (!plan.Corners || plan.Flat || plan.Count <= 3)
         return true;
     const float(*c)[3] = plan.Corners.get();
     const int n = static_cast<int>(plan.Count);
-    const FanShape shape = ShapeOf(c, n);
-    const int apex = FanCorner(c, n);
-    // Triangles all thicker than rounding have planes of their own corners' making.
-    if (FanThinnest(c, n, apex, shape, false, true) > shape.Rounding)
-        return true;
     // Whether a triangle of fan cuts through a polygon of the brush's other faces, or one of those
     // through it.
     const auto crosses = [&](const CZNPlanePolygon *fan, size_t size, bool &crossed) {
@@ -1224,6 +1269,64 @@ bool CZNPlaneBoolean::Unfold(const FacePlan &plan, LONG source, Polygons &faces,
             }
         return true;
     };
+    const auto replace = [&](Polygons &pieces) {
+        const auto begin = faces.begin() + static_cast<std::ptrdiff_t>(at);
+        faces.erase(begin, begin + static_cast<std::ptrdiff_t>(count));
+        faces.insert(faces.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(pieces.begin()),
+                     std::make_move_iterator(pieces.end()));
+        count = pieces.size();
+    };
+    // A face not flat only by a corner within rounding of its edge, whose triangles cut through
+    // another face: the flat ring of its other corners and that corner's sliver triangle, when
+    // they cut through none.
+    std::vector<std::vector<int>> rings(1);
+    for (int i = 0; i < n; ++i)
+        rings[0].push_back(i);
+    SplitOffNearLineCorner(c, n, rings, [&](const float *a, const float *p, const float *b) {
+        bool before = false, after = false;
+        owners.Each(a, p, UINT32_MAX, [&](uint32_t other) {
+            before = ZnSideOfPoint(b, m_Table[other]) == 0;
+            return before;
+        });
+        owners.Each(p, b, UINT32_MAX, [&](uint32_t other) {
+            after = ZnSideOfPoint(a, m_Table[other]) == 0;
+            return after;
+        });
+        return before && after;
+    });
+    if (rings.size() > 1) {
+        bool crossed = false;
+        if (!crosses(faces.data() + at, count, crossed))
+            return false;
+        if (!crossed)
+            return true;
+        Polygons pieces;
+        for (const std::vector<int> &ring : rings) {
+            const size_t m = ring.size();
+            std::unique_ptr<float[][3]> sub(new (std::nothrow) float[m][3]);
+            if (!sub)
+                return false;
+            for (size_t k = 0; k < m; ++k)
+                std::memcpy(sub[k], c[ring[k]], sizeof(sub[k]));
+            bool convex = true;
+            if (!AddRing(sub.get(), m, source, -1, pieces, m > 3 ? &convex : nullptr))
+                return false;
+            if (!convex)
+                return true;
+        }
+        if (!crosses(pieces.data(), pieces.size(), crossed))
+            return false;
+        if (!crossed)
+            replace(pieces);
+        return true;
+    }
+    if (face.m_TriIndices)
+        return true;
+    const FanShape shape = ShapeOf(c, n);
+    const int apex = FanCorner(c, n);
+    // Triangles all thicker than rounding have planes of their own corners' making.
+    if (FanThinnest(c, n, apex, shape, false, true) > shape.Rounding)
+        return true;
     bool crossed = false;
     if (!crosses(faces.data() + at, count, crossed))
         return false;
@@ -1403,7 +1506,7 @@ int CZNPlaneBoolean::AddBrush(ZNBRUSH &brush, bool closed)
         size_t at = 0;
         for (size_t k = 0; k < plans.size(); ++k) {
             size_t &pieces = m_Sources[first + k].Pieces;
-            if (!Unfold(plans[k], static_cast<LONG>(first + k), solid.Faces, at, pieces))
+            if (!Unfold(plans[k], static_cast<LONG>(first + k), owners, solid.Faces, at, pieces))
                 return -1;
             at += pieces;
         }

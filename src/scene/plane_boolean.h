@@ -127,8 +127,11 @@ private:
     // its fan has a plane that rounding alone makes (a corner within float rounding of the line
     // through its other two) and a triangle cuts through a polygon of another face of the brush,
     // it is fanned from the first other corner whose triangles all face its way and cut through
-    // none; count becomes their number. False when a polygon cannot be split.
-    bool Unfold(const FacePlan &plan, LONG source, Polygons &faces, size_t at, size_t &count);
+    // none; count becomes their number. A face not flat only by a corner within float rounding of
+    // its edge, whose polygons cut through another face, becomes instead the flat ring of its other
+    // corners and that corner's sliver triangle on the plane of its neighbours, when those cut
+    // through none. False when a polygon cannot be split.
+    bool Unfold(const FacePlan &plan, LONG source, const EdgeOwners &owners, Polygons &faces, size_t at, size_t &count);
     // One polygon of a ring of corners on the plane support (-1: taken from the corners); with
     // convex given, only when the ring is convex exactly, which it tells. With owners given, an
     // edge that is an edge of another flat face of the brush is bounded by that face's plane.

@@ -159,6 +159,24 @@ std::vector<SavedScene> Scenes()
         // another); it holds nothing, and brush 7 goes as a brush with nothing inside
         // (PlaneBooleanInputTest has the two brushes alone).
         {"inside-out-sliver-scene-intersection.iwf", kSavedIntersection, 0, {2}},
+        // A union of two brushes: brush 0 is the union of seven boxes and wedges of an earlier
+        // step, and brush 1 a copy of it stretched by about 1.12 across x and z. Brush 1 has a
+        // crack about a float step wide between its face on the slanted plane through
+        // (-61.01, y, -8.63) and (-56.20, y, 84.94) (face 2) and the wall of the part beside it
+        // (face 41, a flat quad but for a fifth corner E = (-60.0858, 0, 9.354) within a float
+        // step of its bottom edge, where the faces on y = 0 beside it meet). Rounding the stretch
+        // put E a float step through face 2, and the face's triangles through E cut through
+        // face 2 whichever corner they are fanned from: brush 1's tree took space behind face 2
+        // (x < -63.14 at z = -50) as outside, and the union kept part of brush 0's face on
+        // z = -50 inside brush 1, its edge on the slanted plane open. The face is the flat quad
+        // and the sliver triangle at E on y = 0.
+        {"folded-crack-union.iwf", kSavedUnion, 1, {1, 0}},
+        // A union of brushes 3, 1 and 2 from another run. Three faces of brush 3 are not flat only
+        // by a corner within a float step of their edge, on the plane of the faces beside it, but
+        // their triangles cut through no other face: they keep them. Cut as the flat ring of their
+        // other corners and the sliver triangle instead, the union left an edge on y = -30 open
+        // (not traced further).
+        {"corner-near-edge-faces-union.iwf", kSavedUnion, 0, {3, 1, 2}},
     };
     const char *file = std::getenv("ZN_CSG_SAVED_SCENE"), *run = std::getenv("ZN_CSG_SAVED_RUN");
     if (file && run) {
