@@ -110,9 +110,16 @@ std::vector<SavedScene> Scenes()
         // took space far outside it as inside, and brush 3's part kept its top face at
         // z = 167.4525 on both sides of brush 0's face, leaving an edge open.
         {"open-edge-scene-intersection-2.iwf", kSavedIntersection, 1, {0}},
-        // Brush 0 intersected with the scene, from another seed's run: where the tool's part is a
-        // few float steps thick, rounding leaves an edge about 1e-6 long run twice one way and once
-        // the other. It fails the same on older builds. Not traced.
+        // Brush 0 intersected with the scene, from another seed's run. The tool and brush 1 were
+        // one brush split along a face that is not flat, and the tool comes in folded through
+        // itself: near (-12.7945, 3.9656, 5.1679) its bent face's piece from (-19.3154, 1.1949,
+        // 3.9365) to two corners about 2e-6 apart cuts through the fin of its faces 15 and 16 (a
+        // plane rounding alone makes), and no fan of the bent face from another corner both faces
+        // its way and clears the fin. The tool's tree then keeps a sliver of brush 1's bent face as
+        // inside that no kept face of the tool closes: the common part is open before rounding.
+        // The fold most likely came from the run's carve in place by brushes 0 and 2 seven commands
+        // earlier, on an older build: the brush it left has the tool's box, and today's carve of
+        // that scene leaves it of 15 faces, not folded (the seed's run now passes).
         {"tiny-edge-scene-intersection.iwf", kSavedIntersection, 0, {0},
          "an edge (-12.794488,3.965569,5.167877)-(-12.794487,3.965568,5.167877) of brush 0 is open"},
         // Brush 0 intersected with the scene, from a run that had moved brushes 0 and 3 together.
