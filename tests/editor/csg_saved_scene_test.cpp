@@ -158,6 +158,10 @@ std::vector<SavedScene> Scenes()
         // traced. A union of 21 brushes into one of 728 faces.
         {"open-edge-728-face-union.iwf", kSavedUnion, 1, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25},
          "an edge (-28.047508,-8.525741,-116.117363)-(-28.047508,-9.508062,-116.117363) of the union is open"},
+        // A union of 21 brushes into one of 518 faces from a further seed's run (its carve split
+        // option on). Not traced.
+        {"open-edge-21-brush-union.iwf", kSavedUnion, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+         "an edge (-44.033787,30,-60.19397)-(-44.033794,30,-60.193974) of the union is open"},
         // Brush 2 intersected with the scene. Brush 7 touches it on the plane through
         // (-9.74, 50, -98.42) and (-13.07, 30, -91.45) that runs along z, where brush 2's side is
         // a face and triangles whose planes rounding tilted off that plane and brush 7's a face
