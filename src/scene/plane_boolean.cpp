@@ -606,59 +606,23 @@ struct OnLine {
     uint32_t Ref;
 };
 
-// Sorts corners by Across, then Along: a radix sort a byte at a time from the lowest, which keeps
-// equal keys in their order; a large result has tens of thousands of corners to sort per axis.
-// A byte that is the same in every corner takes no pass.
-void SortOnLines(std::vector<OnLine> &line)
+// Sorts items by a key of the given number of bytes, byte k of an item being byteOf(item, k): a
+// radix sort a byte at a time from the lowest, which keeps items of equal keys in their order. A
+// byte that is the same in every item takes no pass.
+template <class T, class ByteOf> void RadixSort(std::vector<T> &items, int bytes, ByteOf &&byteOf)
 {
-    constexpr int kBytes = 12;
-    const auto byteOf = [](const OnLine &c, int k) -> uint32_t {
-        return k < 4 ? (c.Along >> (8 * k)) & 0xFFu : static_cast<uint32_t>(c.Across >> (8 * (k - 4))) & 0xFFu;
-    };
-    std::vector<std::array<uint32_t, 256>> counts(kBytes);
+    if (items.empty())
+        return;
+    std::vector<std::array<uint32_t, 256>> counts(static_cast<size_t>(bytes));
     for (std::array<uint32_t, 256> &c : counts)
         c.fill(0);
-    for (const OnLine &c : line)
-        for (int k = 0; k < kBytes; ++k)
-            ++counts[static_cast<size_t>(k)][byteOf(c, k)];
-    std::vector<OnLine> other(line.size());
-    for (int k = 0; k < kBytes; ++k) {
-        std::array<uint32_t, 256> &count = counts[static_cast<size_t>(k)];
-        if (line.empty() || count[byteOf(line.front(), k)] == line.size())
-            continue;
-        uint32_t at = 0;
-        for (uint32_t &c : count) {
-            const uint32_t n = c;
-            c = at;
-            at += n;
-        }
-        for (const OnLine &c : line)
-            other[count[byteOf(c, k)]++] = c;
-        line.swap(other);
-    }
-}
-
-// Sorts items by a 64-bit key, keeping the order of items with equal keys: by bytes from the
-// lowest, a pass skipped where every key shares that byte. Keys such as position hashes are
-// spread at random, which makes each comparison of a sort by comparison a branch no processor
-// foresees; this sort has none.
-template <class T, class KeyOf> void SortByKey(std::vector<T> &items, KeyOf &&keyOf)
-{
-    constexpr size_t kFew = 64;
-    if (items.size() < kFew) {
-        std::stable_sort(items.begin(), items.end(), [&](const T &a, const T &b) { return keyOf(a) < keyOf(b); });
-        return;
-    }
-    std::array<std::array<uint32_t, 256>, 8> counts{};
-    for (const T &x : items) {
-        const uint64_t key = keyOf(x);
-        for (int k = 0; k < 8; ++k)
-            ++counts[static_cast<size_t>(k)][(key >> (8 * k)) & 0xFFu];
-    }
+    for (const T &x : items)
+        for (int k = 0; k < bytes; ++k)
+            ++counts[static_cast<size_t>(k)][byteOf(x, k)];
     std::vector<T> other(items.size());
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < bytes; ++k) {
         std::array<uint32_t, 256> &count = counts[static_cast<size_t>(k)];
-        if (count[(keyOf(items.front()) >> (8 * k)) & 0xFFu] == items.size())
+        if (count[byteOf(items.front(), k)] == items.size())
             continue;
         uint32_t at = 0;
         for (uint32_t &c : count) {
@@ -667,9 +631,31 @@ template <class T, class KeyOf> void SortByKey(std::vector<T> &items, KeyOf &&ke
             at += n;
         }
         for (const T &x : items)
-            other[count[(keyOf(x) >> (8 * k)) & 0xFFu]++] = x;
+            other[count[byteOf(x, k)]++] = x;
         items.swap(other);
     }
+}
+
+// Sorts corners by Across, then Along; a large result has tens of thousands of corners to sort
+// per axis.
+void SortOnLines(std::vector<OnLine> &line)
+{
+    RadixSort(line, 12, [](const OnLine &c, int k) -> uint32_t {
+        return k < 4 ? (c.Along >> (8 * k)) & 0xFFu : static_cast<uint32_t>(c.Across >> (8 * (k - 4))) & 0xFFu;
+    });
+}
+
+// Sorts items by a 64-bit key, keeping the order of items with equal keys. Keys such as position
+// hashes are spread at random, which makes each comparison of a sort by comparison a branch no
+// processor foresees; the radix sort has none.
+template <class T, class KeyOf> void SortByKey(std::vector<T> &items, KeyOf &&keyOf)
+{
+    constexpr size_t kFew = 64;
+    if (items.size() < kFew) {
+        std::stable_sort(items.begin(), items.end(), [&](const T &a, const T &b) { return keyOf(a) < keyOf(b); });
+        return;
+    }
+    RadixSort(items, 8, [&](const T &x, int k) { return static_cast<uint32_t>((keyOf(x) >> (8 * k)) & 0xFFu); });
 }
 
 // Points bucketed in a grid of boxes over their box, about as many boxes as points, so that a
