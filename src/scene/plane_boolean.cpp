@@ -164,6 +164,26 @@ bool SupportOf(const float (*c)[3], size_t n, CZNExactPlane &out)
     return !out.MaybeDegenerate() || ZnPlaneRelation(out, out) != 0;
 }
 
+// The corners of c at the ring's indices, in a block of their own; null when memory runs out.
+std::unique_ptr<float[][3]> RingCorners(const float (*c)[3], const std::vector<int> &ring)
+{
+    std::unique_ptr<float[][3]> sub(new (std::nothrow) float[ring.size()][3]);
+    if (sub)
+        for (size_t k = 0; k < ring.size(); ++k)
+            std::memcpy(sub[k], c[ring[k]], sizeof(sub[k]));
+    return sub;
+}
+
+// Whether the n corners lie exactly on one plane (false when they give none).
+bool ExactlyFlat(const float (*c)[3], size_t n)
+{
+    CZNExactPlane plane;
+    bool flat = SupportOf(c, n, plane);
+    for (size_t k = 0; k < n && flat; ++k)
+        flat = ZnSideOfPoint(c[k], plane) == 0;
+    return flat;
+}
+
 // A hash of a position by its coordinates' bits: 0 and -0 apart, so that a vertex record is
 // found by its own bits.
 uint64_t Key(const ZNVERTEX &v)
@@ -1215,16 +1235,10 @@ static void SplitOffNearLineCorner(const float (*c)[3], int n, std::vector<std::
         std::vector<int> rest;
         for (int i = 1; i < n; ++i)
             rest.push_back((k + i) % n);
-        std::unique_ptr<float[][3]> sub(new (std::nothrow) float[rest.size()][3]);
+        std::unique_ptr<float[][3]> sub = RingCorners(c, rest);
         if (!sub)
             return;
-        for (size_t i = 0; i < rest.size(); ++i)
-            std::memcpy(sub[i], c[rest[i]], sizeof(sub[i]));
-        CZNExactPlane plane;
-        bool flat = SupportOf(sub.get(), rest.size(), plane);
-        for (size_t i = 0; i < rest.size() && flat; ++i)
-            flat = ZnSideOfPoint(sub[i], plane) == 0;
-        if (!flat)
+        if (!ExactlyFlat(sub.get(), rest.size()))
             continue;
         rings = {std::move(rest), {(k + n - 1) % n, k, (k + 1) % n}};
         return;
@@ -1289,11 +1303,9 @@ bool CZNPlaneBoolean::Unfold(const FacePlan &plan, LONG source, const EdgeOwners
         Polygons pieces;
         for (const std::vector<int> &ring : rings) {
             const size_t m = ring.size();
-            std::unique_ptr<float[][3]> sub(new (std::nothrow) float[m][3]);
+            std::unique_ptr<float[][3]> sub = RingCorners(c, ring);
             if (!sub)
                 return false;
-            for (size_t k = 0; k < m; ++k)
-                std::memcpy(sub[k], c[ring[k]], sizeof(sub[k]));
             bool convex = true;
             if (!AddRing(sub.get(), m, source, -1, pieces, m > 3 ? &convex : nullptr))
                 return false;
@@ -1407,15 +1419,10 @@ bool CZNPlaneBoolean::AddFace(const FacePlan &plan, LONG source, const EdgeOwner
         if (rings.size() > 1) {
             for (const std::vector<int> &ring : rings) {
                 const size_t m = ring.size();
-                std::unique_ptr<float[][3]> sub(new (std::nothrow) float[m][3]);
+                std::unique_ptr<float[][3]> sub = RingCorners(c, ring);
                 if (!sub)
                     return false;
-                for (size_t k = 0; k < m; ++k)
-                    std::memcpy(sub[k], c[ring[k]], sizeof(sub[k]));
-                CZNExactPlane plane;
-                bool flat = m == 3 || SupportOf(sub.get(), m, plane);
-                for (size_t k = 0; k < m && flat && m > 3; ++k)
-                    flat = ZnSideOfPoint(sub[k], plane) == 0;
+                const bool flat = m == 3 || ExactlyFlat(sub.get(), m);
                 bool convex = false;
                 if (flat && !AddRing(sub.get(), m, source, -1, out, m > 3 ? &convex : nullptr))
                     return false;

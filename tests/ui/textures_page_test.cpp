@@ -34,6 +34,15 @@ protected:
         Activate(CZNOptionsSheet::PAGE_TEXTURES);
     }
     CZNTexturesPage *Page() const { return Sheet()->GetTexturesPage(); }
+    // Every texture coordinate of the brush, face by face.
+    static std::vector<float> Coordinates(const ZNBRUSH &brush)
+    {
+        std::vector<float> out;
+        for (DWORD f = 0; f < brush.GetFaceCount(); ++f)
+            for (short v = 0; v < brush.GetFace(f)->GetVertexCount(); ++v)
+                out.insert(out.end(), {brush.GetFace(f)->m_Vertices[v].tu, brush.GetFace(f)->m_Vertices[v].tv});
+        return out;
+    }
     CZNTextureComboBox *List() const { return Page()->GetTextureList(); }
     // Replaces the spin's text by typing, one key at a time.
     static void Type(CZNNumSpinCtrl *spin, const char *text)
@@ -92,13 +101,7 @@ TEST_F(TexturesPageTest, UndoOfApplyAndRemoveGivesBackTheTextureCoordinates)
             face->m_Vertices[v].tv = 1.0f - 0.5f * static_cast<float>(f);
         }
     }
-    auto coordinates = [cube] {
-        std::vector<float> out;
-        for (DWORD f = 0; f < cube->GetFaceCount(); ++f)
-            for (short v = 0; v < cube->GetFace(f)->GetVertexCount(); ++v)
-                out.insert(out.end(), {cube->GetFace(f)->m_Vertices[v].tu, cube->GetFace(f)->m_Vertices[v].tv});
-        return out;
-    };
+    auto coordinates = [cube] { return Coordinates(*cube); };
     const std::vector<float> plain = coordinates();
     SelectFaces(cube, {0, 4});
     QTest::mouseClick(Page()->GetApplyButton(), Qt::LeftButton);
@@ -143,13 +146,7 @@ TEST_F(TexturesPageTest, UndoOfEachMappingEditGivesBackTheTextureCoordinates)
             face->m_Vertices[v].tv = 0.75f - 0.25f * static_cast<float>(f);
         }
     }
-    auto coordinates = [cube] {
-        std::vector<float> out;
-        for (DWORD f = 0; f < cube->GetFaceCount(); ++f)
-            for (short v = 0; v < cube->GetFace(f)->GetVertexCount(); ++v)
-                out.insert(out.end(), {cube->GetFace(f)->m_Vertices[v].tu, cube->GetFace(f)->m_Vertices[v].tv});
-        return out;
-    };
+    auto coordinates = [cube] { return Coordinates(*cube); };
     const std::vector<float> stored = coordinates();
     auto up = [](QWidget *widget) {
         widget->setFocus();
